@@ -1,0 +1,51 @@
+# Wirlo: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
+.PHONY: all deps build build-asan magazine run test test-fast rules fuzz bench clean
+
+JOBS ?= 2
+BUILD := build
+ASAN := build-asan
+FUZZ := build-fuzz
+FUZZ_SECONDS ?= 20
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DWIRLO_SANITIZE=ON -DWIRLO_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
+# The sample issue is packed by the build when its sources exist.
+magazine: build
+	@if [ -f $(BUILD)/issue/wirlo.res ]; then echo "sample magazine: $(BUILD)/issue/wirlo.res"; \
+	 else echo "no sample magazine yet: the reader starts in $(BUILD)/issue"; mkdir -p $(BUILD)/issue; fi
+
+run: magazine
+	@cd $(BUILD)/issue && ../wirlo
+
+rules:
+	@scripts/check-rules.sh
+
+test: rules build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory build-asan
+	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+test-fast: rules build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+	@scripts/run-fuzzers.sh $(FUZZ)/fuzz $(FUZZ_SECONDS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=3 --benchmark_report_aggregates_only=true || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

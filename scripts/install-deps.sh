@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Wirlo builds, tests and runs with; does nothing when they are present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config clang
+  libsdl2-dev libjpeg62-turbo-dev libopenmpt-dev libgtk-3-dev zlib1g-dev
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick
+  fonts-dejavu-core console-setup-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,147 @@
+// startup.cpp -- the reader's spine: start-up in its fixed order, main loop, shutdown
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/log.h"
+#include "app/window_proc.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+struct App {
+    int exportRequested = 0;
+    int quit = 0;
+    PlatformWindow* window = nullptr;
+};
+
+App app;
+
+// Step 1: the log first, so that everything after it can be traced.
+void open_log()
+{
+    log_open(kLogName);
+    log_write("[%s] ===> %s\n", log_time_stamp(), kVersionText);
+    log_write("[%s] initializing memory manager\n", log_time_stamp());
+    log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), kDiskName);
+}
+
+// Step 2: without a valid archive there is nothing to read.
+int open_virtual_disk()
+{
+    if (disk_open(kDiskName)) return 1;
+    platform_message_box("Disk not found", "Error", MB_ICONERROR);
+    log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), kDiskName);
+    log_close();
+    return 0;
+}
+
+// Step 7: the borderless window centred on the desktop; the display set-up sizes it.
+int create_window()
+{
+    char error[256];
+    if (!platform_video_init(error, sizeof error)) {
+        log_write("\n[%s] ERROR: %s\n", log_time_stamp(), error);
+        std::fprintf(stderr, "wirlo: %s\n", error);
+        return 0;
+    }
+    int screenWidth = 0, screenHeight = 0;
+    platform_screen_size(&screenWidth, &screenHeight);
+    app.window = platform_window_create(kVersionText, (screenWidth - 640) >> 1, (screenHeight - 480) >> 1, 640, 480);
+    if (!app.window) {
+        log_write("\n[%s] ERROR: %s\n", log_time_stamp(), "can't create the window");
+        return 0;
+    }
+    platform_window_show(app.window);
+    log_write("[%s] creating window\n", log_time_stamp());
+    return 1;
+}
+
+void main_loop()
+{
+    app.quit = 0;
+    Message m;
+    while (!app.quit) {
+        if (platform_peek_message(&m)) {
+            if (m.message == WM_QUIT) app.quit = 1;
+            if (!platform_get_message(&m)) app.quit = 1;
+            window_proc(m.message, m.wParam, m.lParam);
+        } else {
+            platform_sleep(5);
+        }
+    }
+}
+
+int shut_down()
+{
+    disk_close();
+    platform_window_destroy(app.window);
+    app.window = nullptr;
+    platform_video_quit();
+    log_close();
+    return 1;
+}
+
+}  // namespace
+
+const char* command_tail(const char* commandLine)
+{
+    if (!commandLine) return "";
+    const char* p = commandLine;
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"') ++p;
+        if (*p == '"') ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t') ++p;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+std::string command_line_from_args(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (i) line += ' ';
+        const char* arg = argv[i] ? argv[i] : "";
+        if (i == 0 && (std::strchr(arg, ' ') || std::strchr(arg, '\t') || !*arg)) {
+            line += '"';
+            line += arg;
+            line += '"';
+        } else {
+            line += arg;
+        }
+    }
+    return line;
+}
+
+int command_tail_is_export(const char* tail)
+{
+    return tail && std::strcmp(tail, "-x") == 0;
+}
+
+int startup_export_requested()
+{
+    return app.exportRequested;
+}
+
+int wirlo_run(const char* commandTail)
+{
+    app = App{};
+    app.exportRequested = command_tail_is_export(commandTail);
+
+    open_log();
+    if (!open_virtual_disk()) return 0;
+    if (!create_window()) {
+        disk_close();
+        log_close();
+        return 0;
+    }
+
+    main_loop();
+    return shut_down();
+}

@@ -1,0 +1,24 @@
+// startup.h -- start-up, main loop and shutdown of the reader
+#pragma once
+
+#include <string>
+
+constexpr const char* kVersionText = "DWirlo 0.2.38 win32 (15.09.2002)";
+constexpr const char* kDiskName = "wirlo.res";
+constexpr const char* kLogName = "wirlo.log";
+
+// The command tail of a Windows-style command line: the program name (a leading quoted name
+// up to its closing quote, otherwise everything up to the first blank) and the blanks after
+// it are skipped.
+const char* command_tail(const char* commandLine);
+// The command line the process was started with, rebuilt from argv (names with blanks quoted).
+std::string command_line_from_args(int argc, char** argv);
+// 1 when the tail is exactly "-x", the export switch.
+int command_tail_is_export(const char* tail);
+
+// Runs the reader: start-up, main loop, shutdown. The process exit status: 1 after a normal
+// run, 0 when the virtual disk is missing (fatal errors exit with 0 on their own).
+int wirlo_run(const char* commandTail);
+
+// Set by start-up from the command tail; read by the export step.
+int startup_export_requested();

@@ -1,0 +1,292 @@
+// window.cpp -- window, input messages and message boxes on SDL2
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/window_internal.h"
+
+struct PlatformWindow {
+    SDL_Window* sdl = nullptr;
+};
+
+namespace {
+
+struct WindowState {
+    std::deque<Message> queue;
+    MessageBoxHook messageBoxHook = nullptr;
+    PlatformWindow* window = nullptr;
+    int logicalWidth = 640;
+    int logicalHeight = 480;
+    bool minimised = false;
+};
+
+WindowState state;
+
+bool env_names_headless_driver()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+std::uint32_t virtual_key(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<std::uint32_t>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<std::uint32_t>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<std::uint32_t>(key - SDLK_F1);
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_SPACE: return 0x20;
+    default: return 0;
+    }
+}
+
+// Pointer positions in the 640x480 screen; points in the black bars land on its edge.
+std::int64_t position(int x, int y)
+{
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    if (x >= state.logicalWidth) x = state.logicalWidth - 1;
+    if (y >= state.logicalHeight) y = state.logicalHeight - 1;
+    return message_make_lparam(x, y);
+}
+
+void push(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+{
+    state.queue.push_back(Message{message, wParam, lParam});
+}
+
+void translate(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT: push(WM_CLOSE, 0, 0); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        std::uint32_t vk = virtual_key(e.key.keysym.sym);
+        if (vk) push(e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, 0);
+        break;
+    }
+    case SDL_MOUSEMOTION: push(WM_MOUSEMOVE, 0, position(e.motion.x, e.motion.y)); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        std::int64_t at = position(e.button.x, e.button.y);
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            if (down && e.button.clicks == 2) push(WM_LBUTTONDBLCLK, 0, at);
+            else push(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, at);
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+            push(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, at);
+        }
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (y == 0) break;
+        int delta = y > 0 ? 120 : -120;
+        push(WM_MOUSEWHEEL, static_cast<std::uint64_t>(static_cast<std::uint32_t>(delta & 0xFFFF) << 16), 0);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_MOVED: push(WM_MOVE, 0, message_make_lparam(e.window.data1, e.window.data2)); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: push(WM_SIZE, 0, message_make_lparam(e.window.data1, e.window.data2)); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            state.minimised = true;
+            push(WM_ACTIVATE, WA_INACTIVE | (1u << 16), 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            state.minimised = false;
+            push(WM_ACTIVATE, WA_ACTIVE, 0);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED: push(WM_PAINT, 0, 0); break;
+        case SDL_WINDOWEVENT_CLOSE: push(WM_CLOSE, 0, 0); break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+void pump()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate(e);
+}
+
+// A 32x32 icon of our own: a white "W" on a dark blue tile.
+SDL_Surface* make_icon()
+{
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return nullptr;
+    auto* px = static_cast<Uint32*>(icon->pixels);
+    const int pitch = icon->pitch / 4;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) px[y * pitch + x] = 0xFF1A2A5Au;
+    auto stroke = [&](int x0, int y0, int x1, int y1) {
+        for (int t = 0; t <= 64; ++t) {
+            int x = x0 + (x1 - x0) * t / 64, y = y0 + (y1 - y0) * t / 64;
+            for (int dx = 0; dx < 3; ++dx)
+                if (x + dx < 32) px[y * pitch + x + dx] = 0xFFF0F0F0u;
+        }
+    };
+    stroke(4, 6, 10, 26);
+    stroke(10, 26, 15, 12);
+    stroke(15, 12, 20, 26);
+    stroke(20, 26, 26, 6);
+    return icon;
+}
+
+}  // namespace
+
+SDL_Window* platform_sdl_window(PlatformWindow* window)
+{
+    return window ? window->sdl : nullptr;
+}
+
+void platform_set_logical_size(int width, int height)
+{
+    state.logicalWidth = width > 0 ? width : 640;
+    state.logicalHeight = height > 0 ? height : 480;
+}
+
+int platform_video_init(char* error, std::size_t size)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::snprintf(error, size, "cannot open a display: %s", SDL_GetError());
+        return 0;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") == 0 && !std::getenv("SDL_VIDEODRIVER")) {
+        std::snprintf(error, size, "no display found (set DISPLAY, or SDL_VIDEODRIVER=dummy to run unseen)");
+        SDL_Quit();
+        return 0;
+    }
+    return 1;
+}
+
+int platform_headless()
+{
+    if (env_names_headless_driver()) return 1;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    }
+    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+}
+
+void platform_screen_size(int* width, int* height)
+{
+    SDL_DisplayMode mode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        *width = mode.w;
+        *height = mode.h;
+    } else {
+        *width = 640;
+        *height = 480;
+    }
+}
+
+PlatformWindow* platform_window_create(const char* title, int x, int y, int width, int height)
+{
+    SDL_Window* sdl = SDL_CreateWindow(title, x, y, width > 0 ? width : 640, height > 0 ? height : 480,
+                                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
+    if (!sdl) return nullptr;
+    if (SDL_Surface* icon = make_icon()) {
+        SDL_SetWindowIcon(sdl, icon);
+        SDL_FreeSurface(icon);
+    }
+    auto* window = new PlatformWindow{sdl};
+    state.window = window;
+    return window;
+}
+
+void platform_window_show(PlatformWindow* window)
+{
+    if (!window) return;
+    SDL_ShowWindow(window->sdl);
+    SDL_RaiseWindow(window->sdl);
+}
+
+void platform_window_destroy(PlatformWindow* window)
+{
+    if (!window) return;
+    if (state.window == window) state.window = nullptr;
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+void platform_video_quit()
+{
+    state.queue.clear();
+    SDL_Quit();
+}
+
+int platform_peek_message(Message* out)
+{
+    if (state.queue.empty()) pump();
+    if (state.queue.empty()) return 0;
+    if (out) *out = state.queue.front();
+    return 1;
+}
+
+int platform_get_message(Message* out)
+{
+    while (state.queue.empty()) {
+        pump();
+        if (state.queue.empty()) {
+            if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_WaitEventTimeout(nullptr, 10);
+            else SDL_Delay(10);
+        }
+    }
+    Message m = state.queue.front();
+    state.queue.pop_front();
+    if (out) *out = m;
+    return m.message == WM_QUIT ? 0 : 1;
+}
+
+void platform_post_quit_message(int exitCode)
+{
+    push(WM_QUIT, static_cast<std::uint64_t>(exitCode), 0);
+}
+
+void platform_post_message(const Message& message)
+{
+    state.queue.push_back(message);
+}
+
+void platform_message_box(const char* text, const char* caption, int flags)
+{
+    if (state.messageBoxHook) {
+        state.messageBoxHook(text, caption, flags);
+        return;
+    }
+    // Headless there is nowhere to show a box; SDL's helper would fail or crash trying.
+    if (platform_headless()) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        return;
+    }
+    Uint32 kind = (flags & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    SDL_Window* owner = state.window ? state.window->sdl : nullptr;
+    if (SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+void platform_set_message_box_hook(MessageBoxHook hook)
+{
+    state.messageBoxHook = hook;
+}

@@ -1,0 +1,41 @@
+// window.h -- the reader's one window, its message queue, message boxes and the pointer (SDL2)
+#pragma once
+
+#include <cstddef>
+
+#include "platform/messages.h"
+
+struct PlatformWindow;
+
+// Starts SDL's video and events. 0 with a reason in error when no display can be reached
+// (also when SDL would fall back to its invisible offscreen driver unasked).
+int platform_video_init(char* error, std::size_t size);
+// 1 when a message box would have nowhere to show: the dummy or offscreen driver, or no display.
+int platform_headless();
+// Size of the desktop in pixels; 640 x 480 when it cannot be read.
+void platform_screen_size(int* width, int* height);
+
+// Creates the borderless window with this title at (x, y), kept above other windows and not
+// yet shown; its icon is the reader's own. Null when SDL refuses.
+PlatformWindow* platform_window_create(const char* title, int x, int y, int width, int height);
+// Shows the window and gives it the keyboard focus.
+void platform_window_show(PlatformWindow* window);
+// Destroys the window; null is accepted.
+void platform_window_destroy(PlatformWindow* window);
+// Shuts SDL down after the window is gone.
+void platform_video_quit();
+
+// Looks for a message without removing it (PeekMessage with PM_NOREMOVE). 1 when one waits.
+int platform_peek_message(Message* out);
+// Takes the next message, waiting for one; 0 when it is WM_QUIT, else 1 (GetMessage).
+int platform_get_message(Message* out);
+// Queues WM_QUIT (PostQuitMessage).
+void platform_post_quit_message(int exitCode);
+// Queues a message as if the window system had sent it (tests and scripted input).
+void platform_post_message(const Message& message);
+
+// Shows a blocking message box; headless the caption and text go to standard error.
+void platform_message_box(const char* text, const char* caption, int flags);
+// Replaces the message box (tests); null restores the real one.
+using MessageBoxHook = void (*)(const char* text, const char* caption, int flags);
+void platform_set_message_box_hook(MessageBoxHook hook);

@@ -1,0 +1,298 @@
+// disk.cpp -- virtual disk archive reader and DiskStreams
+#include "vdisk/disk.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+const char kDiskMagic[11] = "|QVXfs2.0|";
+
+namespace {
+
+struct Entry {
+    char name[kDiskNameSize];
+    std::uint32_t size;
+    std::uint32_t offset;    // absolute offset in the archive file
+};
+
+struct VirtualDisk {
+    FILE* file = nullptr;
+    int count = 0;
+    Entry entries[kDiskMaxEntries];
+};
+
+VirtualDisk disk;
+
+std::uint32_t read_le32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+char ascii_upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// The lookup is a prefix test: a request for "panel" opens the first entry starting with it.
+bool name_begins_with(const char* entry, const char* request)
+{
+    for (; *request; ++entry, ++request) {
+        if (ascii_upper(*entry) != ascii_upper(*request)) return false;
+    }
+    return true;
+}
+
+void forget_archive()
+{
+    if (disk.file) std::fclose(disk.file);
+    disk.file = nullptr;
+    disk.count = 0;
+}
+
+// Reads and checks the directory; every member must lie inside the data area.
+// Null when it is sound, else the reason.
+const char* read_directory(FILE* f, long fileSize)
+{
+    unsigned char header[kDiskHeaderSize];
+    if (fileSize < kDiskHeaderSize + 4 || std::fread(header, 1, sizeof header, f) != sizeof header)
+        return "shorter than the archive header";
+    if (std::strcmp(reinterpret_cast<const char*>(header), kDiskMagic) != 0) return "not a Wirlo archive (bad magic)";
+    std::uint32_t n = read_le32(header + 20);
+    if (n > static_cast<std::uint32_t>(kDiskMaxEntries)) return "more than 512 directory entries";
+
+    const std::uint64_t dataStart = kDiskHeaderSize + static_cast<std::uint64_t>(n) * kDiskEntrySize;
+    if (dataStart + 4 > static_cast<std::uint64_t>(fileSize)) return "file shorter than its directory";
+    const std::uint64_t dataEnd = static_cast<std::uint64_t>(fileSize) - 4;
+
+    std::vector<unsigned char> directory(static_cast<std::size_t>(n) * kDiskEntrySize);
+    if (!directory.empty() && std::fread(directory.data(), 1, directory.size(), f) != directory.size())
+        return "file shorter than its directory";
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const unsigned char* raw = directory.data() + i * kDiskEntrySize;
+        if (std::memchr(raw, 0, kDiskNameSize) == nullptr) return "a name is not terminated within 256 bytes";
+        Entry& e = disk.entries[i];
+        std::memcpy(e.name, raw, kDiskNameSize);
+        e.size = read_le32(raw + 256);
+        const std::uint64_t start = dataStart + read_le32(raw + 260);
+        if (start + e.size > dataEnd) return "a member reaches outside the data area";
+        e.offset = static_cast<std::uint32_t>(start);
+    }
+    disk.count = static_cast<int>(n);
+    return nullptr;
+}
+
+// CRC of everything before the trailer, read sequentially in 32 KiB blocks.
+const char* check_trailer(FILE* f, long fileSize)
+{
+    unsigned char stored[4];
+    if (std::fseek(f, fileSize - 4, SEEK_SET) != 0 || std::fread(stored, 1, 4, f) != 4) return "cannot read the trailer";
+    if (std::fseek(f, 0, SEEK_SET) != 0) return "cannot read the archive";
+
+    static unsigned char buffer[32768];
+    std::uint32_t crc = kDiskCrcStart;
+    long left = fileSize - 4;
+    while (left > 0) {
+        std::size_t want = left < static_cast<long>(sizeof buffer) ? static_cast<std::size_t>(left) : sizeof buffer;
+        std::size_t got = std::fread(buffer, 1, want, f);
+        if (got != want) return "cannot read the archive";
+        crc = disk_crc32_update(crc, buffer, got);
+        left -= static_cast<long>(got);
+    }
+    return crc == read_le32(stored) ? nullptr : "CRC-32 trailer does not match";
+}
+
+}  // namespace
+
+std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size_t size)
+{
+    const Bytef* p = static_cast<const Bytef*>(data);
+    uLong crc = state;
+    while (size > 0) {
+        uInt chunk = size > 0x40000000u ? 0x40000000u : static_cast<uInt>(size);
+        crc = ::crc32(crc, p, chunk);
+        p += chunk;
+        size -= chunk;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::uint32_t disk_crc32(const void* data, std::size_t size)
+{
+    return disk_crc32_update(kDiskCrcStart, data, size);
+}
+
+int disk_open_checked(const char* path, const char** reason)
+{
+    forget_archive();
+    const char* why = nullptr;
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) {
+        why = "cannot open the file";
+    } else {
+        long fileSize = -1;
+        if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
+        if (fileSize < 0 || std::fseek(f, 0, SEEK_SET) != 0) why = "cannot read the file";
+        if (!why) why = read_directory(f, fileSize);
+        if (!why) why = check_trailer(f, fileSize);
+    }
+    if (reason) *reason = why;
+    if (why) {
+        if (f) std::fclose(f);
+        disk.count = 0;
+        return 0;
+    }
+    disk.file = f;
+    return 1;
+}
+
+int disk_open(const char* path)
+{
+    return disk_open_checked(path, nullptr);
+}
+
+int disk_close()
+{
+    forget_archive();
+    return 1;
+}
+
+int disk_entry_count()
+{
+    return disk.count;
+}
+
+const char* disk_entry_name(int i)
+{
+    return (i >= 0 && i < disk.count) ? disk.entries[i].name : nullptr;
+}
+
+std::uint32_t disk_entry_size(int i)
+{
+    return (i >= 0 && i < disk.count) ? disk.entries[i].size : 0;
+}
+
+int disk_read_entry(int i, void* buffer)
+{
+    if (i < 0 || i >= disk.count || !disk.file || !buffer) return 0;
+    const Entry& e = disk.entries[i];
+    if (std::fseek(disk.file, static_cast<long>(e.offset), SEEK_SET) != 0) return 0;
+    return std::fread(buffer, 1, e.size, disk.file) == e.size ? 1 : 0;
+}
+
+int disk_find(const char* name)
+{
+    if (!name || !*name) return -1;
+    for (int i = 0; i < disk.count; ++i) {
+        if (name_begins_with(disk.entries[i].name, name)) return i;
+    }
+    return -1;
+}
+
+int disk_loose_name_allowed(const char* name)
+{
+    if (!name || !*name || name[0] == '/') return 0;
+    const char* part = name;
+    while (true) {
+        const char* end = std::strchr(part, '/');
+        std::size_t len = end ? static_cast<std::size_t>(end - part) : std::strlen(part);
+        if (len == 2 && part[0] == '.' && part[1] == '.') return 0;
+        if (!end) return 1;
+        part = end + 1;
+    }
+}
+
+DiskStream* ds_open(const char* name, const char* /*mode*/)
+{
+    if (!name) return nullptr;
+    auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
+    if (!s) return nullptr;
+
+    int i = disk_find(name);
+    if (i >= 0 && disk.file) {
+        const Entry& e = disk.entries[i];
+        s->index = i;
+        s->size = e.size;
+        s->offset = e.offset;
+        s->data = static_cast<std::uint8_t*>(std::malloc(e.size ? e.size : 1));
+        if (!s->data || !disk_read_entry(i, s->data)) {
+            std::free(s->data);
+            std::free(s);
+            return nullptr;
+        }
+        return s;
+    }
+
+    // Names come from magazine pages: never leave the current folder.
+    if (!disk_loose_name_allowed(name)) {
+        std::free(s);
+        return nullptr;
+    }
+    s->loose = 1;
+    s->file = std::fopen(name, "rb");
+    if (!s->file) {
+        std::free(s);
+        return nullptr;
+    }
+    return s;
+}
+
+int ds_close(DiskStream* s)
+{
+    if (!s) return 1;
+    if (s->file) std::fclose(s->file);
+    std::free(s->data);
+    std::free(s);
+    return 1;
+}
+
+int ds_read(void* buf, int size, int count, DiskStream* s)
+{
+    if (!s || !buf) return -1;
+    if (size <= 0 || count <= 0) return 0;
+    if (s->loose) return static_cast<int>(std::fread(buf, static_cast<std::size_t>(size), static_cast<std::size_t>(count), s->file));
+    std::uint64_t n = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(count);
+    std::uint64_t left = s->pos < s->size ? s->size - s->pos : 0;
+    if (n > left) n = left;
+    if (n) std::memcpy(buf, s->data + s->pos, static_cast<std::size_t>(n));
+    s->pos += static_cast<std::uint32_t>(n);
+    return static_cast<int>(n);
+}
+
+long ds_seek(DiskStream* s, long offset, int whence)
+{
+    if (!s) return -1;
+    if (s->loose) return std::fseek(s->file, offset, whence);
+    long long base = whence == 2 ? s->size : whence == 1 ? s->pos : 0;
+    long long target = base + offset;
+    if (target < 0) target = 0;
+    if (target > s->size) target = s->size;
+    s->pos = static_cast<std::uint32_t>(target);
+    return static_cast<long>(s->pos);
+}
+
+long ds_tell(DiskStream* s)
+{
+    if (!s) return -1;
+    return s->loose ? std::ftell(s->file) : static_cast<long>(s->pos);
+}
+
+int ds_getc(DiskStream* s)
+{
+    if (!s) return 0;
+    if (s->loose) return static_cast<signed char>(std::getc(s->file));
+    if (s->pos >= s->size) {
+        // Past the end: callers test ds_eof and drop this value; never read outside data.
+        return -1;
+    }
+    return static_cast<signed char>(s->data[s->pos++]);
+}
+
+int ds_eof(DiskStream* s)
+{
+    if (!s) return 0;
+    if (s->loose) return std::feof(s->file) ? 1 : 0;
+    return s->pos >= s->size ? 1 : 0;
+}

@@ -1,0 +1,36 @@
+// test_support.h -- temporary folders, archive fixtures and file helpers shared by the tests
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vdisk/archive_writer.h"
+
+// A fresh folder under the system's temporary folder, made the current folder while the
+// object lives; removed (with its contents) afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+ArchiveMember member(const std::string& name, const std::string& text);
+// Writes an archive of these members at path; fails the test when it cannot.
+void write_archive(const std::string& path, const std::vector<ArchiveMember>& members);
+std::string read_text_file(const std::string& path);
+void write_text_file(const std::string& path, const std::string& text);
+// Where the third-party test data lives, or "" when it is absent (tests then skip).
+std::string shared_testdata();
+// The built executables.
+std::string wirlo_binary();
+std::string wirlo_disk_binary();
+// Runs a shell command; its exit status (-1 when it could not run). Output into *output when given.
+int run_command(const std::string& command, std::string* output = nullptr);

@@ -1,0 +1,54 @@
+// main.cpp -- wirlo-disk: pack, inspect and check a magazine issue's archive
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+    const char* help;
+};
+
+const Command commands[] = {
+    {"pack", cmd_pack, "pack DIR -o FILE [--order LIST]",
+     "pack every file below DIR into FILE, sorted by name; LIST (one name a line)\n"
+     "      puts those members first, in its order, since the reader's lookup takes\n"
+     "      the first entry whose name begins with the name asked for"},
+    {"list", cmd_list, "list FILE", "print each member: index, size, offset, name"},
+    {"verify", cmd_verify, "verify FILE", "check the archive as the reader does; exit 0 when valid"},
+    {"which", cmd_which, "which FILE NAME", "tell which entry the reader opens for NAME, or that it falls back to a loose file"},
+    {"extract", cmd_extract, "extract FILE DIR", "write every member into DIR"},
+};
+
+void usage(FILE* out)
+{
+    std::fprintf(out, "usage: wirlo-disk COMMAND ARGS...\n\n");
+    for (const Command& c : commands) std::fprintf(out, "  %s\n      %s\n", c.usage, c.help);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+        usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (const Command& c : commands) {
+        if (std::strcmp(argv[1], c.name) != 0) continue;
+        for (int i = 2; i < argc; ++i) {
+            if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+                std::printf("usage: wirlo-disk %s\n  %s\n", c.usage, c.help);
+                return 0;
+            }
+        }
+        return c.run(argc - 2, argv + 2);
+    }
+    std::fprintf(stderr, "wirlo-disk: unknown command '%s'\n\n", argv[1]);
+    usage(stderr);
+    return 2;
+}
