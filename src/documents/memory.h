@@ -14,3 +14,23 @@ void mem_stats();
 // The two counters, for tests and diagnostics.
 std::int32_t mem_alloc_count();
 std::int32_t mem_free_count();
+
+// A 4 MiB bump allocator serving one Document's items, attributes and strings.
+struct Arena {
+    std::int32_t remaining;  // bytes not yet handed out
+    std::int32_t used;       // bytes handed out; remaining + used is always kArenaSize
+    std::uint8_t* base;      // the arena block from mem_alloc, or null when it was refused
+};
+
+constexpr std::int32_t kArenaSize = 4194304;
+
+// A new arena with its zero-filled block; null when the record cannot be had. A refused
+// block leaves an arena that sends every request to mem_alloc.
+Arena* arena_create();
+// size bytes (plus 16 spare zero bytes) from the arena; from mem_alloc when the arena is null
+// or too full. Null only when mem_alloc refuses.
+void* arena_alloc(Arena* arena, std::size_t size);
+// Releases p with mem_free unless it lies inside the arena block (freed with the arena).
+void arena_free(Arena* arena, void* p);
+// Releases the block and the record; 0 when arena is null or has no block, else 1.
+int arena_destroy(Arena* arena);

@@ -1,0 +1,228 @@
+// bml.cpp -- the BML parser: characters, tokens, items, attributes and entities
+#include "documents/bml.h"
+
+#include <cstring>
+
+#include "documents/document.h"
+#include "documents/memory.h"
+#include "documents/text.h"
+#include "vdisk/disk.h"
+
+const char* const kBmlTagNames[kBmlTagCount] = {
+    "FONT", "LINE", "R", "C", "L", "J", "B", "PRE", "IMG", "ANIM",
+    "COLOR", "LINK", "SECTION", "DOTS", "PAGE", "TITLE", "AUTHOR", "NP",
+};
+
+namespace {
+
+constexpr int kModeText = 1;
+constexpr int kModeTag = 2;
+
+// Fresh for every parse: nothing (pre, tabs) carries over from one file to the next.
+struct BmlParser {
+    DiskStream* stream;
+    Document* doc;
+    int column;
+    int tabPending;
+    int tabCounter;
+    int tabTarget;
+    char token[kBmlTokenLimit + 1];
+    int length;
+    int endFlags;
+    int tokenKind;
+    int mode;
+    int nextMode;
+    int leadingSpace;
+    int pre;
+    Item* lastText;
+};
+
+// The next character with tabs expanded, CR as a space and LF as a space outside PRE.
+char next_char(BmlParser& p)
+{
+    if (p.tabPending) {
+        if (p.tabCounter++ == p.tabTarget) p.tabPending = 0;
+        ++p.column;
+        return ' ';
+    }
+    char c = static_cast<char>(ds_getc(p.stream));
+    if (c == '\n') p.column = 0;
+    if (c == '\t') {
+        p.tabPending = 1;
+        p.tabCounter = 1;
+        p.tabTarget = 8 - (p.column % 8);
+        c = ' ';
+    }
+    if (!p.pre && c == '\n') c = ' ';
+    if (c == '\r') c = ' ';
+    ++p.column;
+    return c;
+}
+
+// Collects one token; 0 at the end of the data, whose token is dropped with it.
+int next_token(BmlParser& p)
+{
+    p.endFlags = 0;
+    p.mode = p.nextMode;
+    p.tokenKind = p.mode == kModeTag ? kTagOpening : kItemText;
+    p.length = 0;
+    p.token[0] = 0;
+    p.leadingSpace = 0;
+    int atStart = 1;
+    for (;;) {
+        char c = next_char(p);
+        // A member reports its end right after its last byte, so that byte is never used.
+        if (ds_eof(p.stream)) return 0;
+        if (atStart && c == ' ') {
+            p.leadingSpace = 1;
+            if (!p.pre) continue;
+        }
+        // The "/" is taken before atStart ends, so "</ b>" still skips the space after it.
+        if (p.mode == kModeTag && p.length == 0 && c == '/') {
+            p.tokenKind = kTagClosing;
+            continue;
+        }
+        if (c != ' ') atStart = 0;
+        int ends = 1;
+        if (c == ' ' && p.mode == kModeText && !p.pre) {
+            p.endFlags |= 2;
+            p.nextMode = kModeText;
+        } else if (c == '<') {
+            p.endFlags = 0;
+            p.nextMode = kModeTag;
+        } else if (c == '>') {
+            p.endFlags = 0;
+            p.nextMode = kModeText;
+        } else if (c == '\n') {
+            p.endFlags = 3;
+            p.nextMode = p.mode;
+        } else {
+            ends = 0;
+        }
+        if (ends) return 1;
+        p.token[p.length++] = c;
+        p.token[p.length] = 0;
+        if (p.length == kBmlTokenLimit) {
+            p.nextMode = p.mode;
+            return 1;
+        }
+    }
+}
+
+// A copy of n bytes of s from the arena (the block's spare zero bytes terminate it).
+char* copy_text(Document* doc, const char* s, std::size_t n)
+{
+    auto* copy = static_cast<char*>(arena_alloc(doc->arena, n));
+    if (copy) std::memcpy(copy, s, n);
+    return copy;
+}
+
+void upper_case(char* s)
+{
+    for (; *s; ++s)
+        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
+}
+
+// The five entities, in this order: "&amp;" first, so an escaped entity decodes twice.
+void decode_entities(char* s)
+{
+    if (index_of_char(s, '&') < 0) return;
+    replace_all(s, "&amp;", '&');
+    replace_all(s, "&nbsp;", '_');
+    replace_all(s, "&lt;", '<');
+    replace_all(s, "&gt;", '>');
+    replace_all(s, "&quot;", '"');
+}
+
+void read_attributes(Document* doc, Item* item, const char* rest)
+{
+    for (;;) {
+        int s = skip_spaces(rest);
+        if (s < 0) return;
+        rest += s;
+        // An attribute without "=" ends the list, with everything after it.
+        int eq = index_of_char(rest, '=');
+        if (eq < 0) return;
+        Attribute* a = item_add_attribute(doc, item);
+        if (!a) return;
+        // Spaces before the "=" stay part of the name, as the reader always had it.
+        a->name = copy_text(doc, rest, static_cast<std::size_t>(eq));
+        if (a->name) upper_case(a->name);
+        const char* v = rest + eq + 1;
+        std::size_t n;
+        const char* after;
+        if (*v == '"') {
+            ++v;
+            int close = index_of_char(v, '"');
+            // An unterminated quote leaves the value null and ends the list.
+            if (close < 0) return;
+            n = static_cast<std::size_t>(close);
+            after = v + close + 1;
+        } else {
+            int space = index_of_char(v, ' ');
+            n = space < 0 ? std::strlen(v) : static_cast<std::size_t>(space);
+            after = space < 0 ? nullptr : v + space + 1;
+        }
+        a->value = copy_text(doc, v, n);
+        if (a->value) decode_entities(a->value);
+        if (!after) return;
+        rest = after;
+    }
+}
+
+void make_item(BmlParser& p)
+{
+    if (p.length == 0) return;
+    if (p.lastText && p.leadingSpace) p.lastText->spaceAfter = 1;
+    Item* item = doc_add_item(p.doc);
+    if (!item) return;
+    if (p.tokenKind == kItemText) {
+        item->kind = kItemText;
+        item->text = copy_text(p.doc, p.token, static_cast<std::size_t>(p.length));
+        if (item->text) decode_entities(item->text);
+        item->breakAfter = (p.endFlags & 1) ? 1 : 0;
+        item->spaceAfter = (p.endFlags & 2) ? 1 : 0;
+        p.lastText = item;
+        return;
+    }
+    int space = index_of_char(p.token, ' ');
+    std::size_t nameLength = space < 0 ? static_cast<std::size_t>(p.length) : static_cast<std::size_t>(space);
+    item->kind = kItemTag;
+    item->state = static_cast<std::uint8_t>(p.tokenKind);
+    item->text = copy_text(p.doc, p.token, nameLength);
+    if (item->text) upper_case(item->text);
+    item->tag = static_cast<std::uint8_t>(bml_tag_index(item->text));
+    if (space >= 0) read_attributes(p.doc, item, p.token + space);
+    // PRE and LINK both switch preformatted reading, so a closing LINK also ends a PRE.
+    if (item->text && (!std::strcmp(item->text, "PRE") || !std::strcmp(item->text, "LINK")))
+        p.pre = item->state == kTagOpening ? 1 : 0;
+}
+
+}  // namespace
+
+int bml_tag_index(const char* upperName)
+{
+    if (!upperName) return TAG_UNKNOWN;
+    for (int i = 0; i < kBmlTagCount; ++i)
+        if (!std::strcmp(kBmlTagNames[i], upperName)) return i;
+    return TAG_UNKNOWN;
+}
+
+int bml_parse(Document* doc)
+{
+    if (!doc) return 0;
+    DiskStream* stream = ds_open(doc->name, "rb");
+    if (!stream) return 0;
+    auto* p = static_cast<BmlParser*>(mem_alloc(sizeof(BmlParser)));
+    if (!p) {
+        ds_close(stream);
+        return 0;
+    }
+    p->stream = stream;
+    p->doc = doc;
+    p->nextMode = kModeText;
+    while (next_token(*p)) make_item(*p);
+    mem_free(p);
+    ds_close(stream);
+    return 1;
+}

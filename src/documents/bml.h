@@ -1,0 +1,45 @@
+// bml.h -- the BML parser: one file of the virtual disk into a Document's item chain
+#pragma once
+
+struct Document;
+
+// Positions in the tag table, stored in Item::tag.
+enum BmlTag {
+    TAG_FONT = 0,
+    TAG_LINE = 1,
+    TAG_R = 2,
+    TAG_C = 3,
+    TAG_L = 4,
+    TAG_J = 5,
+    TAG_B = 6,
+    TAG_PRE = 7,
+    TAG_IMG = 8,
+    TAG_ANIM = 9,
+    TAG_COLOR = 10,
+    TAG_LINK = 11,
+    TAG_SECTION = 12,
+    TAG_DOTS = 13,
+    TAG_PAGE = 14,
+    TAG_TITLE = 15,
+    TAG_AUTHOR = 16,
+    TAG_NP = 17,
+    TAG_UNKNOWN = 255,
+};
+
+constexpr int kBmlTagCount = 18;
+constexpr int kBmlTokenLimit = 4096;
+
+// Upper-case tag names in table order.
+extern const char* const kBmlTagNames[kBmlTagCount];
+
+// Item::kind and Item::state values.
+constexpr int kItemText = 1;
+constexpr int kItemTag = 2;
+constexpr int kTagOpening = 3;
+constexpr int kTagClosing = 4;
+
+// Table index of an upper-case tag name, or TAG_UNKNOWN.
+int bml_tag_index(const char* upperName);
+// Reads the file named by doc->name (member or loose file) and appends its items to the
+// chain. 1 when the file was read; 0 when doc is null or the file cannot be opened.
+int bml_parse(Document* doc);

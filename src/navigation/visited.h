@@ -1,0 +1,23 @@
+// visited.h -- the VisitedList: names of every document opened, kept in "history.log"
+#pragma once
+
+struct Document;
+
+constexpr const char* kHistoryName = "history.log";
+
+// Creates the list and fills it from "history.log" (archive member first, then the loose
+// file); a missing file leaves it empty. An existing list is freed first. 1 when created.
+int visited_load();
+// 1 when the list exists and some entry equals name exactly; 0 otherwise.
+int visited_contains(const char* name);
+// Appends a copy of name (callers test for duplicates first); nothing without a list.
+void visited_add(const char* name);
+// Writes every entry followed by CR LF to a temporary file beside "history.log" and renames
+// it over that file, so a failed write never truncates the old one. 1 when written.
+int visited_save();
+// Frees the list; the visited tests answer no afterwards.
+void visited_free();
+// The list itself, or null (tests and diagnostics).
+Document* visited_list();
+// Forgets the list (tests): same as visited_free.
+void visited_reset();

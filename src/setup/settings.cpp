@@ -1,0 +1,146 @@
+// settings.cpp -- the in-memory Settings and the store behind them (a settings file)
+#include "setup/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "documents/memory.h"
+#include "platform/settings_file.h"
+
+namespace {
+
+struct SettingsState {
+    Settings values;
+    SettingsStore* store = nullptr;
+};
+
+SettingsState state;
+
+const char* key_of(const SettingsStore* store)
+{
+    return store && store->keyOpen ? store->keyName : nullptr;
+}
+
+struct MainSetting {
+    const char* name;
+    int Settings::*field;
+};
+
+// The save order of the nine main settings.
+const MainSetting mainSettings[] = {
+    {"panel", &Settings::panel},   {"format", &Settings::format}, {"music", &Settings::music},
+    {"mode", &Settings::mode},     {"cursor", &Settings::cursor}, {"sleep", &Settings::sleep},
+    {"pagefx", &Settings::pagefx}, {"covers", &Settings::covers}, {"history", &Settings::history},
+};
+
+}  // namespace
+
+Settings& settings()
+{
+    return state.values;
+}
+
+void settings_reset()
+{
+    state = SettingsState{};
+}
+
+SettingsStore* settings_open()
+{
+    auto* store = static_cast<SettingsStore*>(mem_alloc(sizeof(SettingsStore)));
+    if (!store) return nullptr;
+    store->rootOpen = 1;
+    state.store = store;
+    return store;
+}
+
+int settings_open_key(SettingsStore* store, const char* name)
+{
+    if (!store || !name) return 0;
+    if (!platform_settings_group_exists(name)) return 0;
+    store->keyOpen = 1;
+    std::snprintf(store->keyName, sizeof store->keyName, "%s", name);
+    return 1;
+}
+
+int settings_create_key(SettingsStore* store, const char* name)
+{
+    if (!store || !name) return 0;
+    if (!settings_open_key(store, name)) platform_settings_create_group(name);
+    // Like the registry handle, the key is used from now on even when creating it failed.
+    store->keyOpen = 1;
+    std::snprintf(store->keyName, sizeof store->keyName, "%s", name);
+    return 1;
+}
+
+int settings_read(SettingsStore* store, const char* name, char* buffer, std::size_t size)
+{
+    if (!store) return 0;
+    if (buffer && size) buffer[0] = 0;
+    const char* key = key_of(store);
+    if (key) platform_settings_read(key, name, buffer, size);
+    return 1;
+}
+
+int settings_read_int(SettingsStore* store, const char* name, int* value)
+{
+    char text[100];
+    const char* key = key_of(store);
+    if (!key || !value || !platform_settings_read(key, name, text, sizeof text)) return 0;
+    *value = std::atoi(text);
+    return 1;
+}
+
+int settings_write(SettingsStore* store, const char* name, const char* text)
+{
+    if (!store) return 0;
+    const char* key = key_of(store);
+    if (key && name && text) platform_settings_write(key, &name, &text, 1);
+    return 1;
+}
+
+int settings_save()
+{
+    const char* key = key_of(state.store);
+    if (!key) key = kSettingsKey;
+    constexpr int count = sizeof mainSettings / sizeof mainSettings[0];
+    char texts[count][16];
+    const char* names[count];
+    const char* values[count];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(texts[i], sizeof texts[i], "%d", state.values.*mainSettings[i].field);
+        names[i] = mainSettings[i].name;
+        values[i] = texts[i];
+    }
+    platform_settings_write(key, names, values, count);
+    return 1;
+}
+
+void settings_load(SettingsStore* store)
+{
+    for (const MainSetting& s : mainSettings) settings_read_int(store, s.name, &(state.values.*s.field));
+}
+
+void settings_close(SettingsStore* store)
+{
+    if (!store) return;
+    if (state.store == store) state.store = nullptr;
+    mem_free(store);
+}
+
+SettingsStore* settings_store()
+{
+    return state.store;
+}
+
+int settings_start()
+{
+    SettingsStore* store = settings_open();
+    if (settings_open_key(store, kSettingsKey)) return 0;
+    settings_create_key(store, kSettingsKey);
+    settings_save();
+    settings_write(store, "bta", "1");
+    settings_write(store, "btc", "2");
+    settings_write(store, "btb", "0");
+    return 1;
+}
