@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <time.h>
+
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,4 +85,64 @@ int run_command(const std::string& command, std::string* output)
     int status = pclose(pipe);
     if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ChildProcess spawn_process(const std::vector<std::string>& argv, const std::string& folder,
+                           const std::vector<std::string>& environment)
+{
+    ChildProcess child;
+    pid_t pid = fork();
+    if (pid < 0) return child;
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        for (const auto& entry : environment) putenv(strdup(entry.c_str()));
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    child.pid = pid;
+    return child;
+}
+
+namespace {
+
+int decode_status(int status)
+{
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+int wait_process(ChildProcess& child, double seconds)
+{
+    if (child.pid <= 0) return -1;
+    for (int i = 0; i <= static_cast<int>(seconds * 100); ++i) {
+        int status = 0;
+        pid_t done = waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) {
+            child.pid = -1;
+            return decode_status(status);
+        }
+        timespec pause{0, 10000000};
+        nanosleep(&pause, nullptr);
+    }
+    return -2;
+}
+
+int stop_process(ChildProcess& child, int signal)
+{
+    if (child.pid <= 0) return -1;
+    kill(child.pid, signal);
+    int result = wait_process(child, 15.0);
+    if (result != -2) return result;
+    // A reader that ignores the signal must not hang the test run.
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    child.pid = -1;
+    return -1;
 }

@@ -32,5 +32,16 @@ std::string shared_testdata();
 // The built executables.
 std::string wirlo_binary();
 std::string wirlo_disk_binary();
+// A child process started in a folder with extra environment entries ("NAME=value").
+struct ChildProcess {
+    int pid = -1;
+};
+ChildProcess spawn_process(const std::vector<std::string>& argv, const std::string& folder,
+                           const std::vector<std::string>& environment);
+// Sends signal to the child (unless it ended) and waits; its exit status, or 128+signal when a
+// signal ended it, or -1.
+int stop_process(ChildProcess& child, int signal);
+// Waits up to seconds for the child to end by itself; its exit status, or -2 when still running.
+int wait_process(ChildProcess& child, double seconds);
 // Runs a shell command; its exit status (-1 when it could not run). Output into *output when given.
 int run_command(const std::string& command, std::string* output = nullptr);

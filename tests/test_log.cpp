@@ -1,0 +1,75 @@
+// test_log.cpp -- the diagnostic log's bytes and the fatal-error exit
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/log.h"
+#include "test_support.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+const std::regex kStamp("\\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\]");
+
+}  // namespace
+
+TEST(Log, WritesExactlyTheFormattedBytesAndTruncatesOnReopen)
+{
+    TempDir dir;
+    ASSERT_EQ(log_open("wirlo.log"), 1);
+    log_write("first run\n");
+    log_close();
+
+    ASSERT_EQ(log_open("wirlo.log"), 1);
+    log_write("[%s] initializing BASS sound system ", "12:00:00");
+    log_write("at 22050Hz\n");
+    log_write("[%s] not enought free vram, crunch effect disabled!", "12:00:01");
+    log_write("[%s] next\n", "12:00:02");
+    log_close();
+    EXPECT_EQ(read_text_file("wirlo.log"),
+              "[12:00:00] initializing BASS sound system at 22050Hz\n"
+              "[12:00:01] not enought free vram, crunch effect disabled![12:00:02] next\n");
+}
+
+TEST(Log, NothingReachesTheFileBeforeItIsClosed)
+{
+    TempDir dir;
+    ASSERT_EQ(log_open("wirlo.log"), 1);
+    log_write("buffered line\n");
+    EXPECT_EQ(read_text_file("wirlo.log"), "");
+    log_close();
+    EXPECT_EQ(read_text_file("wirlo.log"), "buffered line\n");
+}
+
+TEST(Log, TimeStampIsTwentyFourHourClock)
+{
+    std::string stamp = std::string("[") + log_time_stamp() + "]";
+    EXPECT_TRUE(std::regex_match(stamp, kStamp)) << stamp;
+}
+
+TEST(Log, ARunWithoutALogChangesNothingElse)
+{
+    TempDir dir;
+    EXPECT_EQ(log_open("no/such/folder/wirlo.log"), 0);
+    EXPECT_EQ(log_is_open(), 0);
+    log_write("[%s] lost\n", log_time_stamp());
+    log_close();
+}
+
+TEST(LogDeathTest, FatalErrorWritesTheErrorLineAndExitsWithZero)
+{
+    TempDir dir;
+    write_archive("wirlo.res", {member("a.bml", "x\n")});
+    EXPECT_EXIT(
+        {
+            log_open("wirlo.log");
+            disk_open("wirlo.res");
+            log_write("before\n");
+            fatal_error(nullptr, "Can't load SDL ! [100% sure] - file not found");
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string text = read_text_file("wirlo.log");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, std::regex("before\n\n(\\[[0-9:]{8}\\]) ERROR: Can't load SDL ! \\[100% sure\\] - file not found\n")))
+        << text;
+}

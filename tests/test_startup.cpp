@@ -1,0 +1,75 @@
+// test_startup.cpp -- the command tail and whole runs of the reader without a screen
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "app/startup.h"
+#include "test_support.h"
+
+TEST(CommandTail, SkipsTheProgramNameAndTheBlanksAfterIt)
+{
+    struct Case {
+        const char* line;
+        const char* tail;
+        int exportSwitch;
+    } cases[] = {
+        {"wirlo -x", "-x", 1},
+        {"wirlo   -x", "-x", 1},
+        {"\"C:\\Program Files\\wirlo.exe\" -x", "-x", 1},
+        {"\"C:\\Program Files\\wirlo.exe\"-x", "-x", 1},
+        {"wirlo -x ", "-x ", 0},
+        {"wirlo -X", "-X", 0},
+        {"wirlo -xy", "-xy", 0},
+        {"wirlo", "", 0},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(command_tail(c.line), c.tail) << c.line;
+        EXPECT_EQ(command_tail_is_export(command_tail(c.line)), c.exportSwitch) << c.line;
+    }
+}
+
+TEST(CommandTail, RebuildsTheLineFromArguments)
+{
+    char name[] = "/opt/my games/wirlo";
+    char x[] = "-x";
+    char* argv[] = {name, x};
+    std::string line = command_line_from_args(2, argv);
+    EXPECT_EQ(line, "\"/opt/my games/wirlo\" -x");
+    EXPECT_STREQ(command_tail(line.c_str()), "-x");
+}
+
+namespace {
+
+std::vector<std::string> headless_environment(const TempDir& dir)
+{
+    return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.file("config")};
+}
+
+}  // namespace
+
+TEST(ReaderRun, WithoutTheDiskItEndsWithStatusZeroAndSaysWhy)
+{
+    TempDir dir;
+    ChildProcess reader = spawn_process({wirlo_binary()}, dir.path(), headless_environment(dir));
+    EXPECT_EQ(wait_process(reader, 20), 0);
+    std::string log = read_text_file("wirlo.log");
+    EXPECT_NE(log.find("] ===> DWirlo 0.2.38 win32 (15.09.2002)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] loading virtual disk 'wirlo.res'\n"), std::string::npos) << log;
+    const std::string last = "] virtual disk 'wirlo.res' wasnt found!\n";
+    ASSERT_GE(log.size(), last.size());
+    EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+    EXPECT_EQ(log.find("creating window"), std::string::npos);
+}
+
+TEST(ReaderRun, OpensItsWindowAndShutsDownInOrderOnSigterm)
+{
+    TempDir dir;
+    write_archive("wirlo.res", {member("index.bml", "<B>hello\n")});
+    ChildProcess reader = spawn_process({wirlo_binary()}, dir.path(), headless_environment(dir));
+    EXPECT_EQ(wait_process(reader, 2.0), -2) << "the reader ended by itself";
+    EXPECT_EQ(stop_process(reader, SIGTERM), 1);
+    std::string log = read_text_file("wirlo.log");
+    EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;
+    EXPECT_EQ(log.back(), '\n') << log;
+}
