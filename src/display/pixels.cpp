@@ -1,0 +1,206 @@
+// pixels.cpp -- 32-bit pictures into 16-bit, 8-bit grey and keyed forms, and into surfaces
+#include "display/pixels.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "display/display.h"
+#include "documents/memory.h"
+
+namespace {
+
+struct PixelsModule {
+    int surfacesInSystemMemory = 0;
+};
+
+PixelsModule module;
+
+std::uint32_t red(std::uint32_t p) { return (p >> 16) & 0xFF; }
+std::uint32_t green(std::uint32_t p) { return (p >> 8) & 0xFF; }
+std::uint32_t blue(std::uint32_t p) { return p & 0xFF; }
+
+// Converted pixels for the screen's depth; null when memory ran out.
+void* convert_for(const Display* d, const std::uint32_t* pixels, int count, int keyed)
+{
+    if (d->bitsPerPixel == 8) return to_grey8(pixels, count, keyed);
+    if (d->bitsPerPixel == 16) return d->rgb555 ? to_rgb555(pixels, count, keyed) : to_rgb565(pixels, count, keyed);
+    return nullptr;
+}
+
+DeviceSurface* make_surface(Display* d, int width, int height, int keyed)
+{
+    if (!d->ddraw) fatal_error(d, "bezsens");
+    DeviceSurface* s = nullptr;
+    DdResult r = device_create_surface(d->ddraw, width, height, d->bitsPerPixel, keyed, module.surfacesInSystemMemory, &s);
+    if (r != DD_OK) fatal_error(d, dd_error_text(r));
+    return s;
+}
+
+// Copies packed rows of width pixels into the surface, never past either.
+void copy_rows(DeviceSurface* s, const std::uint8_t* rows, int width, int height, int bytesPerPixel)
+{
+    void* base = nullptr;
+    std::int32_t pitch = 0;
+    if (device_lock(s, &base, &pitch) != DD_OK || !base) return;
+    int w = width < s->width ? width : s->width;
+    int h = height < s->height ? height : s->height;
+    auto* out = static_cast<std::uint8_t*>(base);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * pitch;
+        std::memcpy(row, rows + static_cast<std::size_t>(y) * width * bytesPerPixel, static_cast<std::size_t>(w) * bytesPerPixel);
+        // The widened 8-bit column shows nothing: it holds the key value.
+        if (w < s->width) std::memset(row + static_cast<std::size_t>(w) * bytesPerPixel, 0, static_cast<std::size_t>(s->width - w) * bytesPerPixel);
+    }
+    device_unlock(s);
+}
+
+}  // namespace
+
+DeviceSurface* picture_to_surface(Display* display, std::uint32_t* pixels, int width, int height, int keyed,
+                                  DeviceSurface* surface)
+{
+    if (!display) {
+        mem_free(pixels);
+        fatal_error(nullptr, "???");
+    }
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    // Rows of an 8-bit surface keep an even byte count, as GDI bitmaps did.
+    int surfaceWidth = display->bitsPerPixel == 8 && (width & 1) ? width + 1 : width;
+    if (!surface) surface = make_surface(display, surfaceWidth, height, keyed);
+    device_restore(surface);
+    if (!display->fullScreen && surface->bitsPerPixel != display->bitsPerPixel) {
+        device_release(surface);
+        surface = make_surface(display, surfaceWidth, height, keyed);
+    }
+
+    int count = width * height;
+    if (pixels) {
+        if (keyed) key_dark_pixels(pixels, count, 40);
+        else lift_black_pixels(pixels, count);
+        if (display->bitsPerPixel == 32) {
+            copy_rows(surface, reinterpret_cast<const std::uint8_t*>(pixels), width, height, 4);
+        } else {
+            void* converted = convert_for(display, pixels, count, keyed);
+            if (converted)
+                copy_rows(surface, static_cast<const std::uint8_t*>(converted), width, height, display->bitsPerPixel / 8);
+            mem_free(converted);
+        }
+    }
+    if (keyed) device_set_color_key(surface, 1);
+    mem_free(pixels);
+    return surface;
+}
+
+void key_dark_pixels(std::uint32_t* pixels, int count, int threshold)
+{
+    if (!pixels) return;
+    std::uint32_t t = threshold < 0 ? 0 : static_cast<std::uint32_t>(threshold);
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t p = pixels[i];
+        if (red(p) < t && green(p) < t && blue(p) < t) pixels[i] = 0;
+    }
+}
+
+void lift_black_pixels(std::uint32_t* pixels, int count)
+{
+    if (!pixels) return;
+    for (int i = 0; i < count; ++i)
+        if (pixels[i] == 0) pixels[i] = 0x00010101u;
+}
+
+std::uint16_t* to_rgb565(const std::uint32_t* pixels, int count, int keyed)
+{
+    if (!pixels || count < 0) return nullptr;
+    auto* out = static_cast<std::uint16_t*>(mem_alloc(static_cast<std::size_t>(count) * 2));
+    if (!out) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t p = pixels[i];
+        out[i] = static_cast<std::uint16_t>(((red(p) >> 3) << 11) | ((green(p) >> 2) << 5) | (blue(p) >> 3));
+    }
+    if (!keyed)
+        for (int i = 0; i < count; ++i)
+            if (out[i] == 0) out[i] = 0x0821;
+    return out;
+}
+
+std::uint16_t* to_rgb555(const std::uint32_t* pixels, int count, int keyed)
+{
+    if (!pixels || count < 0) return nullptr;
+    auto* out = static_cast<std::uint16_t*>(mem_alloc(static_cast<std::size_t>(count) * 2));
+    if (!out) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t p = pixels[i];
+        out[i] = static_cast<std::uint16_t>(((red(p) >> 3) << 10) | ((green(p) >> 3) << 5) | (blue(p) >> 3));
+    }
+    if (!keyed)
+        for (int i = 0; i < count; ++i)
+            if (out[i] == 0) out[i] = 0x0821;
+    return out;
+}
+
+std::uint8_t* to_grey8(const std::uint32_t* pixels, int count, int keyed)
+{
+    if (!pixels || count < 0) return nullptr;
+    auto* out = static_cast<std::uint8_t*>(mem_alloc(static_cast<std::size_t>(count)));
+    if (!out) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t p = pixels[i];
+        out[i] = static_cast<std::uint8_t>((blue(p) + green(p) + red(p)) / 3);
+    }
+    if (!keyed)
+        for (int i = 0; i < count; ++i)
+            if (out[i] == 0) out[i] = 1;
+    return out;
+}
+
+std::uint32_t* make_fade_ramp(const std::uint32_t* first, const std::uint32_t* second, int width, int rows, int frames)
+{
+    if (!first || !second || width <= 0 || rows <= 0 || frames <= 0) return nullptr;
+    std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+    auto* out = static_cast<std::uint32_t*>(mem_alloc(n * static_cast<std::size_t>(frames) * 4));
+    if (!out) return nullptr;
+    std::int32_t step = 255 / frames;
+    for (int i = 0; i < frames; ++i) {
+        std::int32_t factor = i * step;
+        std::uint32_t* frame = out + static_cast<std::size_t>(i) * n;
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint32_t a = first[k], b = second[k], v = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                std::int32_t fa = static_cast<std::int32_t>((a >> shift) & 0xFF);
+                std::int32_t fb = static_cast<std::int32_t>((b >> shift) & 0xFF);
+                // An arithmetic shift of the signed product: the floor, also going down.
+                std::int32_t mixed = fa + ((fb - fa) * factor >> 8);
+                v |= (static_cast<std::uint32_t>(mixed) & 0xFF) << shift;
+            }
+            frame[k] = v;
+        }
+    }
+    return out;
+}
+
+void tint_pixels(std::uint32_t* pixels, std::uint32_t colour, int count)
+{
+    if (!pixels) return;
+    std::uint32_t cb = blue(colour), cg = green(colour), cr = red(colour);
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t p = pixels[i];
+        if (!p) continue;
+        pixels[i] = ((blue(p) * cb) >> 8) | (((green(p) * cg) >> 8) << 8) | (((red(p) * cr) >> 8) << 16);
+    }
+}
+
+int surfaces_in_system_memory()
+{
+    return module.surfacesInSystemMemory;
+}
+
+void set_surfaces_in_system_memory(int on)
+{
+    module.surfacesInSystemMemory = on;
+}
+
+void pixels_reset()
+{
+    module = PixelsModule{};
+}

@@ -1,0 +1,100 @@
+// image.cpp -- BMP decoding (the one 24-bit layout) and empty pictures
+#include "images/image.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/log.h"
+#include "documents/memory.h"
+#include "images/jpeg.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+constexpr long kBmpDataOffset = 54;
+
+std::int32_t le32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                     (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+int read_exact(DiskStream* s, void* buffer, int size)
+{
+    return ds_read(buffer, 1, size, s) == size;
+}
+
+Image* new_image(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide) return nullptr;
+    auto* image = static_cast<Image*>(mem_alloc(sizeof(Image)));
+    if (!image) return nullptr;
+    image->pixels = static_cast<std::uint32_t*>(mem_alloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4));
+    if (!image->pixels) {
+        mem_free(image);
+        return nullptr;
+    }
+    image->width = width;
+    image->height = height;
+    return image;
+}
+
+Image* decode_bmp(DiskStream* s)
+{
+    std::uint8_t header[54];
+    if (!read_exact(s, header, 2) || header[0] != 'B' || header[1] != 'M') return nullptr;
+    if (!read_exact(s, header + 2, 52)) return nullptr;
+    if (le32(header + 10) != kBmpDataOffset) return nullptr;
+    std::int32_t width = le32(header + 18);
+    std::int32_t height = le32(header + 22);
+    std::int32_t bitCount = (le32(header + 26) >> 16) & 0xFFFF;
+    std::int32_t compression = le32(header + 30);
+    std::int32_t dataSize = le32(header + 34);
+    // Only the one layout the magazine uses: other depths also sit at offset 54 and would
+    // be read as garbage.
+    if (bitCount != 24 || compression != 0) return nullptr;
+    Image* image = new_image(width, height);
+    if (!image) return nullptr;
+    ds_seek(s, kBmpDataOffset, 0);
+
+    // Padding from the stated data size; 0 or too small a size skips none.
+    std::int64_t padding = static_cast<std::int64_t>(dataSize) / height - 3ll * width;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (std::int32_t r = 0; r < height; ++r) {
+        int got = ds_read(row.data(), 1, static_cast<int>(row.size()), s);
+        if (got <= 0) break;
+        std::uint32_t* out = image->pixels + static_cast<std::size_t>(height - 1 - r) * width;
+        for (int x = 0; x < got / 3; ++x)
+            out[x] = row[x * 3] | (static_cast<std::uint32_t>(row[x * 3 + 1]) << 8) | (static_cast<std::uint32_t>(row[x * 3 + 2]) << 16);
+        if (got < static_cast<int>(row.size())) break;
+        if (padding > 0) ds_seek(s, static_cast<long>(padding), 1);
+    }
+    return image;
+}
+
+}  // namespace
+
+Image* load_image(const char* name)
+{
+    log_write("[%s] loading bitmap '%s' ", log_time_stamp(), name ? name : "");
+    if (!name) return nullptr;
+    if (std::strstr(name, ".jpg")) return load_jpeg(name);
+    DiskStream* s = ds_open(name, "rb");
+    if (!s) return nullptr;
+    Image* image = decode_bmp(s);
+    ds_close(s);
+    if (image) log_write("%dx%d\n", image->width, image->height);
+    return image;
+}
+
+Image* make_empty_image(const char*, int width, int height)
+{
+    return new_image(width, height);
+}
+
+void image_free(Image* image)
+{
+    if (!image) return;
+    mem_free(image->pixels);
+    mem_free(image);
+}

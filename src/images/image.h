@@ -1,0 +1,24 @@
+// image.h -- decoded pictures: BMP and JPEG files from the virtual disk into 32-bit pixels
+#pragma once
+
+#include <cstdint>
+
+// A picture: width x height pixels 0x00RRGGBB, rows top to bottom. Record and pixels come
+// from mem_alloc; whoever holds the Image frees them (image_free, or mem_free on each).
+struct Image {
+    std::int32_t width;
+    std::int32_t height;
+    std::uint32_t* pixels;
+};
+
+// Pictures wider or taller than this are refused.
+constexpr std::int32_t kImageMaxSide = 16384;
+
+// Logs "[time] loading bitmap 'name' " and decodes the file: names containing ".jpg" as JPEG,
+// every other as an uncompressed 24-bit BMP. Null when missing or not readable; the log line
+// is then left unterminated. A BMP whose pixel data ends early keeps zeros (black) there.
+Image* load_image(const char* name);
+// A black width x height picture; null when memory runs out or a side is not 1..kImageMaxSide.
+Image* make_empty_image(const char* name, int width, int height);
+// Frees the pixels and the record; null is accepted.
+void image_free(Image* image);

@@ -1,0 +1,173 @@
+// jpeg.cpp -- JPEG decoding through libjpeg-turbo with a DiskStream source and a jumping error exit
+#include "images/jpeg.h"
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "app/log.h"
+#include "documents/memory.h"
+#include "images/image.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+constexpr int kSourceBufferSize = 4096;
+
+// libjpeg's source-manager fields first, so that the library's pointer is also ours.
+struct DiskStreamSource {
+    jpeg_source_mgr pub;
+    DiskStream* stream;
+    JOCTET* buffer;
+};
+
+// The error manager: a decoding error jumps back to load_jpeg instead of ending the process.
+struct JumpingError {
+    jpeg_error_mgr pub;
+    std::jmp_buf back;
+};
+
+void init_source(j_decompress_ptr)
+{
+}
+
+boolean fill_input_buffer(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<DiskStreamSource*>(cinfo->src);
+    int n = ds_read(src->buffer, 1, kSourceBufferSize, src->stream);
+    if (n <= 0) {
+        // An early end reads as an end-of-image marker: the decoder finishes what it has.
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = static_cast<std::size_t>(n);
+    return TRUE;
+}
+
+void skip_input_data(j_decompress_ptr cinfo, long n)
+{
+    if (n <= 0) return;
+    auto* src = reinterpret_cast<DiskStreamSource*>(cinfo->src);
+    while (n > static_cast<long>(src->pub.bytes_in_buffer)) {
+        n -= static_cast<long>(src->pub.bytes_in_buffer);
+        fill_input_buffer(cinfo);
+    }
+    src->pub.next_input_byte += n;
+    src->pub.bytes_in_buffer -= static_cast<std::size_t>(n);
+}
+
+void term_source(j_decompress_ptr)
+{
+}
+
+void attach_disk_stream(j_decompress_ptr cinfo, DiskStream* stream)
+{
+    if (!cinfo->src) {
+        auto* src = static_cast<DiskStreamSource*>(
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(DiskStreamSource)));
+        src->buffer = static_cast<JOCTET*>(
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kSourceBufferSize));
+        cinfo->src = &src->pub;
+    }
+    auto* src = reinterpret_cast<DiskStreamSource*>(cinfo->src);
+    src->pub.init_source = init_source;
+    src->pub.fill_input_buffer = fill_input_buffer;
+    src->pub.skip_input_data = skip_input_data;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = term_source;
+    src->stream = stream;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+}
+
+[[noreturn]] void error_exit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JumpingError*>(cinfo->err)->back, 1);
+}
+
+void output_message(j_common_ptr)
+{
+}
+
+void emit_message(j_common_ptr, int)
+{
+}
+
+// Everything a failed decode must give back, kept outside the frame that longjmp unwinds.
+struct Decode {
+    jpeg_decompress_struct cinfo;
+    JumpingError error;
+    DiskStream* stream;
+    Image* image;
+    JSAMPLE* row;
+};
+
+void release(Decode* d)
+{
+    jpeg_destroy_decompress(&d->cinfo);
+    ds_close(d->stream);
+    mem_free(d->row);
+    image_free(d->image);
+}
+
+// Runs libjpeg; 1 with d->image filled, 0 after an error or a refused picture.
+int decode(Decode* d)
+{
+    if (setjmp(d->error.back)) return 0;
+    jpeg_create_decompress(&d->cinfo);
+    attach_disk_stream(&d->cinfo, d->stream);
+    jpeg_read_header(&d->cinfo, TRUE);
+    // Four-component pictures have no RGB reading; grey ones are widened by libjpeg.
+    if (d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK) return 0;
+    if (d->cinfo.jpeg_color_space == JCS_GRAYSCALE) d->cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d->cinfo);
+    int width = static_cast<int>(d->cinfo.output_width), height = static_cast<int>(d->cinfo.output_height);
+    if (d->cinfo.output_components != 3) return 0;
+    d->image = make_empty_image("jpeg", width, height);
+    d->row = static_cast<JSAMPLE*>(mem_alloc(static_cast<std::size_t>(width) * 3));
+    if (!d->image || !d->row) return 0;
+    while (d->cinfo.output_scanline < d->cinfo.output_height) {
+        std::uint32_t* out = d->image->pixels + static_cast<std::size_t>(d->cinfo.output_scanline) * width;
+        JSAMPROW rows[1] = {d->row};
+        if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1) break;
+        // Red, green, blue samples become bytes 2, 1, 0: the BMP pixel's byte order.
+        for (int x = 0; x < width; ++x)
+            out[x] = (static_cast<std::uint32_t>(d->row[x * 3]) << 16) | (static_cast<std::uint32_t>(d->row[x * 3 + 1]) << 8) |
+                     d->row[x * 3 + 2];
+    }
+    jpeg_finish_decompress(&d->cinfo);
+    return 1;
+}
+
+}  // namespace
+
+Image* load_jpeg(const char* name)
+{
+    if (!name) return nullptr;
+    DiskStream* stream = ds_open(name, "rb");
+    if (!stream) return nullptr;
+    auto* d = static_cast<Decode*>(mem_alloc(sizeof(Decode)));
+    if (!d) {
+        ds_close(stream);
+        return nullptr;
+    }
+    d->stream = stream;
+    d->cinfo.err = jpeg_std_error(&d->error.pub);
+    d->error.pub.error_exit = error_exit;
+    d->error.pub.output_message = output_message;
+    d->error.pub.emit_message = emit_message;
+
+    Image* image = nullptr;
+    if (decode(d)) {
+        image = d->image;
+        d->image = nullptr;
+    }
+    release(d);
+    mem_free(d);
+    if (image) log_write("%dx%d\n", image->width, image->height);
+    return image;
+}
