@@ -6,8 +6,10 @@
 
 #include "app/log.h"
 #include "app/window_proc.h"
+#include "display/display.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "setup/settings.h"
 #include "vdisk/disk.h"
 
 namespace {
@@ -75,8 +77,20 @@ void main_loop()
     }
 }
 
+// Step 8: the Display in the mode the setup dialog chose; an unknown mode runs windowed.
+int create_display()
+{
+    static const int kModeDepth[4] = {16, 8, 16, 32};
+    int mode = settings().mode;
+    if (mode < 0 || mode > 3) mode = 0;
+    Display* display = display_create(app.window, 640, 480, kModeDepth[mode], mode != 0);
+    display_set_current(display);
+    return display != nullptr;
+}
+
 int shut_down()
 {
+    display_destroy(display_current());
     disk_close();
     platform_window_destroy(app.window);
     app.window = nullptr;
@@ -141,6 +155,7 @@ int wirlo_run(const char* commandTail)
         log_close();
         return 0;
     }
+    create_display();
 
     main_loop();
     return shut_down();
