@@ -1,0 +1,149 @@
+// test_memory.cpp -- the counting allocator, the arena, the item chain and the text helpers
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "documents/document.h"
+#include "documents/memory.h"
+#include "documents/text.h"
+
+TEST(Memory, CountsFailedAllocationsButNotNullFrees)
+{
+    int allocs = mem_alloc_count(), frees = mem_free_count();
+    mem_free(nullptr);
+    EXPECT_EQ(mem_free_count(), frees);
+    EXPECT_EQ(mem_alloc(SIZE_MAX), nullptr);
+    EXPECT_EQ(mem_alloc_count(), allocs + 1);
+}
+
+TEST(Arena, BoundaryRequestIsServedAndTheNextGoesToMemAlloc)
+{
+    Arena* arena = arena_create();
+    ASSERT_NE(arena, nullptr);
+    void* first = arena_alloc(arena, 100);
+    EXPECT_EQ(first, arena->base);
+    EXPECT_EQ(arena->used, 116);
+    EXPECT_EQ(arena->remaining + arena->used, kArenaSize);
+
+    void* last = arena_alloc(arena, static_cast<std::size_t>(arena->remaining - 16));
+    EXPECT_EQ(last, arena->base + 116);
+    EXPECT_EQ(arena->remaining, 0);
+
+    int allocs = mem_alloc_count(), frees = mem_free_count();
+    void* outside = arena_alloc(arena, 1);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(mem_alloc_count(), allocs + 1);
+    arena_free(arena, last);
+    EXPECT_EQ(mem_free_count(), frees) << "a block inside the arena is not released alone";
+    arena_free(arena, outside);
+    EXPECT_EQ(mem_free_count(), frees + 1);
+    EXPECT_EQ(arena_destroy(arena), 1);
+    EXPECT_EQ(arena_destroy(nullptr), 0);
+}
+
+TEST(Arena, OneByteTooLargeComesFromMemAlloc)
+{
+    Arena* arena = arena_create();
+    ASSERT_NE(arena, nullptr);
+    void* p = arena_alloc(arena, static_cast<std::size_t>(kArenaSize - 15));
+    EXPECT_EQ(arena->used, 0);
+    arena_free(arena, p);
+    arena_destroy(arena);
+    EXPECT_NE(arena_alloc(nullptr, 8), nullptr);
+}
+
+TEST(Arena, BlocksEndInSixteenZeroBytes)
+{
+    Arena* arena = arena_create();
+    auto* a = static_cast<unsigned char*>(arena_alloc(arena, 5));
+    std::memset(a, 'x', 5);
+    auto* b = static_cast<unsigned char*>(arena_alloc(arena, 5));
+    EXPECT_EQ(b - a, 21);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(a[5 + i], 0);
+    arena_destroy(arena);
+}
+
+TEST(ItemChain, AddInsertRemoveAndLeakMeter)
+{
+    int balance = mem_alloc_count() - mem_free_count();
+    Document* doc = doc_create("page.bml");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->name, "page.bml");
+    EXPECT_EQ(doc->imageSpacing, 2);
+    EXPECT_EQ(doc_has_item(doc, "a"), 0);
+
+    Item* a = doc_add_item(doc);
+    Item* c = doc_add_item(doc);
+    EXPECT_EQ(doc->firstItem, a);
+    EXPECT_EQ(doc->lastItem, c);
+    EXPECT_EQ(a->owner, doc);
+    Item* b = item_insert_after(a);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(b->next, c);
+    EXPECT_EQ(c->prev, b);
+    Item* d = item_insert_after(c);
+    EXPECT_EQ(doc->lastItem, d) << "inserting after the last item makes the new one last";
+
+    char* heapText = static_cast<char*>(mem_alloc(3));
+    std::memcpy(heapText, "xy", 2);
+    b->text = heapText;
+    Attribute* first = item_add_attribute(doc, b);
+    Attribute* second = item_add_attribute(doc, b);
+    EXPECT_EQ(b->firstAttribute, first);
+    EXPECT_EQ(first->next, second);
+    EXPECT_EQ(b->lastAttribute, second);
+    EXPECT_EQ(item_add_attribute(doc, nullptr), nullptr);
+
+    EXPECT_EQ(doc_has_item(doc, "xy"), 1);
+    EXPECT_EQ(doc_has_item(doc, "XY"), 0);
+    doc_remove_item(doc, b);
+    EXPECT_EQ(a->next, c);
+    EXPECT_EQ(c->prev, a);
+    doc_remove_item(doc, a);
+    EXPECT_EQ(doc->firstItem, c);
+    EXPECT_EQ(c->prev, nullptr);
+    doc_remove_item(doc, d);
+    EXPECT_EQ(doc->lastItem, c);
+
+    doc->anchors = doc_create("dummy");
+    doc_destroy(doc);
+    doc_destroy(nullptr);
+    EXPECT_EQ(mem_alloc_count() - mem_free_count(), balance);
+}
+
+TEST(TextHelpers, IndexAndSkip)
+{
+    EXPECT_EQ(index_of_char("abc", 'c'), 2);
+    EXPECT_EQ(index_of_char("abc", 'x'), -1);
+    EXPECT_EQ(index_of_text("abc", ""), 0);
+    EXPECT_EQ(index_of_text("abcbc", "bc"), 1);
+    EXPECT_EQ(index_of_text("abc", "cd"), -1);
+    EXPECT_EQ(skip_spaces(""), -1);
+    EXPECT_EQ(skip_spaces("   "), -1);
+    EXPECT_EQ(skip_spaces("  a"), 2);
+    EXPECT_EQ(skip_spaces("\ta"), 0);
+}
+
+TEST(TextHelpers, ReplaceAllRescansSoNewOccurrencesAreReplaced)
+{
+    struct Case {
+        const char* in;
+        const char* pattern;
+        char ch;
+        const char* out;
+    } cases[] = {
+        {"fish &amp; chips", "&amp;", '&', "fish & chips"},
+        {"&amp;amp;", "&amp;", '&', "&"},
+        {"&amp;amp;amp;x", "&amp;", '&', "&x"},
+        {"a&&amp;amp;;", "&amp;", '&', "a&&;"},
+        {"no entity", "&lt;", '<', "no entity"},
+        {"&lt;&lt;", "&lt;", '<', "<<"},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%s", c.in);
+        EXPECT_EQ(replace_all(buffer, c.pattern, c.ch), buffer);
+        EXPECT_STREQ(buffer, c.out) << c.in;
+    }
+    EXPECT_EQ(replace_all(nullptr, "a", 'b'), nullptr);
+}
