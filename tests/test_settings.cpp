@@ -1,0 +1,131 @@
+// test_settings.cpp -- the settings store over its file: first run, readings, damaged files
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/settings_file.h"
+#include "setup/settings.h"
+#include "test_support.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+        platform_settings_reset();
+        settings_reset();
+        path = dir.path() + "/config/wirlo5/settings.ini";
+    }
+    void TearDown() override
+    {
+        settings_close(settings_store());
+        settings_reset();
+        platform_settings_reset();
+    }
+    void write_file(const std::string& text)
+    {
+        std::filesystem::create_directories(dir.path() + "/config/wirlo5");
+        write_text_file(path, text);
+    }
+    std::string value(const char* name)
+    {
+        char buffer[100];
+        platform_settings_read(kSettingsKey, name, buffer, sizeof buffer);
+        return buffer;
+    }
+    TempDir dir;
+    std::string path;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, FirstRunWritesTheDefaultsAndTheSecondRunNothing)
+{
+    EXPECT_STREQ(platform_settings_path(), path.c_str());
+    EXPECT_EQ(settings_start(), 1);
+    const char* names[] = {"panel", "format", "music", "mode", "cursor", "sleep", "pagefx", "covers", "history", "bta", "btc", "btb"};
+    const char* expected[] = {"0", "1", "2", "2", "1", "2000", "1", "1", "1", "1", "2", "0"};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(value(names[i]), expected[i]) << names[i];
+    std::string text = read_text_file(path);
+    EXPECT_NE(text.find("[wirlo5]"), std::string::npos);
+    EXPECT_LT(text.find("panel="), text.find("history=")) << "saved in order";
+
+    settings_close(settings_store());
+    write_file(text + "# mine\n");
+    EXPECT_EQ(settings_start(), 0);
+    EXPECT_EQ(read_text_file(path), text + "# mine\n") << "a second run writes nothing";
+}
+
+TEST_F(SettingsTest, ReadsConvertLikeAtoi)
+{
+    write_file("[wirlo5]\nsleep=12abc\nmode=abc\npanel=\nformat=-3\n");
+    SettingsStore* store = settings_open();
+    ASSERT_EQ(settings_open_key(store, kSettingsKey), 1);
+    struct Case {
+        const char* name;
+        int found;
+        int value;
+    } cases[] = {{"sleep", 1, 12}, {"mode", 1, 0}, {"panel", 1, 0}, {"format", 1, -3}, {"music", 0, 77}};
+    for (const Case& c : cases) {
+        int v = 77;
+        EXPECT_EQ(settings_read_int(store, c.name, &v), c.found) << c.name;
+        EXPECT_EQ(v, c.value) << c.name;
+    }
+    char buffer[100] = "junk";
+    EXPECT_EQ(settings_read(store, "missing", buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(settings_read(nullptr, "sleep", buffer, sizeof buffer), 0);
+
+    settings_load(store);
+    EXPECT_EQ(settings().sleep, 12);
+    EXPECT_EQ(settings().mode, 0);
+    EXPECT_EQ(settings().music, 2) << "a missing value keeps its default";
+}
+
+TEST_F(SettingsTest, WritesKeepTheRestOfTheFile)
+{
+    write_file("# hand-made\n[other]\nx=1\n[wirlo5]\nmode=3\n");
+    SettingsStore* store = settings_open();
+    ASSERT_EQ(settings_open_key(store, kSettingsKey), 1);
+    EXPECT_EQ(settings_write(store, "btc", "1"), 1);
+    settings().music = 0;
+    EXPECT_EQ(settings_save(), 1);
+    std::string text = read_text_file(path);
+    EXPECT_NE(text.find("# hand-made"), std::string::npos);
+    EXPECT_NE(text.find("[other]\nx=1"), std::string::npos);
+    EXPECT_EQ(value("btc"), "1");
+    EXPECT_EQ(value("music"), "0");
+    EXPECT_EQ(value("mode"), "2") << "save writes the in-memory value";
+}
+
+TEST_F(SettingsTest, DamagedOrGrouplessFileIsAFirstRunAndIsKept)
+{
+    const std::string damaged = "this is not\nan ini file [\x01\n";
+    write_file(damaged);
+    EXPECT_EQ(platform_settings_group_exists(kSettingsKey), 0);
+    EXPECT_EQ(value("mode"), "");
+    EXPECT_EQ(settings_start(), 1);
+    EXPECT_EQ(read_text_file(path + ".bad"), damaged);
+    EXPECT_EQ(value("sleep"), "2000");
+    settings_close(settings_store());
+
+    write_file("[elsewhere]\nmode=1\n");
+    EXPECT_EQ(settings_start(), 1);
+    EXPECT_NE(read_text_file(path).find("[elsewhere]"), std::string::npos);
+    EXPECT_EQ(value("mode"), "2");
+}
+
+TEST_F(SettingsTest, NullStoreAndUnwritableFolder)
+{
+    EXPECT_EQ(settings_open_key(nullptr, kSettingsKey), 0);
+    EXPECT_EQ(settings_create_key(nullptr, kSettingsKey), 0);
+    EXPECT_EQ(settings_write(nullptr, "a", "1"), 0);
+    settings_close(nullptr);
+    // A settings path that is a folder is never read, moved or replaced.
+    std::filesystem::create_directories(path);
+    EXPECT_EQ(settings_start(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
