@@ -1,0 +1,114 @@
+// sprite.h -- the sprite list: every named graphic resource of the Display, built, found, freed
+#pragma once
+
+#include <cstdint>
+
+#include "display/rect.h"
+
+struct Display;
+struct DeviceSurface;
+
+constexpr int kSpriteTextSize = 128;    // bytes of a sprite's name buffer and least of its file buffer
+constexpr int kSpriteMaxSurfaces = 16;  // animation pictures, font strips
+constexpr int kSpriteMaxFrames = 256;   // entries of each frame table
+
+// Kinds; a sprite never changes kind.
+constexpr std::uint8_t kSpriteBitmap = 0;
+constexpr std::uint8_t kSpriteButton = 1;
+constexpr std::uint8_t kSpritePlainFont = 2;    // proportional, untinted
+constexpr std::uint8_t kSpriteFont = 3;         // proportional, tinted
+constexpr std::uint8_t kSpriteEmpty = 4;        // a named rectangle without surface
+constexpr std::uint8_t kSpriteProgressBar = 5;
+constexpr std::uint8_t kSpriteRegularFont = 6;  // 256 cells, untinted
+constexpr std::uint8_t kSpriteTintedFont = 7;   // 256 cells, tinted ("dosfont.bmp")
+constexpr std::uint8_t kSpriteCanvas = 8;
+constexpr std::uint8_t kSpriteAnimation = 9;
+constexpr std::uint8_t kSpriteColor = 10;       // a colour replacement of the skin
+
+// One graphic resource. Fields keep the original record's order and types.
+struct Sprite {
+    char* name;                  // own 128-byte buffer; "" until set
+    char* file;                  // own buffer (128 bytes, longer for a long animation list); "" when none
+    std::uint32_t id;
+    std::int8_t frameCount;      // frames on the main surface
+    std::int8_t frame;           // current frame
+    std::int32_t pressed;        // buttons: 1 while held
+    DeviceSurface* surface;      // the main surface
+    std::int32_t surfaceCount;   // frame surfaces in use; 0 = `surface` only
+    DeviceSurface* surfaces[kSpriteMaxSurfaces];
+    std::uint8_t keyed;          // 1: pixel value 0 is transparent
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t frameSurface[kSpriteMaxFrames];
+    std::int32_t frameX[kSpriteMaxFrames];
+    std::int32_t frameY[kSpriteMaxFrames];
+    std::int32_t frameWidth[kSpriteMaxFrames];
+    std::int32_t frameHeight[kSpriteMaxFrames];
+    std::int32_t param1;         // fonts: advance without glyph; animations: loop mode
+    std::int32_t param2;         // colour entries: replacement; animations: delay; progress bar: fill
+    std::int32_t param3;         // animations: step counter
+    std::int8_t step;            // animations: +1 or -1
+    std::uint8_t kind;
+    std::int32_t visible;        // 1: drawn by the panel
+    std::int16_t level;          // below 255: drawn by the panel
+    std::int32_t color;          // fonts: colour asked for; colour entries: colour replaced
+    Display* display;
+    Sprite* next;
+    Sprite* prev;
+};
+
+// A blank sprite appended to d's list with the next id and visible 1; null when memory runs out.
+Sprite* sprite_new(Display* d);
+// Logs "deleting bitmap" (unless an empty area or without file), unlinks s and frees it with its
+// surfaces. Null arguments do nothing.
+void sprite_free(Display* d, Sprite* s);
+// Frees every sprite of d from head to tail; the list is empty afterwards.
+void sprite_free_all(Display* d);
+
+// The add operations build a new sprite, or rebuild `existing` in place from its `file`.
+// Every failure ends the program through fatal_error with the resource's name.
+// Kind 0: the first picture of a comma-separated list, one frame.
+Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+                          Sprite* existing);
+// Kind 1: normal look above, pressed look below, made into six frames fading one into the other.
+Sprite* sprite_add_button(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+                          Sprite* existing);
+// Kind 5: two horizontal bands, the empty bar above the full bar.
+Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, int x, int y, int keyed,
+                                int level, Sprite* existing);
+// Kind 9: one surface per picture of the comma-separated list (the first 16 are used).
+// loopMode 1 swings back and forth; every other mode wraps around.
+Sprite* sprite_add_animation(Display* d, const char* files, const char* name, int x, int y, int keyed, int level,
+                             int loopMode, int delay, Sprite* existing);
+// Kind 8: a blank surface of width x height to draw into.
+Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width, int height, int keyed,
+                          int level, Sprite* existing);
+// Kind 4: a named rectangle without surface.
+Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, int height);
+// Kind 10: "from" is drawn as "to" wherever map_color is asked.
+Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::int32_t to);
+
+// The first sprite named exactly name, or null (null name: null). Null d is fatal.
+Sprite* sprite_find(Display* d, const char* name);
+// The first sprite with that name and colour, or null. Null d is fatal.
+Sprite* sprite_find_colored(Display* d, const char* name, std::int32_t color);
+// The sprite with that id, or null. Null d is fatal.
+Sprite* sprite_find_id(Display* d, std::uint32_t id);
+// The first sprite whose current frame at (x, y) holds the point, edges included. Null d is fatal.
+Sprite* sprite_find_at(Display* d, int x, int y);
+// As sprite_find_at, among sprites whose kind AND mask is not 0. Null d is fatal.
+Sprite* sprite_find_at_kind(Display* d, int x, int y, int mask);
+// The replacement of color by the first colour entry for it; color itself when none; 0 for null d.
+std::int32_t map_color(Display* d, std::int32_t color);
+// Advances an animation by one drawn frame; 0 when s is null or not an animation, else 1.
+int animation_step(Sprite* s);
+// Makes s's surface the blitters' target with clip {0, 0, width, height}; null s: the back
+// buffer with the screen's size. 0 for null d, else 1.
+int set_target(Display* d, Sprite* s);
+// Fills s's main surface with pixel value 0; nothing for a null sprite or surface.
+void fill_black(Sprite* s);
+// After lost surfaces: restores the screen, then rebuilds every sprite in place (same ids,
+// same order); bitmaps and animations above level 200 are hidden. 0 for null d, else 1.
+int display_restore(Display* d);
