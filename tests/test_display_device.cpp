@@ -1,0 +1,227 @@
+// test_display_device.cpp -- the software display device: blits, clipping, fills, locks, lost surfaces
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/display_device.h"
+
+namespace {
+
+struct DeviceFixture : ::testing::Test {
+    DisplayDevice* device = nullptr;
+    std::vector<DeviceSurface*> made;
+
+    void SetUp() override { device = device_create(); }
+    void TearDown() override
+    {
+        for (DeviceSurface* s : made) device_release(s);
+        device_destroy(device);
+        device_test_set_free_video_memory(-1);
+    }
+    DeviceSurface* surface(int w, int h, int bits, int keyed = 0)
+    {
+        DeviceSurface* s = nullptr;
+        EXPECT_EQ(device_create_surface(device, w, h, bits, keyed, 0, &s), DD_OK);
+        made.push_back(s);
+        return s;
+    }
+};
+
+std::uint32_t get32(const DeviceSurface* s, int x, int y)
+{
+    std::uint32_t v;
+    std::memcpy(&v, s->pixels + y * s->pitch + x * 4, 4);
+    return v;
+}
+
+std::uint16_t get16(const DeviceSurface* s, int x, int y)
+{
+    std::uint16_t v;
+    std::memcpy(&v, s->pixels + y * s->pitch + x * 2, 2);
+    return v;
+}
+
+void put32(DeviceSurface* s, int x, int y, std::uint32_t v)
+{
+    std::memcpy(s->pixels + y * s->pitch + x * 4, &v, 4);
+}
+
+// Sum of the pixels of a surface, to see that a blit changed exactly what it should.
+int count_nonzero32(const DeviceSurface* s)
+{
+    int n = 0;
+    for (int y = 0; y < s->height; ++y)
+        for (int x = 0; x < s->width; ++x) n += get32(s, x, y) != 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(DeviceResults, CodesKeepTheirDirectXNumbers)
+{
+    EXPECT_EQ(static_cast<std::uint32_t>(DDERR_SURFACELOST), 0x887601C2u);
+    EXPECT_EQ(static_cast<std::uint32_t>(DDERR_INVALIDPARAMS), 0x80070057u);
+    EXPECT_EQ(static_cast<std::uint32_t>(DDERR_OUTOFVIDEOMEMORY), 0x8876017Cu);
+}
+
+TEST_F(DeviceFixture, SurfacesHavePaddedPitchAndRefuseBadSizes)
+{
+    DeviceSurface* s8 = surface(5, 3, 8);
+    EXPECT_EQ(s8->pitch, 8);
+    DeviceSurface* s16 = surface(3, 2, 16);
+    EXPECT_EQ(s16->pitch, 8);
+    DeviceSurface* s32 = surface(3, 2, 32);
+    EXPECT_EQ(s32->pitch, 12);
+    DeviceSurface* none = nullptr;
+    EXPECT_EQ(device_create_surface(device, 0, 4, 32, 0, 0, &none), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device_create_surface(device, -5, 4, 32, 0, 0, &none), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device_create_surface(device, 100000, 4, 32, 0, 0, &none), DDERR_TOOBIGSIZE);
+    EXPECT_EQ(device_create_surface(device, 4, 4, 24, 0, 0, &none), DDERR_INVALIDPIXELFORMAT);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(DeviceFixture, BltFastCopiesWithAndWithoutKey)
+{
+    DeviceSurface* src = surface(4, 2, 32, 1);
+    DeviceSurface* dst = surface(8, 4, 32);
+    device_fill(dst, nullptr, 0x111111);
+    put32(src, 0, 0, 0xAA0000);
+    put32(src, 1, 0, 0);  // the key
+    put32(src, 2, 1, 0x00BB00);
+    Rect r{0, 0, 3, 2};
+    ASSERT_EQ(device_blt_fast(dst, 2, 1, src, &r, DEVICE_BLT_WAIT | DEVICE_BLT_KEYSRC), DD_OK);
+    EXPECT_EQ(get32(dst, 2, 1), 0xAA0000u);
+    EXPECT_EQ(get32(dst, 3, 1), 0x111111u);  // key skipped
+    EXPECT_EQ(get32(dst, 4, 2), 0x00BB00u);
+    EXPECT_EQ(get32(dst, 5, 1), 0x111111u);  // outside the source rectangle
+    ASSERT_EQ(device_blt_fast(dst, 2, 1, src, &r, DEVICE_BLT_WAIT), DD_OK);
+    EXPECT_EQ(get32(dst, 3, 1), 0u);  // copied opaque
+}
+
+TEST_F(DeviceFixture, BltFastClipsAgainstBothSurfaces)
+{
+    DeviceSurface* src = surface(10, 10, 32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) put32(src, x, y, 0x010000u * (y + 1) + static_cast<std::uint32_t>(x + 1));
+    DeviceSurface* dst = surface(6, 5, 32);
+    // Hanging over the left edge by 3: drawn 3 narrower, starting 3 into the source.
+    ASSERT_EQ(device_blt_fast(dst, -3, 0, src, nullptr, 0), DD_OK);
+    EXPECT_EQ(get32(dst, 0, 0), 0x010004u);
+    EXPECT_EQ(get32(dst, 5, 4), 0x050009u);
+    // A source rectangle reaching outside the source reads only what exists.
+    device_fill(dst, nullptr, 0);
+    Rect outside{-2, -2, 3, 3};
+    ASSERT_EQ(device_blt_fast(dst, 0, 0, src, &outside, 0), DD_OK);
+    EXPECT_EQ(get32(dst, 0, 0), 0u);
+    EXPECT_EQ(get32(dst, 2, 2), 0x010001u);
+    EXPECT_EQ(get32(dst, 4, 4), 0x030003u);
+    EXPECT_EQ(count_nonzero32(dst), 9);
+}
+
+// Arguments no caller should pass: each must leave every byte outside the buffers alone
+// (the sanitizer build sees any stray access) and draw at most inside the destination.
+TEST_F(DeviceFixture, HostileArgumentsNeverLeaveTheBuffers)
+{
+    const int kBig = 0x7FFFFFFF, kSmall = -0x7FFFFFFF - 1;
+    const Rect rects[] = {
+        {0, 0, 0, 0},           {5, 5, 2, 2},             {-100, -100, 100, 100}, {kSmall, kSmall, kBig, kBig},
+        {kBig - 1, 0, kBig, 4}, {0, kSmall, 3, kSmall + 1}, {3, 3, 4, 4},          {-1, 0, 1, 1},
+    };
+    const int points[][2] = {{0, 0}, {-5, -5}, {kBig, kBig}, {kSmall, kSmall}, {5, -3}, {-3, 5}, {7, 7}, {kBig, kSmall}};
+    for (int bits : {8, 16, 32}) {
+        DeviceSurface* src = surface(7, 5, bits, 1);
+        DeviceSurface* dst = surface(9, 6, bits);
+        device_fill(src, nullptr, 0xFFFFFFFF);
+        for (const Rect& r : rects) {
+            for (const auto& p : points) {
+                for (std::uint32_t flags : {0u, DEVICE_BLT_KEYSRC}) {
+                    device_blt_fast(dst, p[0], p[1], src, &r, flags);
+                    device_blt_fast(dst, p[0], p[1], dst, &r, flags);
+                    device_blt(dst, &r, src, nullptr, flags);
+                    device_blt(dst, nullptr, src, &r, flags);
+                    device_blt(dst, &r, dst, &r, flags);
+                }
+                device_line(dst, p[0], p[1], r.right, r.bottom, 0x5);
+            }
+            device_fill(dst, &r, 0x1234);
+        }
+        EXPECT_EQ(device_blt_fast(nullptr, 0, 0, src, nullptr, 0), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(device_blt_fast(dst, 0, 0, nullptr, nullptr, 0), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(device_blt(nullptr, nullptr, nullptr, nullptr, 0), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(device_fill(nullptr, nullptr, 0), DDERR_INVALIDPARAMS);
+        Rect inverted{5, 5, 2, 2};
+        EXPECT_EQ(device_blt_fast(dst, 0, 0, src, &inverted, 0), DDERR_INVALIDRECT);
+    }
+    DeviceSurface* a = surface(4, 4, 16);
+    DeviceSurface* b = surface(4, 4, 32);
+    EXPECT_EQ(device_blt_fast(b, 0, 0, a, nullptr, 0), DDERR_INVALIDPIXELFORMAT);
+}
+
+TEST_F(DeviceFixture, StretchSamplesNearestAndHonoursKey)
+{
+    DeviceSurface* src = surface(2, 1, 16, 1);
+    std::uint16_t two[2] = {0x1111, 0};
+    std::memcpy(src->pixels, two, 4);
+    DeviceSurface* dst = surface(8, 2, 16);
+    device_fill(dst, nullptr, 0x2222);
+    Rect into{1, 0, 5, 2};
+    ASSERT_EQ(device_blt(dst, &into, src, nullptr, DEVICE_BLT_KEYSRC), DD_OK);
+    std::uint16_t expected[8] = {0x2222, 0x1111, 0x1111, 0x2222, 0x2222, 0x2222, 0x2222, 0x2222};
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(get16(dst, x, 1), expected[x]) << x;
+    ASSERT_EQ(device_blt(dst, &into, src, nullptr, 0), DD_OK);
+    EXPECT_EQ(get16(dst, 3, 0), 0u);
+    // A destination hanging off the left keeps the mapping of the whole rectangle.
+    device_fill(dst, nullptr, 0x2222);
+    Rect hanging{-2, 0, 2, 1};
+    ASSERT_EQ(device_blt(dst, &hanging, src, nullptr, 0), DD_OK);
+    EXPECT_EQ(get16(dst, 0, 0), 0u);
+    EXPECT_EQ(get16(dst, 2, 0), 0x2222u);
+}
+
+TEST_F(DeviceFixture, FillLineAndLock)
+{
+    DeviceSurface* s = surface(5, 4, 8);
+    Rect r{1, 1, 3, 3};
+    ASSERT_EQ(device_fill(s, &r, 0x1FF), DD_OK);
+    EXPECT_EQ(s->pixels[1 * s->pitch + 1], 0xFF);
+    EXPECT_EQ(s->pixels[0], 0);
+    EXPECT_EQ(s->pixels[3 * s->pitch + 3], 0);
+    DeviceSurface* t = surface(5, 5, 32);
+    ASSERT_EQ(device_line(t, 0, 0, 4, 4, 7), DD_OK);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(get32(t, i, i), 7u);
+    EXPECT_EQ(count_nonzero32(t), 5);
+    void* first = nullptr;
+    std::int32_t pitch = 0;
+    ASSERT_EQ(device_lock(t, &first, &pitch), DD_OK);
+    EXPECT_EQ(first, t->pixels);
+    EXPECT_EQ(pitch, 20);
+    EXPECT_EQ(device_unlock(t), DD_OK);
+}
+
+TEST_F(DeviceFixture, LostSurfacesRefuseUntilRestored)
+{
+    DeviceSurface* a = surface(4, 4, 32);
+    DeviceSurface* b = surface(4, 4, 32);
+    device_fill(a, nullptr, 9);
+    device_test_lose_surfaces();
+    EXPECT_EQ(device_blt_fast(b, 0, 0, a, nullptr, 0), DDERR_SURFACELOST);
+    EXPECT_EQ(device_blt(b, nullptr, a, nullptr, 0), DDERR_SURFACELOST);
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(device_lock(a, &p, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(device_restore(a), DD_OK);
+    EXPECT_EQ(device_blt_fast(b, 0, 0, a, nullptr, 0), DDERR_SURFACELOST);  // b is still lost
+    EXPECT_EQ(device_restore(b), DD_OK);
+    EXPECT_EQ(device_blt_fast(b, 0, 0, a, nullptr, 0), DD_OK);
+}
+
+TEST_F(DeviceFixture, VideoMemoryFigureAndItsHook)
+{
+    std::int64_t total = 0, free = 0;
+    device_available_video_memory(device, &total, &free);
+    EXPECT_EQ(free, 64ll * 1024 * 1024);
+    device_test_set_free_video_memory(4194304);
+    device_available_video_memory(device, &total, &free);
+    EXPECT_EQ(free, 4194304);
+}
