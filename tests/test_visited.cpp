@@ -1,0 +1,112 @@
+// test_visited.cpp -- the VisitedList: loading "history.log", adding, saving it back
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "documents/document.h"
+#include "documents/memory.h"
+#include "navigation/visited.h"
+#include "test_support.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+class VisitedTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        visited_reset();
+        disk_close();
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(VisitedTest, WithoutAListNothingIsVisited)
+{
+    EXPECT_EQ(visited_contains("index.bml"), 0);
+    visited_add("index.bml");
+    EXPECT_EQ(visited_contains("index.bml"), 0);
+    EXPECT_EQ(visited_save(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("history.log")));
+}
+
+TEST_F(VisitedTest, MissingFileGivesAnEmptyList)
+{
+    ASSERT_EQ(visited_load(), 1);
+    EXPECT_EQ(visited_list()->firstItem, nullptr);
+    EXPECT_EQ(visited_contains(nullptr), 0);
+}
+
+TEST_F(VisitedTest, LongNamesRoundTripOneNamePerCrLfLine)
+{
+    int balance = mem_alloc_count() - mem_free_count();
+    std::string a(200, 'a'), b = "news/" + std::string(195, 'b');
+    ASSERT_EQ(visited_load(), 1);
+    visited_add(a.c_str());
+    visited_add(b.c_str());
+    visited_add("index.bml");
+    EXPECT_EQ(visited_contains(a.c_str()), 1);
+    EXPECT_EQ(visited_contains("INDEX.BML"), 0);
+    ASSERT_EQ(visited_save(), 1);
+    EXPECT_EQ(read_text_file(dir.file("history.log")), a + "\r\n" + b + "\r\n" + "index.bml\r\n");
+
+    ASSERT_EQ(visited_load(), 1);
+    EXPECT_EQ(visited_contains(a.c_str()), 1);
+    EXPECT_EQ(visited_contains(b.c_str()), 1);
+    EXPECT_EQ(visited_contains("index.bml"), 1);
+    ASSERT_EQ(visited_save(), 1);
+    EXPECT_EQ(read_text_file(dir.file("history.log")), a + "\r\n" + b + "\r\n" + "index.bml\r\n");
+    visited_free();
+    EXPECT_EQ(mem_alloc_count() - mem_free_count(), balance) << "the list leaks nothing";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "history.log") << "no temporary file is left behind";
+}
+
+TEST_F(VisitedTest, FileIsReadLikeAnyBmlText)
+{
+    write_text_file(dir.file("history.log"), "a.bml b.bml\r\nfish&amp;chips.bml\n");
+    ASSERT_EQ(visited_load(), 1);
+    EXPECT_EQ(visited_contains("a.bml"), 1);
+    EXPECT_EQ(visited_contains("b.bml"), 1);
+    EXPECT_EQ(visited_contains("fish&chips.bml"), 1);
+}
+
+TEST_F(VisitedTest, ArchiveMemberIsPreferredToTheLooseFile)
+{
+    write_archive(dir.file("wirlo.res"), {member("history.log", "from.bml\r\n\n")});
+    write_text_file(dir.file("history.log"), "loose.bml\r\n");
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    ASSERT_EQ(visited_load(), 1);
+    EXPECT_EQ(visited_contains("from.bml"), 1);
+    EXPECT_EQ(visited_contains("loose.bml"), 0);
+}
+
+TEST_F(VisitedTest, FailedSaveLeavesTheOldHistoryWhole)
+{
+    write_text_file(dir.file("history.log"), "old.bml\r\n");
+    ASSERT_EQ(visited_load(), 1);
+    visited_add(std::string(100, 'n').c_str());
+    // A file size limit stands in for a full disk: the write fails part way.
+    struct rlimit previous;
+    getrlimit(RLIMIT_FSIZE, &previous);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = previous;
+    tiny.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    int saved = visited_save();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(read_text_file(dir.file("history.log")), "old.bml\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "history.log") << "the partial file is removed";
+}
