@@ -1,0 +1,43 @@
+// music.h -- the music library: tracker modules played through SDL2 audio and libopenmpt
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A loaded module; 0 means none.
+using MusicHandle = std::uint32_t;
+
+// The version the reader accepts; the library reports exactly this.
+constexpr std::uint32_t kMusicVersion = 0x00080000;
+
+// The library's version: always kMusicVersion.
+std::uint32_t platform_music_version();
+// Opens the default audio device at 11025, 22050 or 44100 Hz, stereo, 16-bit, no format
+// changes allowed. 1 on success; 0 for another rate or when the device cannot be opened.
+int platform_music_init(int frequency);
+// Starts output (the device runs, silent until a module plays). 1, or 0 without a device.
+int platform_music_start();
+// Stops output; the loaded module stays. 1, or 0 without a device.
+int platform_music_stop();
+// Loads a module from memory (the bytes are copied; the caller may free them at once) and
+// makes it the current one, stopped; the previous module is released. loop 1 repeats forever.
+// The new handle, or 0 when there is no device, the data is not a module libopenmpt reads,
+// or some of its samples cannot be decoded (the previous module then stays).
+MusicHandle platform_music_load(const void* data, std::size_t size, int loop);
+// As platform_music_load, reading the file at path.
+MusicHandle platform_music_load_file(const char* path, int loop);
+// Plays the module from where it stands. 1 when handle is the current module, else 0.
+int platform_music_play(MusicHandle handle);
+// Stops the module; 1 when handle is the current module, else 0 (0 is accepted and gives 0).
+int platform_music_channel_stop(MusicHandle handle);
+// What libopenmpt logged during the last load (tests and the diagnostic log).
+const char* platform_music_last_log();
+// Closes the device and releases the module: back to the state before platform_music_init.
+void platform_music_reset();
+
+// Renders seconds of a module offline at rate Hz into out (interleaved stereo 16-bit), with no
+// device. The number of frames rendered; 0 when the module cannot be loaded or its samples
+// cannot be decoded.
+std::size_t platform_music_render(const void* data, std::size_t size, int rate, double seconds,
+                                  std::vector<std::int16_t>* out);
