@@ -140,7 +140,9 @@ TEST(MusicRender, SharedModulesLoadOrAreRefused)
         std::size_t frames = platform_music_render(bytes.data(), bytes.size(), 22050, 1.0, &out);
         if (c.expect == ModuleCase::Load || c.expect == ModuleCase::LoadQuiet) {
             EXPECT_EQ(frames, 22050u) << c.file;
-            if (c.expect == ModuleCase::Load) EXPECT_TRUE(audible(out)) << c.file;
+            if (c.expect == ModuleCase::Load) {
+                EXPECT_TRUE(audible(out)) << c.file;
+            }
         } else if (c.expect == ModuleCase::Refuse) {
             EXPECT_EQ(frames, 0u) << c.file;
         }
