@@ -1,0 +1,726 @@
+// layout.cpp -- preparing a Document, breaking it into lines and cutting it into columns
+#include "documents/layout.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "display/display.h"
+#include "display/pixels.h"
+#include "documents/bml.h"
+#include "documents/document.h"
+#include "documents/document_load.h"
+#include "documents/memory.h"
+#include "setup/settings.h"
+#include "sprites/font.h"
+#include "sprites/sprite.h"
+
+namespace {
+
+constexpr std::uint8_t kFillerState = 15;
+constexpr std::uint8_t kAlignInline = 4;
+constexpr int kPictureLevel = 257;
+constexpr const char* kDefaultFont = "font1.bmp";
+
+// The one state record of the layout: the font last selected, shared by prepare and layout.
+struct LayoutState {
+    Sprite* currentFont = nullptr;
+};
+
+LayoutState state;
+
+// Positions wrap like the original's 32-bit registers instead of overflowing.
+std::int32_t add32(std::int32_t a, std::int64_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int32_t clamp32(std::int64_t v)
+{
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
+}
+
+// atoi without its overflow: optional sign, decimal digits, 0 when none; held to 32 bits.
+std::int32_t attr_int(const char* text)
+{
+    if (!text) return 0;
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    std::int64_t v = 0;
+    while (*text >= '0' && *text <= '9') {
+        v = v * 10 + (*text++ - '0');
+        if (v > 0x80000000LL) v = 0x80000000LL;
+    }
+    return clamp32(negative ? -v : v);
+}
+
+bool is_tag(const Item* item, int tag)
+{
+    return item->kind == kItemTag && item->tag == tag;
+}
+
+bool opening(const Item* item)
+{
+    return item->state == kTagOpening;
+}
+
+bool named(const Attribute* a, const char* name)
+{
+    return a->name && std::strcmp(a->name, name) == 0;
+}
+
+std::int32_t space_advance(const Item* item)
+{
+    return item->font ? item->font->param1 : 0;
+}
+
+// ---- prepare ----
+
+// The font of file in colour, found or built; built ones go with the Document.
+Sprite* font_in_color(Document* doc, const char* file, std::int32_t color)
+{
+    Display* d = display_current();
+    Sprite* f = sprite_find_colored(d, file, color);
+    if (!f) {
+        f = font_add(d, file, file, color, nullptr);
+        doc_add_sprite(doc, f);
+    }
+    return f;
+}
+
+void prepare_text(Document* doc, Item* item, std::int32_t color)
+{
+    if (!state.currentFont)
+        state.currentFont = font_in_color(doc, kDefaultFont, color);
+    else if (state.currentFont->color != color)
+        state.currentFont = font_in_color(doc, state.currentFont->name, color);
+    Sprite* font = state.currentFont;
+    item->font = font;
+    item->visitedFont = nullptr;
+    if (doc->openLink == 1 && settings().history == 1 && font)
+        item->visitedFont = font_in_color(doc, font->name, static_cast<std::int32_t>(doc->visitedColor));
+    item->width = text_width(font, item->text);
+    item->height = font ? font->height : 0;
+    if (item->width > (doc->viewWidth >> 1)) doc->twoColumnsPossible = 0;
+    item->align = 0;
+}
+
+void prepare_font(Document* doc, Item* item, std::int32_t color)
+{
+    for (Attribute* a = item->firstAttribute; a; a = a->next) {
+        if (!named(a, "NAME") || !a->value) continue;
+        Sprite* f = sprite_find_colored(display_current(), a->value, color);
+        if (!f && std::strstr(a->value, ".bmp")) {
+            f = font_add(display_current(), a->value, a->value, color, nullptr);
+            doc_add_sprite(doc, f);
+        }
+        // A font that cannot be had leaves none: the next run falls back to the default font.
+        state.currentFont = f;
+        item->font = f;
+    }
+}
+
+void prepare_picture(Document* doc, Item* item)
+{
+    Display* d = display_current();
+    bool lowMemory = d && d->lowVideoMemory == 1;
+    bool fromAnimation = item->tag == TAG_ANIM;
+    // For good: from now on the item is laid out and drawn as a still picture.
+    if (fromAnimation && lowMemory) item->tag = TAG_IMG;
+    item->picture = nullptr;
+    item->width = item->height = 0;
+    item->transparent = 0;
+    doc->imageSpacing = 2;
+    item->spacing = 2;
+    int loopMode = 0, delay = 1;
+    const char* name = nullptr;
+    for (Attribute* a = item->firstAttribute; a; a = a->next) {
+        if (!a->value) continue;
+        if (named(a, "NAME")) {
+            item->align = kAlignInline;
+            name = a->value;
+        } else if (named(a, "ALIGN")) {
+            if (!std::strcmp(a->value, "none")) item->align = kAlignInline;
+            else if (!std::strcmp(a->value, "left")) item->align = 0;
+            else if (!std::strcmp(a->value, "right")) item->align = 1;
+        } else if (named(a, "I")) {
+            if (!std::strcmp(a->value, "1")) item->transparent = 1;
+        } else if (named(a, "S")) {
+            doc->imageSpacing = item->spacing = attr_int(a->value);
+        } else if (fromAnimation && named(a, "M")) {
+            loopMode = attr_int(a->value);
+        } else if (fromAnimation && named(a, "F")) {
+            delay = attr_int(a->value);
+        }
+    }
+    if (!name) return;
+    // Still pictures are shared by name; every ANIM builds its own sprite.
+    Sprite* p = fromAnimation ? nullptr : sprite_find(d, name);
+    if (!p) {
+        set_surfaces_in_system_memory(1);
+        if (fromAnimation && !lowMemory)
+            p = sprite_add_animation(d, name, name, 0, 0, item->transparent, kPictureLevel, loopMode, delay, nullptr);
+        else
+            p = sprite_add_bitmap(d, name, name, 0, 0, item->transparent, kPictureLevel, nullptr);
+        set_surfaces_in_system_memory(0);
+        doc_add_sprite(doc, p);
+    }
+    item->picture = p;
+    if (!p) return;
+    p->visible = 0;
+    item->width = p->width;
+    item->height = p->height;
+    if (item->width > (doc->viewWidth >> 1)) doc->twoColumnsPossible = 0;
+}
+
+// ---- layout ----
+
+void add_link(Document* doc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+              const Item* opener)
+{
+    // Past the table the rest of the page is simply not clickable.
+    if (doc->linkCount >= kDocMaxLinks) return;
+    DocLink& l = doc->links[doc->linkCount++];
+    l.left = left;
+    l.top = top;
+    l.right = right;
+    l.bottom = bottom;
+    l.target = opener->linkTarget;
+    l.description = opener->linkDescription;
+    l.reserved = 0;
+    l.image = static_cast<std::int8_t>(opener->imageLink);
+    l.fixed = doc->regionStay;
+}
+
+// What an item adds after its width: the space advance of a run with spaceAfter; for a tag half
+// its spacing while positioning and all of it while measuring.
+std::int64_t extra(const Item* item, bool measuring, bool byPicture)
+{
+    bool tag = byPicture ? item->picture != nullptr : item->kind == kItemTag;
+    if (tag) return measuring ? item->spacing : item->spacing >> 1;
+    return item->spaceAfter ? space_advance(item) : 0;
+}
+
+void finish_line(Document* doc)
+{
+    int count = doc->lineItemCount;
+    if (count <= 0) return;
+    std::int32_t w = doc->lineRight - doc->lineLeft;
+    doc->lineRemaining = w;
+    std::int32_t h = 0;
+    for (int i = 0; i < count; ++i)
+        if (doc->lineItems[i]->height > h) h = doc->lineItems[i]->height;
+    Item** items = doc->lineItems;
+    if (static_cast<std::int64_t>(doc->penY) + h > 0) {
+        std::int64_t first = 0;
+        if (doc->align == 1) {
+            std::int64_t measured = 0;
+            for (int i = 0; i < count; ++i) {
+                measured += items[i]->width;
+                if (i < count - 1) measured += extra(items[i], true, true);
+            }
+            first = w - measured;
+        } else if (doc->align == 2) {
+            std::int64_t measured = 0;
+            for (int i = 0; i < count; ++i) measured += items[i]->width + extra(items[i], true, true);
+            // Unsigned on purpose: a line wider than its room is pushed far right, as before.
+            first = static_cast<std::uint32_t>(w - measured) >> 1;
+        }
+        std::uint32_t gap = 0, acc = 0;
+        if (doc->align == 3) {
+            if (!items[count - 1]->spaceAfter) items[count - 1]->spaceAfter = 1;
+            std::uint32_t k = 0;
+            std::int64_t sum = 0;
+            for (int i = 0; i < count; ++i) {
+                if (items[i]->spaceAfter) ++k;
+                sum += items[i]->width;
+            }
+            // 16.16 fixed point in 32 unsigned bits, as the original computed it.
+            std::uint32_t free = static_cast<std::uint32_t>(w - sum) * 65536u;
+            gap = k < 2 ? free : free / (k - 1);
+        }
+        std::int64_t offset = first;
+        Item* opener = nullptr;
+        std::int32_t openLeft = 0;
+        for (int i = 0; i < count; ++i) {
+            Item* item = items[i];
+            std::int64_t at;
+            if (doc->align == 3) {
+                at = acc >> 16;
+                item->x = add32(doc->lineLeft, at);
+                acc += static_cast<std::uint32_t>(item->width) * 65536u;
+                if (item->spaceAfter && i < count - 1) acc += gap;
+            } else {
+                at = offset;
+                bool tag = item->kind == kItemTag;
+                item->x = add32(doc->lineLeft, at + (tag ? item->spacing >> 1 : 0));
+                offset += item->width + extra(item, false, false);
+            }
+            item->y = add32(doc->penY, static_cast<std::int64_t>(h) - item->height);
+            if (!opener && item->inLink) {
+                opener = item;
+                openLeft = add32(doc->lineLeft, at);
+            }
+            if (opener) {
+                const Item* next = i < count - 1 ? items[i + 1] : nullptr;
+                // Compared as the same string object, so two LINK tags never share a rectangle.
+                if (!next || !next->inLink || next->linkTarget != opener->linkTarget) {
+                    add_link(doc, openLeft, doc->penY, add32(doc->lineLeft, at + item->width),
+                             add32(doc->penY, h), opener);
+                    opener = nullptr;
+                }
+            }
+        }
+    }
+    Item* firstItem = items[0];
+    doc->lineItemCount = 0;
+    doc->penY = add32(doc->penY, h);
+    if (doc->penY > doc->documentHeight && doc->regionStay == 0) doc->documentHeight = doc->penY;
+    if (doc->floatEnd != -1 && doc->floatEnd < doc->penY) {
+        doc->lineLeft = doc->regionLeft;
+        doc->lineRight = doc->regionRight - doc->imageSpacing;
+        doc->lineRemaining = doc->lineRight - doc->lineLeft;
+        doc->floatEnd = -1;
+        if (doc->floatItem) {
+            Item* f = doc->floatItem;
+            // Centres the picture against the text that flowed beside it.
+            f->y = add32(f->y, (static_cast<std::int64_t>(doc->penY) - f->height - f->y) >> 1);
+            doc->floatItem = nullptr;
+        }
+    }
+    firstItem->lineHeight = h;
+    if (doc->lineCount < kDocMaxLines) {
+        doc->lineFirstItem[doc->lineCount++] = firstItem;
+    } else {
+        // Lines past the table are still laid out, but the page can no longer be cut into columns.
+        doc->twoColumnsPossible = 0;
+    }
+}
+
+void append_to_line(Document* doc, Item* item, std::int32_t advance)
+{
+    // A full line table finishes the line early; the item opens the next one.
+    if (doc->lineItemCount >= kDocLineItems) finish_line(doc);
+    doc->lineItems[doc->lineItemCount++] = item;
+    doc->lineRemaining -= advance;
+}
+
+void place_item(Document* doc, Item* item)
+{
+    for (;;) {
+        if (!item->font) item->font = state.currentFont;
+        item->stay = static_cast<std::uint8_t>(doc->regionStay);
+        std::int32_t w = item->width;
+        if (item->kind == kItemText) {
+            if (item->spaceAfter) w += space_advance(item);
+            doc->lastText = item;
+        } else {
+            w += item->spacing;
+        }
+        item->inLink = static_cast<std::uint8_t>(doc->openLink);
+        item->linkTarget = doc->openLinkTarget;
+        item->linkDescription = doc->openLinkDescription;
+        item->imageLink = static_cast<std::uint8_t>(doc->linkHasImage);
+        bool floating = item->kind == kItemTag && item->align != kAlignInline;
+        if (floating) {
+            std::int32_t used = (doc->lineRight - doc->lineLeft) - doc->lineRemaining;
+            std::int32_t half = item->spacing >> 1;
+            if (item->align == 0) {
+                if (item->picture && doc->penY != 0) {
+                    item->x = doc->lineLeft + half;
+                    item->y = doc->penY;
+                }
+                doc->lineLeft = doc->regionLeft + w + half;
+                doc->lineRight = doc->regionRight - doc->imageSpacing;
+            } else {
+                doc->lineRight = doc->lineRight - w - half;
+                doc->lineLeft = doc->regionLeft;
+                if (item->picture && doc->penY != 0) {
+                    item->x = doc->lineRight + half;
+                    item->y = doc->penY;
+                }
+            }
+            doc->lineRemaining = (doc->lineRight - doc->lineLeft) - used;
+            doc->floatEnd = doc->penY + item->height;
+            doc->floatItem = item;
+        }
+        std::int32_t room = doc->lineRight - doc->lineLeft;
+        if (static_cast<std::int64_t>(doc->lineRemaining) - w < 0) {
+            if (w > room) {
+                // Wider than an empty line: cut to the line and put alone on it.
+                item->width = room;
+                append_to_line(doc, item, w);
+                finish_line(doc);
+                return;
+            }
+            if (doc->lineItemCount > 0) {
+                finish_line(doc);
+                continue;
+            }
+            // An empty line has all its room, so this is not reached; never loop on it.
+        }
+        if (!floating) append_to_line(doc, item, w);
+        return;
+    }
+}
+
+void open_page(Document* doc, Item* item, int width)
+{
+    finish_line(doc);
+    doc->regionStay = 0;
+    std::int32_t y = doc->penY;
+    for (Attribute* a = item->firstAttribute; a; a = a->next) {
+        if (!a->value) continue;
+        if (named(a, "START")) {
+            doc->regionLeft = clamp32(static_cast<std::int64_t>(attr_int(a->value)) * width / 100);
+        } else if (named(a, "END")) {
+            doc->regionRight = clamp32(static_cast<std::int64_t>(attr_int(a->value)) * width / 100);
+        } else if (named(a, "Y")) {
+            if (a->value[0] == '#') {
+                for (Item* anchor = doc->anchors ? doc->anchors->firstItem : nullptr; anchor; anchor = anchor->next)
+                    if (anchor->text && !std::strcmp(anchor->text, a->value)) {
+                        y = anchor->anchorY;
+                        break;
+                    }
+            } else {
+                y = attr_int(a->value);
+            }
+        } else if (named(a, "STAY")) {
+            doc->regionStay = attr_int(a->value);
+            if (doc->regionStay == 1) doc->stay = 1;
+        }
+    }
+    doc->penY = y;
+    if (doc->regionRight < doc->regionLeft) {
+        std::int32_t t = doc->regionRight;
+        doc->regionRight = doc->regionLeft;
+        doc->regionLeft = t;
+    }
+    doc->lineLeft = doc->regionLeft;
+    doc->lineRight = doc->regionRight;
+    doc->lineRemaining = doc->regionRight - doc->regionLeft;
+    doc->lineItemCount = 0;
+    // 0, not -1: the first line below y 0 restores the edges, narrowing the right one.
+    doc->floatEnd = 0;
+    doc->preMode = 0;
+}
+
+// 0 when the dots do not fit: the layout then fails.
+int open_dots(Document* doc, Item* item)
+{
+    std::int64_t s = 0;
+    for (Item* i = item->next; i && !is_tag(i, TAG_DOTS); i = i->next) {
+        s += i->width;
+        if (i->spaceAfter) s += i->font ? i->font->param1 : (state.currentFont ? state.currentFont->param1 : 0);
+    }
+    Item* last = doc->lastText;
+    if (last && !last->spaceAfter) last->spaceAfter = 1;
+    std::int64_t d = text_width(last ? last->font : nullptr, ".");
+    if (d == 0) d = 1;
+    std::int64_t n = ((doc->lineRemaining - s) - 4 * d) / d;
+    if (n < 0) {
+        doc_remove_fillers(doc);
+        doc->twoColumns = 0;
+        doc->twoColumnsPossible = 0;
+        return 0;
+    }
+    // A text draws at most 255 bytes, so longer rows of dots would only cost memory.
+    if (n > 65535) n = 65535;
+    doc_insert_filler(doc, item, '.', static_cast<int>(n), state.currentFont, last ? last->visitedFont : nullptr);
+    return 1;
+}
+
+void add_anchor(Document* doc, const char* name)
+{
+    if (!doc->anchors) doc->anchors = doc_create("dummy");
+    if (!doc->anchors || doc_has_item(doc->anchors, name)) return;
+    Item* entry = doc_add_item(doc->anchors);
+    if (!entry) return;
+    std::size_t n = std::strlen(name);
+    entry->text = static_cast<char*>(arena_alloc(doc->anchors->arena, n + 1));
+    if (entry->text) std::memcpy(entry->text, name, n);
+    entry->anchorY = doc->penY;
+}
+
+}  // namespace
+
+Sprite* layout_current_font()
+{
+    return state.currentFont;
+}
+
+void layout_reset()
+{
+    state = LayoutState{};
+}
+
+int doc_prepare(Document* doc)
+{
+    if (!doc) return 0;
+    doc->twoColumns = 0;
+    doc->twoColumnsPossible = 1;
+    doc->textColor = static_cast<std::uint32_t>(parse_color("#ffffff"));
+    doc->linkColor = static_cast<std::uint32_t>(parse_color("#8f8f8f"));
+    doc->visitedColor = static_cast<std::uint32_t>(parse_color("#5f5f5f"));
+    state.currentFont = nullptr;
+    doc->openLink = 0;
+    for (Item* item = doc->firstItem; item; item = item->next) {
+        std::int32_t color = static_cast<std::int32_t>(doc->openLink == 1 ? doc->linkColor : doc->textColor);
+        item->align = kAlignInline;
+        if (item->kind == kItemText) {
+            prepare_text(doc, item, color);
+            continue;
+        }
+        if (item->kind != kItemTag) continue;
+        switch (item->tag) {
+        case TAG_FONT:
+            prepare_font(doc, item, color);
+            break;
+        case TAG_IMG:
+        case TAG_ANIM:
+            prepare_picture(doc, item);
+            break;
+        case TAG_COLOR:
+            for (Attribute* a = item->firstAttribute; a; a = a->next) {
+                if (!a->value) continue;
+                std::uint32_t c = static_cast<std::uint32_t>(parse_color(a->value));
+                if (named(a, "NAME") || named(a, "TEXT")) doc->textColor = c;
+                else if (named(a, "LINK")) doc->linkColor = c;
+                else if (named(a, "ULINK")) doc->visitedColor = c;
+            }
+            break;
+        case TAG_LINK:
+            if (!opening(item)) {
+                doc->openLink = 0;
+                break;
+            }
+            for (Attribute* a = item->firstAttribute; a; a = a->next)
+                if (named(a, "NAME")) doc->openLink = 1;
+            break;
+        case TAG_TITLE:
+            for (Attribute* a = item->firstAttribute; a; a = a->next) {
+                if (!named(a, "NAME")) continue;
+                doc->title = a->value;
+                doc->titleWidth = 0;
+                doc->titleScroll = 0;
+            }
+            break;
+        case TAG_NP:
+            doc->twoColumnsPossible = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+int doc_layout(Document* doc, int width)
+{
+    if (!doc) return 0;
+    doc->lineCount = doc->preMode = doc->regionLeft = doc->lineLeft = doc->lineItemCount = 0;
+    doc->penY = doc->documentHeight = 0;
+    doc->floatItem = doc->lastText = nullptr;
+    doc->regionRight = doc->lineRight = width;
+    doc->floatEnd = -1;
+    doc->align = doc->regionStay = doc->openLink = doc->linkHasImage = 0;
+    doc->openLinkTarget = doc->openLinkDescription = nullptr;
+    doc_remove_fillers(doc);
+    doc->lineRemaining = doc->lineRight - doc->lineLeft;
+    doc->stay = 0;
+    // Not recorded with the Document: the default white font outlives every page.
+    Display* d = display_current();
+    state.currentFont = sprite_find_colored(d, kDefaultFont, 0xFFFFFF);
+    if (!state.currentFont) state.currentFont = font_add(d, kDefaultFont, kDefaultFont, 0xFFFFFF, nullptr);
+
+    for (Item* item = doc->firstItem; item; item = item->next) {
+        if (item->kind == kItemText) {
+            state.currentFont = item->font;
+            place_item(doc, item);
+            if (doc->preMode == 1 && item->breakAfter) finish_line(doc);
+            continue;
+        }
+        if (item->kind != kItemTag) continue;
+        bool open = opening(item);
+        switch (item->tag) {
+        case TAG_FONT:
+            state.currentFont = item->font;
+            break;
+        case TAG_LINE:
+            if (doc->align == 3) doc->align = 0;
+            if (doc->lineItemCount) finish_line(doc);
+            if (doc_insert_filler(doc, item, '_', 1, state.currentFont, nullptr)) {
+                item = item->next;
+                place_item(doc, item);
+                finish_line(doc);
+            }
+            break;
+        case TAG_R:
+            finish_line(doc);
+            doc->align = open ? 1 : 0;
+            break;
+        case TAG_C:
+            finish_line(doc);
+            doc->align = open ? 2 : 0;
+            break;
+        case TAG_L:
+            finish_line(doc);
+            doc->align = 0;
+            break;
+        case TAG_J:
+            if (open) {
+                finish_line(doc);
+                doc->align = 3;
+            } else {
+                // The last line of a justified paragraph is left-aligned.
+                doc->align = 0;
+                finish_line(doc);
+            }
+            break;
+        case TAG_B:
+            finish_line(doc);
+            break;
+        case TAG_PRE:
+            finish_line(doc);
+            doc->preMode = open ? 1 : 0;
+            break;
+        case TAG_IMG:
+        case TAG_ANIM:
+            doc->linkHasImage = 1;
+            place_item(doc, item);
+            break;
+        case TAG_LINK:
+            if (open) {
+                doc->openLinkDescription = nullptr;
+                doc->linkHasImage = 0;
+                for (Attribute* a = item->firstAttribute; a; a = a->next) {
+                    if (named(a, "NAME")) {
+                        doc->openLink = 1;
+                        doc->openLinkTarget = a->value;
+                    } else if (named(a, "DESC")) {
+                        doc->openLinkDescription = a->value;
+                    }
+                }
+            } else {
+                doc->openLink = 0;
+                doc->openLinkTarget = doc->openLinkDescription = nullptr;
+                doc->linkHasImage = 0;
+            }
+            break;
+        case TAG_SECTION:
+            for (Attribute* a = item->firstAttribute; a; a = a->next)
+                if (named(a, "NAME") && a->value) add_anchor(doc, a->value);
+            break;
+        case TAG_DOTS:
+            if (!open) {
+                finish_line(doc);
+            } else if (!open_dots(doc, item)) {
+                return 0;
+            }
+            break;
+        case TAG_PAGE:
+            if (open) open_page(doc, item, width);
+            break;
+        default:
+            break;
+        }
+    }
+    finish_line(doc);
+    return 1;
+}
+
+int doc_reset_layout(Document* doc)
+{
+    if (!doc) return 0;
+    doc->linkCount = doc->lineCount = doc->preMode = doc->lineItemCount = 0;
+    doc->penY = doc->documentHeight = 0;
+    doc->floatEnd = -1;
+    doc->floatItem = doc->lastText = nullptr;
+    doc_destroy(doc->anchors);
+    doc->anchors = nullptr;
+    // Columns of an earlier two-column layout must not outlive it in one-column mode.
+    doc->columnCount = 0;
+    doc->columnTop[0] = 0;
+    doc->columnFirstItem[0] = nullptr;
+    return 1;
+}
+
+int doc_paginate(Document* doc)
+{
+    if (!doc || doc->twoColumnsPossible != 1) return 0;
+    int i = 0, m = 0;
+    doc->columnCount = 0;
+    Item** lines = doc->lineFirstItem;
+    while (i < doc->lineCount) {
+        if (m >= kDocMaxColumns - 1) {
+            // No room for another column and the end marker: stay in one column.
+            doc->columnCount = 0;
+            doc->columnTop[0] = 0;
+            doc->columnFirstItem[0] = nullptr;
+            doc->twoColumns = 0;
+            doc->twoColumnsPossible = 0;
+            return 0;
+        }
+        std::int32_t top = lines[i]->y;
+        doc->columnTop[m] = top;
+        doc->columnFirstItem[m] = lines[i];
+        ++i;
+        // Unsigned on purpose: a line above the column's top (a PAGE moved up) opens a new column.
+        while (i < doc->lineCount &&
+               static_cast<std::uint32_t>(lines[i]->y) + static_cast<std::uint32_t>(lines[i]->lineHeight) -
+                       static_cast<std::uint32_t>(top) <=
+                   static_cast<std::uint32_t>(doc->viewHeight))
+            ++i;
+        if (i < doc->lineCount) doc->columnBottom[m] = add32(lines[i]->y, lines[i]->lineHeight);
+        ++m;
+        ++doc->columnCount;
+    }
+    doc->columnFirstItem[m] = nullptr;
+    doc->twoColumns = 1;
+    return 1;
+}
+
+int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns)
+{
+    if (!doc) return 0;
+    doc_set_view(doc, 0, 0, x, y, width, height);
+    doc_prepare(doc);
+    if (tryTwoColumns) {
+        doc_reset_layout(doc);
+        if (doc_layout(doc, width >> 1) == 1 && doc->stay != 1 && doc_paginate(doc) == 1) return doc->twoColumns = 1;
+    }
+    doc_reset_layout(doc);
+    doc_layout(doc, width);
+    doc->twoColumns = 0;
+    return 0;
+}
+
+int doc_insert_filler(Document* doc, Item* after, char character, int count, Sprite* font, Sprite* visitedFont)
+{
+    if (!doc || !after || !font || count <= 0) return 0;
+    Item* filler = item_insert_after(after);
+    if (!filler) return 0;
+    filler->kind = kItemText;
+    filler->state = kFillerState;
+    filler->align = 3;
+    filler->spaceAfter = 1;
+    filler->text = static_cast<char*>(arena_alloc(doc->arena, static_cast<std::size_t>(count) + 1));
+    if (filler->text) std::memset(filler->text, character, static_cast<std::size_t>(count));
+    filler->width = text_width(font, filler->text);
+    filler->height = font->height;
+    filler->font = font;
+    filler->visitedFont = visitedFont;
+    filler->linkTarget = nullptr;
+    return 1;
+}
+
+void doc_remove_fillers(Document* doc)
+{
+    if (!doc) return;
+    Item* item = doc->firstItem;
+    while (item) {
+        Item* next = item->next;
+        if (item->kind == kItemText && item->state == kFillerState) doc_remove_item(doc, item);
+        item = next;
+    }
+}

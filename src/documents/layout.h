@@ -1,0 +1,34 @@
+// layout.h -- preparing a Document, breaking it into lines and cutting it into columns
+#pragma once
+
+struct Document;
+struct Item;
+struct Sprite;
+
+// Resolves fonts (per file and colour), pictures and animations, widths, heights, colours, the
+// title and twoColumnsPossible; run once after doc_set_view. 1, or 0 for a null doc.
+int doc_prepare(Document* doc);
+// Lays the chain out into lines at most width wide: positions, lines, links, anchors and
+// documentHeight. 1 when laid out; 0 for a null doc or when a DOTS line does not fit (then
+// twoColumns and twoColumnsPossible are 0 and the fillers are gone). Call doc_reset_layout
+// before laying a Document out again.
+int doc_layout(Document* doc, int width);
+// Clears the results of the last layout (links, lines, columns, anchors, pen); 1, or 0 for null.
+int doc_reset_layout(Document* doc);
+// When twoColumnsPossible is 1, cuts the laid-out lines into columns of viewHeight and sets
+// twoColumns; 1 when cut, 0 when nothing was done (also when the columns would not fit their
+// table: then twoColumnsPossible is cleared and the Document stays in one column).
+int doc_paginate(Document* doc);
+// The reader's sequence for a page: view, prepare, then the two-column attempt at half width
+// (when asked) with the fall-back to one full-width column. Returns the resulting twoColumns.
+int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns);
+
+// Inserts after `after` a filler of count times character in font; 1, or 0 (nothing
+// inserted) when font is null, count is not positive or memory is refused.
+int doc_insert_filler(Document* doc, Item* after, char character, int count, Sprite* font, Sprite* visitedFont);
+// Removes every filler item of the chain.
+void doc_remove_fillers(Document* doc);
+
+// The layout's current font (shared by every layout), and its reset for tests.
+Sprite* layout_current_font();
+void layout_reset();
