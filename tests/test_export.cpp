@@ -1,0 +1,150 @@
+// test_export.cpp -- articles as 79-column text files: alignment, justification, dots, names
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "documents/document.h"
+#include "documents/export.h"
+#include "documents/memory.h"
+#include "test_support.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+std::string S(int n, char c = ' ')
+{
+    return std::string(static_cast<std::size_t>(n), c);
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void TearDown() override { disk_close(); }
+    // Exports source stored as "art.bml" and returns the text file.
+    std::string export_text(const std::string& source)
+    {
+        write_archive(dir.file("wirlo.res"), {member("art.bml", source)});
+        EXPECT_EQ(disk_open("wirlo.res"), 1);
+        Document* doc = doc_create("art.bml");
+        EXPECT_EQ(export_article(doc), 1);
+        doc_destroy(doc);
+        return read_text_file(dir.file("Articles/art.txt"));
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST(ExportFileName, TakesTheLastComponentAndNeverLeavesTheFolder)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"intro.bml", "intro.txt"}, {"sub/intro.bml", "intro.txt"}, {"a.b.bml", "a.txt"},
+        {"readme", "readme"},       {"/intro.bml", "intro.txt"},    {"a\\..\\b.bml", "b.txt"},
+        {".bml", ""},               {"..", ""},                     {".", ""},
+        {"dir/", ""},               {"", ""},                       {"x/../.bml", ""},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        EXPECT_EQ(export_file_name(c.name, out, sizeof out), *c.file ? 1 : 0) << c.name;
+        EXPECT_STREQ(out, c.file) << c.name;
+    }
+}
+
+TEST_F(ExportTest, AlignmentsOfTheLine)
+{
+    struct Case {
+        const char* source;
+        std::string text;
+    } cases[] = {
+        {"Hello world<B>\n", "Hello world \n"},
+        {"<R>ab cd</R>\n", "\n" + S(73) + "ab cd \n"},
+        {"<C>ab cd</C>\n", "\n" + S(36) + "ab cd \n"},
+        {"<J>abcde fgh ijkl</J>\n", "\nabcde fgh ijkl \n"},
+        {"a<LINE>b<L>c</L>\n", "a \nb \nc \n"},
+        {"fish&nbsp;&amp;&nbsp;chips<B>\n", "fish_&_chips \n"},
+        {"no closing tag at the end\n\n", "no closing tag at the end \n"},
+        {"<R></R>\n", "\n" + S(79) + "\n"},
+        {"<IMG NAME=x.bmp><TITLE NAME=t><LINK NAME=y.bml>link text</LINK><B>\n", "link text \n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(export_text(c.source), c.text) << c.source;
+}
+
+TEST_F(ExportTest, JustifiedLinesEndAtTheRightEdge)
+{
+    std::string a = S(10, 'a'), b = S(20, 'b'), c = S(60, 'c');
+    EXPECT_EQ(export_text("<J>" + a + " " + b + " " + c + "</J>\n"), "\n" + a + S(49) + b + "\n" + c + " \n");
+    std::string x = S(50, 'x'), y = S(40, 'y');
+    EXPECT_EQ(export_text("<J>" + x + " " + y + "</J>\n"), "\n" + S(29) + x + "\n" + y + " \n");
+    // Three gaps share the spare columns in fixed point: 79 - 12 = 67 over 2 gaps.
+    std::string d = S(70, 'd');
+    EXPECT_EQ(export_text("<J>aaaa bbbb cccc " + d + "</J>\n"),
+              "\naaaa" + S(33) + "bbbb" + S(34) + "cccc\n" + d + " \n");
+}
+
+TEST_F(ExportTest, LeaderDotsFillTheLine)
+{
+    std::string text = export_text("Intro<DOTS>12</DOTS>\n");
+    EXPECT_EQ(text, "Intro " + S(69, '.') + " 12 \n");
+    EXPECT_EQ(text.size(), 80u);
+    // Too little room: no dots at all.
+    std::string longWord = S(75, 'w');
+    EXPECT_EQ(export_text(longWord + "<DOTS>12</DOTS>\n"), longWord + " 12 \n");
+    // Dots before any text fill from the start of the line.
+    EXPECT_EQ(export_text("<DOTS>7</DOTS>\n"), S(74, '.') + " 7 \n");
+}
+
+TEST_F(ExportTest, LongPreLineIsWrittenWhole)
+{
+    std::string line = S(100, 'p');
+    EXPECT_EQ(export_text("<PRE>" + line + "\nab  cd\n</PRE>\n"), "\n" + line + " \n\nab  cd \n\n");
+}
+
+TEST_F(ExportTest, AllArticlesOnlyBmlNamesAndTheFolderIsRestored)
+{
+    write_archive(dir.file("wirlo.res"), {member("intro.bml", "first<B>\n"), member("index.hdp", "hidden<B>\n"),
+                                          member("sub/intro.bml", "second<B>\n"), member("readme", "r<B>\n"),
+                                          member("..bml", "evil<B>\n")});
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    int balance = mem_alloc_count() - mem_free_count();
+    std::string before = std::filesystem::current_path().string();
+    EXPECT_EQ(export_all_articles(), 2);
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+    EXPECT_EQ(mem_alloc_count() - mem_free_count(), balance);
+    EXPECT_EQ(read_text_file(dir.file("Articles/intro.txt")), "second \n") << "same base names overwrite";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Articles/index.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Articles/readme")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Articles/.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Articles/Articles")));
+}
+
+TEST_F(ExportTest, FailuresLeaveTheFolderAsItWas)
+{
+    write_archive(dir.file("wirlo.res"), {member("a.bml", "x<B>\n")});
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    std::string before = std::filesystem::current_path().string();
+    EXPECT_EQ(export_article(nullptr), 0);
+    Document* missing = doc_create("missing.bml");
+    EXPECT_EQ(export_article(missing), 0);
+    doc_destroy(missing);
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+    // "Articles" is a file: nothing can be written, and we stay where we were.
+    write_text_file(dir.file("Articles"), "not a folder");
+    Document* doc = doc_create("a.bml");
+    EXPECT_EQ(export_article(doc), 0);
+    doc_destroy(doc);
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+
+TEST_F(ExportTest, LooseArticleIsFoundFromTheStartingFolder)
+{
+    write_text_file(dir.file("loose.bml"), "loose text<B>\n");
+    Document* doc = doc_create("loose.bml");
+    EXPECT_EQ(export_article(doc), 1);
+    doc_destroy(doc);
+    EXPECT_EQ(read_text_file(dir.file("Articles/loose.txt")), "loose text \n");
+}
