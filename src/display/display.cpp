@@ -7,6 +7,7 @@
 #include "display/pixels.h"
 #include "documents/memory.h"
 #include "platform/system.h"
+#include "sprites/sprite.h"
 
 namespace {
 
@@ -262,6 +263,7 @@ int display_destroy(Display* display)
 {
     if (!display) return 1;
     log_write("[%s] shutting down directdraw\n", log_time_stamp());
+    sprite_free_all(display);
     // A full-screen back buffer belongs to the primary and goes with it.
     if (display->backBuffer && (!display->primary || display->primary->attached != display->backBuffer))
         device_release(display->backBuffer);

@@ -90,6 +90,17 @@ Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, 
 // Kind 10: "from" is drawn as "to" wherever map_color is asked.
 Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::int32_t to);
 
+// The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite (or
+// `existing`) whose picture is cut into `frames` horizontal bands, tinted first when tint is
+// set; with blend and frames other than 1, the picture's halves fade into six frames. Null only
+// when the fade frames cannot be made; other failures are fatal.
+Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int frames, int keyed, int blend, int tint,
+                          std::uint32_t tintColor, Sprite* existing);
+// Puts the picture (consumed) into *slot: refilled while the Display restores, otherwise the old
+// surface is released and a new one made. Fatal "Error while creating surface - [file]".
+DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, int keyed,
+                                   DeviceSurface** slot, const char* file);
+
 // The first sprite named exactly name, or null (null name: null). Null d is fatal.
 Sprite* sprite_find(Display* d, const char* name);
 // The first sprite with that name and colour, or null. Null d is fatal.

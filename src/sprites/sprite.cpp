@@ -1,0 +1,472 @@
+// sprite.cpp -- building sprites from pictures, the list's lookups, animation steps and the restore walk
+#include "sprites/sprite.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/log.h"
+#include "display/display.h"
+#include "display/pixels.h"
+#include "documents/memory.h"
+#include "images/image.h"
+#include "platform/display_device.h"
+#include "sprites/font.h"
+
+namespace {
+
+constexpr int kButtonFrames = 6;
+constexpr int kHiddenAboveLevel = 200;  // a rebuild hides bitmaps and animations above it
+
+[[noreturn]] void fail(Display* d, const char* format, const char* what)
+{
+    char message[512];
+    std::snprintf(message, sizeof message, format, what ? what : "");
+    fatal_error(d, message);
+}
+
+// Bounded copy into a sprite's own buffer; copying a buffer onto itself leaves it alone.
+void copy_text(char* out, std::size_t size, const char* text)
+{
+    if (out == text) return;
+    std::snprintf(out, size, "%s", text ? text : "");
+}
+
+// The surface slot to refill: kept while restoring, otherwise released so that a new one is made.
+DeviceSurface* reusable(const Display* d, DeviceSurface*& slot)
+{
+    if (!d->restoring && slot) {
+        device_release(slot);
+        slot = nullptr;
+    }
+    return slot;
+}
+
+// Takes the pixels out of an Image and frees the record.
+std::uint32_t* take_pixels(Image* image)
+{
+    std::uint32_t* pixels = image->pixels;
+    image->pixels = nullptr;
+    image_free(image);
+    return pixels;
+}
+
+void unlink(Display* d, Sprite* s)
+{
+    if (s->prev) s->prev->next = s->next;
+    else if (d->spriteHead == s) d->spriteHead = s->next;
+    if (s->next) s->next->prev = s->prev;
+    else if (d->spriteTail == s) d->spriteTail = s->prev;
+    s->next = s->prev = nullptr;
+}
+
+bool holds_point(const Sprite* s, int px, int py)
+{
+    int f = static_cast<std::uint8_t>(s->frame);
+    std::int64_t x = s->x, y = s->y;
+    return y <= py && py <= y + s->frameHeight[f] && x <= px && px <= x + s->frameWidth[f];
+}
+
+void finish(Sprite* s, const char* name, std::uint8_t kind, int level, int visible)
+{
+    copy_text(s->name, kSpriteTextSize, name);
+    s->kind = kind;
+    s->level = static_cast<std::int16_t>(level);
+    s->frame = 0;
+    s->visible = visible;
+}
+
+}  // namespace
+
+DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, int keyed,
+                                   DeviceSurface** slot, const char* file)
+{
+    DeviceSurface* s = picture_to_surface(d, pixels, width, height, keyed == 1, reusable(d, *slot));
+    if (!s) fail(d, "Error while creating surface - [%s]", file);
+    *slot = s;
+    return s;
+}
+
+Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int n, int keyed, int blend, int tint,
+                          std::uint32_t tintColor, Sprite* existing)
+{
+    if (!d) return nullptr;
+    Sprite* s = existing;
+    if (!s) {
+        s = sprite_new(d);
+        if (!s) fail(d, "Can't add new sprite! [%s] - probably not enought memory", file);
+    }
+    const char* picture = existing ? existing->file : file;
+    Image* image = load_image(picture);
+    if (!image) fail(d, "Error while loading bitmap - [%s] - probably file not found", picture);
+    if (!existing) {
+        copy_text(s->file, kSpriteTextSize, file);
+        s->name[0] = '\0';
+    }
+    int width = image->width, height = image->height;
+    std::uint32_t* pixels = take_pixels(image);
+
+    s->x = x;
+    s->y = y;
+    s->keyed = static_cast<std::uint8_t>(keyed);
+    if (n != 1 && blend) {
+        int half = height / 2;
+        std::uint32_t* ramp = make_fade_ramp(pixels, pixels + static_cast<std::size_t>(width) * (half > 0 ? half : 0),
+                                             width, half, kButtonFrames);
+        mem_free(pixels);
+        if (!ramp) return nullptr;
+        s->frameCount = kButtonFrames;
+        s->width = width;
+        s->height = kButtonFrames * half;
+        sprite_make_surface(d, ramp, width, s->height, s->keyed, &s->surface, s->file);
+        for (int i = 0; i < kButtonFrames; ++i) {
+            s->frameX[i] = 0;
+            s->frameY[i] = i * half;
+            s->frameWidth[i] = width;
+            s->frameHeight[i] = half;
+        }
+        return s;
+    }
+    s->frameCount = static_cast<std::int8_t>(n);
+    s->width = width;
+    s->height = height;
+    if (tint) tint_pixels(pixels, tintColor, width * height);
+    sprite_make_surface(d, pixels, width, height, s->keyed, &s->surface, s->file);
+    int band = n > 0 ? height / n : 0;
+    for (int i = 0; i < n && i < kSpriteMaxFrames; ++i) {
+        s->frameX[i] = 0;
+        s->frameY[i] = i * band;
+        s->frameWidth[i] = width;
+        s->frameHeight[i] = band;
+    }
+    return s;
+}
+
+Sprite* sprite_new(Display* d)
+{
+    if (!d) return nullptr;
+    auto* s = static_cast<Sprite*>(mem_alloc(sizeof(Sprite)));
+    if (!s) return nullptr;
+    s->name = static_cast<char*>(mem_alloc(kSpriteTextSize));
+    s->file = static_cast<char*>(mem_alloc(kSpriteTextSize));
+    if (!s->name || !s->file) {
+        mem_free(s->name);
+        mem_free(s->file);
+        mem_free(s);
+        return nullptr;
+    }
+    s->display = d;
+    s->visible = 1;
+    s->id = static_cast<std::uint32_t>(d->nextSpriteId++);
+    s->prev = d->spriteTail;
+    if (d->spriteTail) d->spriteTail->next = s;
+    else d->spriteHead = s;
+    d->spriteTail = s;
+    return s;
+}
+
+void sprite_free(Display* d, Sprite* s)
+{
+    if (!d || !s) return;
+    if (s->kind != kSpriteEmpty && s->file && s->file[0])
+        log_write("[%s] deleting bitmap '%s'\n", log_time_stamp(), s->file);
+    unlink(d, s);
+    device_release(s->surface);
+    int count = std::min<std::int32_t>(s->surfaceCount, kSpriteMaxSurfaces);
+    for (int i = 0; i < count; ++i) device_release(s->surfaces[i]);
+    mem_free(s->name);
+    mem_free(s->file);
+    mem_free(s);
+}
+
+void sprite_free_all(Display* d)
+{
+    if (!d) return;
+    for (Sprite* s = d->spriteHead; s;) {
+        Sprite* next = s->next;
+        sprite_free(d, s);
+        s = next;
+    }
+    d->spriteHead = d->spriteTail = nullptr;
+}
+
+Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+                          Sprite* existing)
+{
+    if (!d) return nullptr;
+    // An animation list names a still picture by its first frame.
+    char first[kSpriteTextSize];
+    copy_text(first, sizeof first, file);
+    if (char* comma = std::strchr(first, ',')) *comma = '\0';
+    Sprite* s = sprite_load_strip(d, first, x, y, 1, keyed, 0, 0, 0, existing);
+    if (!s) fail(d, "Can't add sprite! [%s]", first);
+    finish(s, name, kSpriteBitmap, level, 1);
+    s->color = -1;
+    return s;
+}
+
+Sprite* sprite_add_button(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+                          Sprite* existing)
+{
+    if (!d) return nullptr;
+    Sprite* s = sprite_load_strip(d, file, x, y, 2, keyed, 1, 0, 0, existing);
+    if (!s) fail(d, "Can't add button! [%s]", existing ? existing->file : file);
+    finish(s, name, kSpriteButton, level, 1);
+    return s;
+}
+
+Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+                                Sprite* existing)
+{
+    if (!d) return nullptr;
+    Sprite* s = sprite_load_strip(d, file, x, y, 2, keyed, 0, 0, 0, existing);
+    if (!s) fail(d, "Can't add progress bar! [%s]", existing ? existing->file : file);
+    finish(s, name, kSpriteProgressBar, level, 1);
+    return s;
+}
+
+Sprite* sprite_add_animation(Display* d, const char* files, const char* name, int x, int y, int keyed, int level,
+                             int loopMode, int delay, Sprite* existing)
+{
+    if (!d) return nullptr;
+    Sprite* s = existing;
+    if (!s) {
+        s = sprite_new(d);
+        if (!s) fail(d, "Can't add animation! [%s] - probably not enought memory", files);
+        // The whole list is kept, however long, so that a rebuild loads the same pictures.
+        std::size_t length = std::strlen(files ? files : "");
+        if (length >= static_cast<std::size_t>(kSpriteTextSize)) {
+            mem_free(s->file);
+            s->file = static_cast<char*>(mem_alloc(length + 1));
+            if (!s->file) fail(d, "Can't add animation! [%s] - probably not enought memory", files);
+        }
+        copy_text(s->file, length + 1 > kSpriteTextSize ? length + 1 : kSpriteTextSize, files);
+        s->name[0] = '\0';
+    }
+    int previous = std::min<std::int32_t>(s->surfaceCount, kSpriteMaxSurfaces);
+    s->keyed = static_cast<std::uint8_t>(keyed);
+
+    // Only the first 16 pictures are used; a name of 128 characters or more is cut to 127.
+    int count = 0;
+    for (const char* p = s->file; count < kSpriteMaxSurfaces; ++count) {
+        const char* end = std::strchr(p, ',');
+        std::size_t length = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+        char picture[kSpriteTextSize];
+        std::snprintf(picture, sizeof picture, "%.*s", static_cast<int>(std::min<std::size_t>(length, kSpriteTextSize - 1)), p);
+        Image* image = load_image(picture);
+        if (!image) fail(d, "Error while loading bitmap - [%s] - probably file not found", picture);
+        s->width = image->width;
+        s->height = image->height;
+        std::uint32_t* pixels = take_pixels(image);
+        sprite_make_surface(d, pixels, s->width, s->height, s->keyed, &s->surfaces[count], picture);
+        s->frameSurface[count] = count;
+        s->frameX[count] = 0;
+        s->frameY[count] = 0;
+        s->frameWidth[count] = s->width;
+        s->frameHeight[count] = s->height;
+        if (!end) {
+            ++count;
+            break;
+        }
+        p = end + 1;
+    }
+    for (int i = count; i < previous; ++i) {
+        device_release(s->surfaces[i]);
+        s->surfaces[i] = nullptr;
+    }
+
+    s->x = x;
+    s->y = y;
+    s->surfaceCount = count;
+    s->frameCount = 0;
+    finish(s, name, kSpriteAnimation, level, 1);
+    s->color = -1;
+    s->param1 = loopMode;
+    s->param2 = delay;
+    s->param3 = 0;
+    s->step = 1;
+    return s;
+}
+
+Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width, int height, int keyed, int level,
+                          Sprite* existing)
+{
+    if (!d) return nullptr;
+    Sprite* s = existing;
+    if (!s) {
+        s = sprite_new(d);
+        if (!s) fail(d, "Can't add new sprite! [%s] - probably not enought memory", name);
+    }
+    s->x = x;
+    s->y = y;
+    s->frameCount = 1;
+    s->keyed = static_cast<std::uint8_t>(keyed);
+    s->width = width;
+    s->height = height;
+    Image* blank = make_empty_image(name, width, height);
+    if (!blank) fail(d, "Error while creating surface - [%s]", name);
+    sprite_make_surface(d, take_pixels(blank), width, height, s->keyed, &s->surface, name);
+    finish(s, name, kSpriteCanvas, level, 0);
+    s->color = -1;
+    s->frameX[0] = 0;
+    s->frameY[0] = 0;
+    s->frameWidth[0] = width;
+    s->frameHeight[0] = height;
+    return s;
+}
+
+Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, int height)
+{
+    if (!d) return nullptr;
+    Sprite* s = sprite_new(d);
+    if (!s) fail(d, "Can't add new sprite! [%s] - probably not enought memory", name);
+    copy_text(s->name, kSpriteTextSize, name);
+    copy_text(s->file, kSpriteTextSize, name);
+    s->x = x;
+    s->y = y;
+    s->frameCount = 1;
+    s->keyed = 0;
+    s->frameWidth[0] = width;
+    s->frameHeight[0] = height;
+    s->width = width;
+    s->height = height;
+    s->frame = 0;
+    s->kind = kSpriteEmpty;
+    return s;
+}
+
+Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::int32_t to)
+{
+    if (!d) return nullptr;
+    Sprite* s = sprite_new(d);
+    if (!s) fail(d, "Can't add new color! [%s] - probably not enought memory", name);
+    copy_text(s->name, kSpriteTextSize, name);
+    copy_text(s->file, kSpriteTextSize, name);
+    s->color = from;
+    s->param2 = to;
+    s->kind = kSpriteColor;
+    return s;
+}
+
+Sprite* sprite_find(Display* d, const char* name)
+{
+    if (!d) fatal_error(nullptr, "Sprite list not initialized! [find by name]");
+    if (!name) return nullptr;
+    for (Sprite* s = d->spriteHead; s; s = s->next)
+        if (std::strcmp(s->name, name) == 0) return s;
+    return nullptr;
+}
+
+Sprite* sprite_find_colored(Display* d, const char* name, std::int32_t color)
+{
+    if (!d) fatal_error(nullptr, "Sprite list not initialized! [find by name]");
+    if (!name) return nullptr;
+    for (Sprite* s = d->spriteHead; s; s = s->next)
+        if (s->color == color && std::strcmp(s->name, name) == 0) return s;
+    return nullptr;
+}
+
+Sprite* sprite_find_id(Display* d, std::uint32_t id)
+{
+    if (!d) fatal_error(nullptr, "Sprite list not initialized! [find by id]");
+    for (Sprite* s = d->spriteHead; s; s = s->next)
+        if (s->id == id) return s;
+    return nullptr;
+}
+
+Sprite* sprite_find_at(Display* d, int x, int y)
+{
+    if (!d) fatal_error(nullptr, "Sprite list not initialized! [find by point]");
+    for (Sprite* s = d->spriteHead; s; s = s->next)
+        if (holds_point(s, x, y)) return s;
+    return nullptr;
+}
+
+Sprite* sprite_find_at_kind(Display* d, int x, int y, int mask)
+{
+    if (!d) fatal_error(nullptr, "Sprite list not initialized! [find by point and type]");
+    for (Sprite* s = d->spriteHead; s; s = s->next)
+        if ((s->kind & mask) != 0 && holds_point(s, x, y)) return s;
+    return nullptr;
+}
+
+std::int32_t map_color(Display* d, std::int32_t color)
+{
+    if (!d) return 0;
+    for (Sprite* s = d->spriteHead; s; s = s->next)
+        if (s->kind == kSpriteColor && s->color == color) return s->param2;
+    return color;
+}
+
+int animation_step(Sprite* s)
+{
+    if (!s || s->kind != kSpriteAnimation) return 0;
+    if (++s->param3 <= s->param2) return 1;
+    s->param3 = 0;
+    int frame = s->frame + s->step;
+    if (frame >= 0 && frame < s->surfaceCount) {
+        s->frame = static_cast<std::int8_t>(frame);
+        return 1;
+    }
+    if (s->param1 == 1) {
+        s->step = s->step == 1 ? -1 : 1;
+        frame = std::max(0, std::min(frame, s->surfaceCount - 1));
+    } else {
+        // Every mode but the swing wraps around, so the frame never runs past the last picture.
+        frame = 0;
+    }
+    s->frame = static_cast<std::int8_t>(frame);
+    return 1;
+}
+
+int set_target(Display* d, Sprite* s)
+{
+    if (!d) return 0;
+    if (!s) return display_target_back_buffer(d);
+    d->target = s->surface;
+    d->targetClip = Rect{0, 0, s->width, s->height};
+    return 1;
+}
+
+void fill_black(Sprite* s)
+{
+    if (!s || !s->surface) return;
+    device_fill(s->surface, nullptr, 0);
+}
+
+int display_restore(Display* d)
+{
+    if (!d) return 0;
+    display_restore_surfaces(d);
+    d->restoring = 1;
+    for (Sprite* s = d->spriteHead; s; s = s->next) {
+        switch (s->kind) {
+        case kSpriteBitmap:
+            sprite_add_bitmap(d, s->file, s->name, s->x, s->y, s->keyed, s->level, s);
+            break;
+        case kSpriteButton:
+            sprite_add_button(d, s->file, s->name, s->x, s->y, s->keyed, s->level, s);
+            break;
+        case kSpritePlainFont:
+        case kSpriteFont:
+        case kSpriteRegularFont:
+        case kSpriteTintedFont:
+            font_add(d, s->file, s->name, s->color, s);
+            break;
+        case kSpriteProgressBar:
+            sprite_add_progress_bar(d, s->file, s->name, s->x, s->y, s->keyed, s->level, s);
+            break;
+        case kSpriteCanvas:
+            sprite_add_canvas(d, s->name, s->x, s->y, s->width, s->height, s->keyed, s->level, s);
+            break;
+        case kSpriteAnimation:
+            sprite_add_animation(d, s->file, s->name, s->x, s->y, s->keyed, s->level, s->param1, s->param2, s);
+            break;
+        default:
+            break;  // empty areas and colour entries have no surface
+        }
+        if ((s->kind == kSpriteBitmap || s->kind == kSpriteAnimation) && s->level > kHiddenAboveLevel) s->visible = 0;
+    }
+    d->restoring = 0;
+    return 1;
+}
