@@ -7,6 +7,8 @@
 #include "app/log.h"
 #include "app/window_proc.h"
 #include "display/display.h"
+#include "documents/export.h"
+#include "navigation/visited.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "setup/settings.h"
@@ -39,6 +41,34 @@ int open_virtual_disk()
     log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), kDiskName);
     log_close();
     return 0;
+}
+
+// Step 3: "-x" writes every article before anything else is shown.
+void export_articles_if_asked()
+{
+    if (!app.exportRequested) return;
+    platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", MB_OK);
+    export_all_articles();
+    platform_message_box("Done!", "Wirlo engine", MB_OK);
+}
+
+// Step 5: the first run stores the defaults before the setup dialog reads them.
+void open_settings()
+{
+    settings_start();
+}
+
+// Step 12: the names opened in earlier runs colour visited links.
+void load_visited_list()
+{
+    if (settings().history == 1) visited_load();
+}
+
+// Shutdown step 2: the visited list outlives the run in "history.log".
+void save_visited_list()
+{
+    if (settings().history == 1) visited_save();
+    visited_free();
 }
 
 // Step 7: the borderless window centred on the desktop; the display set-up sizes it.
@@ -90,8 +120,10 @@ int create_display()
 
 int shut_down()
 {
+    save_visited_list();
     display_destroy(display_current());
     disk_close();
+    settings_close(settings_store());
     platform_window_destroy(app.window);
     app.window = nullptr;
     platform_video_quit();
@@ -150,12 +182,15 @@ int wirlo_run(const char* commandTail)
 
     open_log();
     if (!open_virtual_disk()) return 0;
+    export_articles_if_asked();
+    open_settings();
     if (!create_window()) {
         disk_close();
         log_close();
         return 0;
     }
     create_display();
+    load_visited_list();
 
     main_loop();
     return shut_down();
