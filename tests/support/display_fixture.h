@@ -1,0 +1,117 @@
+// display_fixture.h -- a headless Display of a chosen depth, BMP pictures written on the spot, pixel reads
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/display_device.h"
+#include "platform/window.h"
+
+// A 24-bit BMP of width x height pixels 0x00RRGGBB, rows top to bottom, with its data size set.
+inline void write_bmp(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    int rowBytes = (width * 3 + 3) & ~3;
+    std::uint32_t dataSize = static_cast<std::uint32_t>(rowBytes) * height;
+    std::vector<std::uint8_t> out(54 + dataSize, 0);
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, 54 + dataSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    put32(26, 1 | (24u << 16));
+    put32(34, dataSize);
+    for (int r = 0; r < height; ++r) {
+        int row = height - 1 - r;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = pixels[static_cast<std::size_t>(row) * width + x];
+            std::uint8_t* at = &out[54 + static_cast<std::size_t>(r) * rowBytes + x * 3];
+            at[0] = static_cast<std::uint8_t>(p);
+            at[1] = static_cast<std::uint8_t>(p >> 8);
+            at[2] = static_cast<std::uint8_t>(p >> 16);
+        }
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+}
+
+inline void write_solid_bmp(const std::string& path, int width, int height, std::uint32_t colour)
+{
+    write_bmp(path, width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, colour));
+}
+
+// A full-screen 640 x 480 Display at bits per pixel under SDL's dummy driver, made current.
+struct HeadlessDisplay {
+    PlatformWindow* window = nullptr;
+    Display* display = nullptr;
+
+    explicit HeadlessDisplay(int bits)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        char error[256] = "";
+        if (!platform_video_init(error, sizeof error)) {
+            ADD_FAILURE() << "no video: " << error;
+            return;
+        }
+        window = platform_window_create("wirlo test", 0, 0, 640, 480);
+        display = display_create(window, 640, 480, bits, 1);
+        display_set_current(display);
+    }
+    ~HeadlessDisplay()
+    {
+        display_destroy(display);
+        display_set_current(nullptr);
+        platform_window_destroy(window);
+    }
+    HeadlessDisplay(const HeadlessDisplay&) = delete;
+    HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
+};
+
+// One pixel of a surface as a raw value of its depth.
+inline std::uint32_t surface_pixel(const DeviceSurface* s, int x, int y)
+{
+    const std::uint8_t* at = s->pixels + static_cast<std::size_t>(y) * s->pitch;
+    if (s->bitsPerPixel == 32) {
+        std::uint32_t v;
+        std::memcpy(&v, at + x * 4, 4);
+        return v;
+    }
+    if (s->bitsPerPixel == 16) {
+        std::uint16_t v;
+        std::memcpy(&v, at + x * 2, 2);
+        return v;
+    }
+    return at[x];
+}
+
+inline void set_surface_pixel(DeviceSurface* s, int x, int y, std::uint32_t v)
+{
+    std::uint8_t* at = s->pixels + static_cast<std::size_t>(y) * s->pitch;
+    if (s->bitsPerPixel == 32) std::memcpy(at + x * 4, &v, 4);
+    else if (s->bitsPerPixel == 16) {
+        auto h = static_cast<std::uint16_t>(v);
+        std::memcpy(at + x * 2, &h, 2);
+    } else at[x] = static_cast<std::uint8_t>(v);
+}
+
+// Every pixel of a surface, row by row, to compare two frames.
+inline std::vector<std::uint32_t> surface_pixels(const DeviceSurface* s)
+{
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < s->height; ++y)
+        for (int x = 0; x < s->width; ++x) out.push_back(surface_pixel(s, x, y));
+    return out;
+}

@@ -1,0 +1,336 @@
+// test_sprites.cpp -- the sprite list: building each kind, lookups, animation steps, freeing and restoring
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "display_fixture.h"
+#include "display/blit.h"
+#include "documents/memory.h"
+#include "sprites/font.h"
+#include "sprites/sprite.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr std::uint32_t kTop = 0x00C86440;
+constexpr std::uint32_t kBottom = 0x0030A0F0;
+
+struct SpriteTest : ::testing::Test {
+    TempDir dir;
+    HeadlessDisplay screen{32};
+    Display* d = screen.display;
+
+    void SetUp() override { ASSERT_NE(d, nullptr); }
+};
+
+// Byte-wise first + floor((second - first) * factor / 256), as the fade ramp mixes.
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, int factor)
+{
+    std::uint32_t v = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        int fa = static_cast<int>((a >> shift) & 0xFF), fb = static_cast<int>((b >> shift) & 0xFF);
+        v |= (static_cast<std::uint32_t>(fa + ((fb - fa) * factor >> 8)) & 0xFF) << shift;
+    }
+    return v;
+}
+
+std::vector<std::uint32_t> two_halves(int width, int height)
+{
+    std::vector<std::uint32_t> p(static_cast<std::size_t>(width) * height, kTop);
+    for (std::size_t i = static_cast<std::size_t>(width) * (height / 2); i < p.size(); ++i) p[i] = kBottom;
+    return p;
+}
+
+}  // namespace
+
+TEST_F(SpriteTest, ButtonFadesItsTwoHalvesIntoSixFrames)
+{
+    write_bmp("button.bmp", 40, 20, two_halves(40, 20));
+    Sprite* b = sprite_add_button(d, "button.bmp", "play", 5, 6, 0, 10, nullptr);
+    EXPECT_EQ(b->kind, kSpriteButton);
+    EXPECT_EQ(b->width, 40);
+    EXPECT_EQ(b->height, 60);
+    EXPECT_EQ(b->frameCount, 6);
+    EXPECT_EQ(b->x, 5);
+    EXPECT_EQ(b->y, 6);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(b->frameX[k], 0);
+        EXPECT_EQ(b->frameY[k], 10 * k);
+        EXPECT_EQ(b->frameWidth[k], 40);
+        EXPECT_EQ(b->frameHeight[k], 10);
+    }
+    EXPECT_EQ(surface_pixel(b->surface, 3, 4), kTop);
+    EXPECT_EQ(surface_pixel(b->surface, 39, 59), mix(kTop, kBottom, 210));
+    EXPECT_EQ(surface_pixel(b->surface, 0, 20), mix(kTop, kBottom, 84));
+}
+
+TEST_F(SpriteTest, ProgressBarIsTwoBandsAndBitmapTakesTheFirstOfAList)
+{
+    write_solid_bmp("bar.bmp", 100, 30, kTop);
+    Sprite* bar = sprite_add_progress_bar(d, "bar.bmp", "bar", 0, 0, 1, 3, nullptr);
+    EXPECT_EQ(bar->kind, kSpriteProgressBar);
+    EXPECT_EQ(bar->frameCount, 2);
+    const int expected[2][4] = {{0, 0, 100, 15}, {0, 15, 100, 15}};
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(bar->frameX[f], expected[f][0]);
+        EXPECT_EQ(bar->frameY[f], expected[f][1]);
+        EXPECT_EQ(bar->frameWidth[f], expected[f][2]);
+        EXPECT_EQ(bar->frameHeight[f], expected[f][3]);
+    }
+
+    write_solid_bmp("a.bmp", 7, 5, kTop);
+    Sprite* still = sprite_add_bitmap(d, "a.bmp,missing.bmp", "still", 1, 2, 0, 20, nullptr);
+    EXPECT_STREQ(still->file, "a.bmp");
+    EXPECT_STREQ(still->name, "still");
+    EXPECT_EQ(still->kind, kSpriteBitmap);
+    EXPECT_EQ(still->color, -1);
+    EXPECT_EQ(still->visible, 1);
+    EXPECT_EQ(still->level, 20);
+    EXPECT_EQ(still->width, 7);
+    EXPECT_EQ(still->frameCount, 1);
+    EXPECT_EQ(still->frameHeight[0], 5);
+}
+
+TEST_F(SpriteTest, AnimationStepsWrapOrSwing)
+{
+    for (const char* name : {"f0.bmp", "f1.bmp", "f2.bmp"}) write_solid_bmp(name, 4, 4, kTop);
+    struct Case {
+        int loopMode, delay;
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {0, 2, {0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0, 1}},
+        {1, 0, {1, 2, 2, 1, 0, 0, 1}},
+        {7, 0, {1, 2, 0, 1, 2, 0}},  // modes other than the swing wrap around
+    };
+    for (const Case& c : cases) {
+        Sprite* a = sprite_add_animation(d, "f0.bmp,f1.bmp,f2.bmp", "cursor", 0, 0, 1, 50, c.loopMode, c.delay, nullptr);
+        ASSERT_EQ(a->surfaceCount, 3);
+        EXPECT_EQ(a->frameCount, 0);
+        std::vector<int> seen;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            EXPECT_EQ(animation_step(a), 1);
+            seen.push_back(a->frame);
+        }
+        EXPECT_EQ(seen, c.frames) << "loop mode " << c.loopMode;
+        sprite_free(d, a);
+    }
+    EXPECT_EQ(animation_step(nullptr), 0);
+}
+
+TEST_F(SpriteTest, AnimationUsesAtMostSixteenPicturesAndKeepsALongList)
+{
+    std::string list;
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "animation-picture-" + std::to_string(i) + ".bmp";
+        write_solid_bmp(name, 2 + i, 3, kTop);
+        list += (i ? "," : "") + name;
+    }
+    ASSERT_GT(list.size(), 128u);
+    Sprite* a = sprite_add_animation(d, list.c_str(), "long", 0, 0, 0, 0, 0, 0, nullptr);
+    EXPECT_EQ(a->surfaceCount, 16);
+    EXPECT_EQ(a->frameWidth[15], 17);
+    EXPECT_EQ(a->width, 17);
+    EXPECT_EQ(std::string(a->file), list);
+    for (int i = 0; i < 40; ++i) {
+        animation_step(a);
+        EXPECT_LT(a->frame, 16);
+    }
+
+    // A rebuild reads the same sixteen pictures from the stored list.
+    device_test_lose_surfaces();
+    display_restore(d);
+    EXPECT_EQ(a->surfaceCount, 16);
+    EXPECT_EQ(a->frameWidth[15], 17);
+}
+
+TEST_F(SpriteTest, LookupsPreferTheFirstOfEqualNames)
+{
+    Sprite* first = sprite_add_color(d, "color", 0x112233, 0x445566);
+    Sprite* second = sprite_add_color(d, "color", 0x112233, 0x778899);
+    sprite_add_color(d, "color", 0x000001, 0x000002);
+    EXPECT_EQ(sprite_find(d, "color"), first);
+    EXPECT_EQ(sprite_find(d, "Color"), nullptr);
+    EXPECT_EQ(sprite_find(d, nullptr), nullptr);
+    EXPECT_EQ(sprite_find_id(d, second->id), second);
+    EXPECT_EQ(second->id, first->id + 1);
+    EXPECT_EQ(sprite_find_colored(d, "color", 0x112233), first);
+    EXPECT_EQ(sprite_find_colored(d, "color", 0x000001)->param2, 0x000002);
+    EXPECT_EQ(map_color(d, 0x112233), 0x445566);
+    EXPECT_EQ(map_color(d, 0x123456), 0x123456);
+    EXPECT_EQ(map_color(nullptr, 0x123456), 0);
+}
+
+TEST_F(SpriteTest, PanelMaskFindsButtonsAndAreasWithInclusiveEdges)
+{
+    write_solid_bmp("pic.bmp", 20, 10, kTop);
+    write_bmp("button.bmp", 40, 20, two_halves(40, 20));
+    sprite_add_bitmap(d, "pic.bmp", "picture", 100, 100, 0, 0, nullptr);
+    sprite_add_canvas(d, "canvas", 100, 100, 20, 10, 1, 0, nullptr);
+    EXPECT_EQ(sprite_find_at_kind(d, 110, 105, 5), nullptr);
+    EXPECT_EQ(sprite_find_at(d, 110, 105)->kind, kSpriteBitmap);
+
+    Sprite* area = sprite_add_empty(d, "viewport", 100, 100, 20, 10);
+    EXPECT_EQ(sprite_find_at_kind(d, 110, 105, 5), area);
+    EXPECT_EQ(sprite_find_at_kind(d, 120, 110, 5), area);  // right and bottom edges still hit
+    EXPECT_EQ(sprite_find_at_kind(d, 121, 110, 5), nullptr);
+    EXPECT_EQ(sprite_find_at_kind(d, 100, 111, 5), nullptr);
+
+    Sprite* button = sprite_add_button(d, "button.bmp", "b", 300, 300, 0, 0, nullptr);
+    EXPECT_EQ(sprite_find_at_kind(d, 340, 310, 5), button);
+    EXPECT_EQ(sprite_find_at_kind(d, 340, 311, 5), nullptr);
+}
+
+TEST_F(SpriteTest, FreeingUnlinksAndLogsOnlyPictures)
+{
+    std::string logPath = dir.file("wirlo.log");
+    ASSERT_TRUE(log_open(logPath.c_str()));
+    write_solid_bmp("pic.bmp", 4, 4, kTop);
+    Sprite* only = sprite_add_bitmap(d, "pic.bmp", "one", 0, 0, 0, 0, nullptr);
+    sprite_free(d, only);
+    EXPECT_EQ(d->spriteHead, nullptr);
+    EXPECT_EQ(d->spriteTail, nullptr);
+
+    Sprite* a = sprite_add_empty(d, "area", 0, 0, 5, 5);
+    Sprite* b = sprite_add_bitmap(d, "pic.bmp", "b", 0, 0, 0, 0, nullptr);
+    Sprite* c = sprite_add_canvas(d, "c", 0, 0, 8, 8, 1, 0, nullptr);
+    sprite_free(d, b);
+    EXPECT_EQ(a->next, c);
+    EXPECT_EQ(c->prev, a);
+    sprite_free(d, c);
+    EXPECT_EQ(d->spriteTail, a);
+    sprite_free(d, a);
+    sprite_free(d, nullptr);
+    log_close();
+    std::string log = read_text_file(logPath);
+    EXPECT_NE(log.find("] deleting bitmap 'pic.bmp'\n"), std::string::npos);
+    EXPECT_EQ(log.find("deleting bitmap 'area'"), std::string::npos);
+}
+
+TEST_F(SpriteTest, FreeAllReturnsEveryBlock)
+{
+    write_solid_bmp("pic.bmp", 4, 4, kTop);
+    std::int32_t outstanding = mem_alloc_count() - mem_free_count();
+    sprite_add_bitmap(d, "pic.bmp", "a", 0, 0, 0, 0, nullptr);
+    sprite_add_animation(d, "pic.bmp,pic.bmp", "b", 0, 0, 0, 0, 0, 0, nullptr);
+    sprite_add_canvas(d, "c", 0, 0, 8, 8, 1, 0, nullptr);
+    sprite_add_color(d, "color", 1, 2);
+    sprite_free_all(d);
+    EXPECT_EQ(d->spriteHead, nullptr);
+    EXPECT_EQ(mem_alloc_count() - mem_free_count(), outstanding);
+}
+
+TEST_F(SpriteTest, TargetAndFillBlack)
+{
+    Sprite* canvas = sprite_add_canvas(d, "buf01", 0, 0, 30, 20, 1, 102, nullptr);
+    EXPECT_EQ(canvas->visible, 0);
+    EXPECT_EQ(set_target(d, canvas), 1);
+    EXPECT_EQ(d->target, canvas->surface);
+    EXPECT_EQ(d->targetClip.right, 30);
+    EXPECT_EQ(d->targetClip.bottom, 20);
+    device_fill(canvas->surface, nullptr, 0x00FFFFFF);
+    fill_black(canvas);
+    EXPECT_EQ(surface_pixel(canvas->surface, 29, 19), 0u);
+    fill_black(nullptr);
+    EXPECT_EQ(set_target(d, nullptr), 1);
+    EXPECT_EQ(d->target, d->backBuffer);
+    EXPECT_EQ(d->targetClip.right, 640);
+    EXPECT_EQ(set_target(nullptr, nullptr), 0);
+}
+
+// A missing picture ends the program with status 0 and the ERROR line in the log.
+TEST(SpriteDeathTest, MissingPictureIsFatalWithItsName)
+{
+    TempDir dir;
+    std::string logPath = dir.file("wirlo.log");
+    EXPECT_EXIT(
+        {
+            HeadlessDisplay screen(32);
+            log_open(logPath.c_str());
+            sprite_add_bitmap(screen.display, "nowhere.bmp", "x", 0, 0, 0, 0, nullptr);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string log = read_text_file(logPath);
+    EXPECT_NE(log.find("] ERROR: Error while loading bitmap - [nowhere.bmp] - probably file not found\n"),
+              std::string::npos)
+        << log;
+}
+
+// After a loss, every sprite is rebuilt in place and the next frame draws the same pixels.
+class RestoreTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RestoreTest, RebuildsInPlaceAndDrawsTheSameFrame)
+{
+    TempDir dir;
+    HeadlessDisplay screen(GetParam());
+    Display* d = screen.display;
+    ASSERT_NE(d, nullptr);
+    write_bmp("button.bmp", 40, 20, two_halves(40, 20));
+    write_solid_bmp("bar.bmp", 100, 30, 0x0080C0FF);
+    write_solid_bmp("high.bmp", 10, 10, kTop);
+    std::vector<std::uint32_t> glyphs(30 * 8, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x : {1, 2, 3, 6, 7, 11, 12, 13, 14, 20, 21}) glyphs[y * 30 + x] = 0x00FFFFFF;
+    write_bmp("font1.bmp", 30, 8, glyphs);
+    std::vector<std::uint32_t> cells(8 * 4096, 0);
+    for (int y = 0; y < 16; ++y) cells[('A' * 16 + y) * 8 + (y % 8)] = 0x00FFFFFF;
+    write_bmp("dosfont.bmp", 8, 4096, cells);
+
+    sprite_add_color(d, "color", 0x00FF0000, 0x0000FF00);
+    Sprite* button = sprite_add_button(d, "button.bmp", "play", 10, 10, 0, 5, nullptr);
+    Sprite* bar = sprite_add_progress_bar(d, "bar.bmp", "bar", 60, 10, 0, 5, nullptr);
+    Sprite* high = sprite_add_bitmap(d, "high.bmp", "high", 0, 0, 1, 201, nullptr);
+    sprite_add_empty(d, "viewport", 0, 0, 640, 480);
+    Sprite* font = font_add(d, "font1.bmp", "font1.bmp", 0x00FF0000, nullptr);
+    Sprite* dos = font_add(d, "dosfont.bmp", "dosfont.bmp", 0x00FFFFFF, nullptr);
+    Sprite* canvas = sprite_add_canvas(d, "buf01", 0, 0, 50, 50, 1, 102, nullptr);
+
+    std::vector<Sprite*> order;
+    std::vector<std::uint32_t> ids;
+    for (Sprite* s = d->spriteHead; s; s = s->next) {
+        order.push_back(s);
+        ids.push_back(s->id);
+    }
+    DeviceSurface* buttonSurface = button->surface;
+
+    auto draw = [&]() {
+        set_target(d, canvas);
+        fill_black(canvas);
+        text_draw(font, "01", 2, 2, nullptr);
+        set_target(d, nullptr);
+        display_clear_target(d);
+        blit_frame(button, button->x, button->y, 5, nullptr);
+        blit_frame_fast(bar, bar->x, bar->y, 0, nullptr);
+        blit_frame_partial(bar, bar->x, bar->y, 32768, 1, nullptr);
+        text_draw(font, "012", 200, 100, nullptr);
+        text_draw(dos, "AA A", 200, 200, nullptr);
+        blit_frame(canvas, 300, 300, 0, nullptr);
+        return surface_pixels(d->backBuffer);
+    };
+    std::vector<std::uint32_t> before = draw();
+    EXPECT_EQ(high->visible, 1);
+
+    device_test_lose_surfaces();
+    EXPECT_EQ(blit_frame(button, 10, 10, 0, nullptr), 0);  // a lost surface draws nothing
+    EXPECT_EQ(display_restore(d), 1);
+    EXPECT_EQ(d->restoring, 0);
+
+    std::vector<Sprite*> orderAfter;
+    std::vector<std::uint32_t> idsAfter;
+    for (Sprite* s = d->spriteHead; s; s = s->next) {
+        orderAfter.push_back(s);
+        idsAfter.push_back(s->id);
+    }
+    EXPECT_EQ(orderAfter, order);
+    EXPECT_EQ(idsAfter, ids);
+    EXPECT_EQ(button->surface, buttonSurface);
+    EXPECT_EQ(font->kind, kSpriteFont);
+    EXPECT_EQ(font->color, 0x00FF0000);
+    EXPECT_EQ(dos->kind, kSpriteTintedFont);
+    EXPECT_EQ(high->visible, 0);
+    EXPECT_EQ(draw(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RestoreTest, ::testing::Values(8, 16, 32));
