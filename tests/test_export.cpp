@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "documents/document.h"
 #include "documents/export.h"
@@ -147,4 +150,52 @@ TEST_F(ExportTest, LooseArticleIsFoundFromTheStartingFolder)
     EXPECT_EQ(export_article(doc), 1);
     doc_destroy(doc);
     EXPECT_EQ(read_text_file(dir.file("Articles/loose.txt")), "loose text \n");
+}
+
+namespace {
+
+std::vector<ArchiveMember> sample_pages()
+{
+    return {member("index.bml", "<C>Contents</C>\nIntro<DOTS>1</DOTS>\n"),
+            member("news/intro.bml", "<J>Words of the intro</J>\n"), member("index.hdp", "hidden<B>\n"),
+            member("font1.bmp", "BM")};
+}
+
+}  // namespace
+
+TEST(ExportCommands, WirloDiskArticlesWritesOneFilePerArticle)
+{
+    TempDir dir;
+    write_archive(dir.file("wirlo.res"), sample_pages());
+    std::string output;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " articles wirlo.res out", &output), 0) << output;
+    EXPECT_NE(output.find("index.bml -> Articles/index.txt"), std::string::npos) << output;
+    EXPECT_NE(output.find("news/intro.bml -> Articles/intro.txt"), std::string::npos) << output;
+    EXPECT_EQ(read_text_file(dir.file("out/Articles/index.txt")),
+              "\n" + S(35) + "Contents \nIntro " + S(70, '.') + " 1 \n");
+    EXPECT_EQ(read_text_file(dir.file("out/Articles/intro.txt")), "\nWords of the intro \n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/Articles/index.txt.hdp")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out/Articles")), {}), 2);
+    EXPECT_NE(run_command(wirlo_disk_binary() + " articles missing.res 2>/dev/null"), 0);
+}
+
+TEST(ExportCommands, ReaderWithDashXWritesTheArticlesBeforeItsWindowOpens)
+{
+    TempDir dir;
+    write_archive(dir.file("wirlo.res"), sample_pages());
+    ChildProcess reader = spawn_process({wirlo_binary(), "-x"}, dir.path(),
+                                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.file("config")});
+    ASSERT_GT(reader.pid, 0);
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir.file("config/wirlo5/settings.ini")); ++i)
+        if (wait_process(reader, 0.05) != -2) break;
+    // The settings' first run comes after the export, so the articles are complete by now.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("config/wirlo5/settings.ini")));
+    EXPECT_EQ(read_text_file(dir.file("Articles/intro.txt")), "\nWords of the intro \n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Articles/index.txt")));
+    wait_process(reader, 3);
+    stop_process(reader, SIGTERM);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Articles/Articles")));
+    // The run went on to open its window after the export (this archive has no skin, so it
+    // ends there).
+    EXPECT_NE(read_text_file(dir.file("wirlo.log")).find("creating window"), std::string::npos);
 }

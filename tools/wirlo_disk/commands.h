@@ -7,3 +7,4 @@ int cmd_list(int argc, char** argv);
 int cmd_verify(int argc, char** argv);
 int cmd_which(int argc, char** argv);
 int cmd_extract(int argc, char** argv);
+int cmd_articles(int argc, char** argv);
