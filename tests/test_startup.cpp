@@ -65,11 +65,16 @@ TEST(ReaderRun, WithoutTheDiskItEndsWithStatusZeroAndSaysWhy)
 TEST(ReaderRun, OpensItsWindowAndShutsDownInOrderOnSigterm)
 {
     TempDir dir;
-    write_archive("wirlo.res", {member("index.bml", "<B>hello\n")});
+    write_archive("wirlo.res", {member("index.bml", "<B>hello\n"),
+                                member("panel.sdl", "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n"),
+                                member("bg.bmp", bmp_filled(640, 480, 0x00336699))});
     ChildProcess reader = spawn_process({wirlo_binary()}, dir.path(), headless_environment(dir));
     EXPECT_EQ(wait_process(reader, 2.0), -2) << "the reader ended by itself";
     EXPECT_EQ(stop_process(reader, SIGTERM), 1);
     std::string log = read_text_file("wirlo.log");
     EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] loading bitmap 'bg.bmp' 640x480\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] shutting down directdraw\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.back(), '\n') << log;
 }

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/frame.h"
 #include "app/log.h"
+#include "app/pointer.h"
 #include "app/window_proc.h"
 #include "display/display.h"
 #include "documents/export.h"
@@ -12,6 +14,8 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "setup/settings.h"
+#include "sprites/skin.h"
+#include "sprites/sprite.h"
 #include "vdisk/disk.h"
 
 namespace {
@@ -20,6 +24,7 @@ struct App {
     int exportRequested = 0;
     int quit = 0;
     PlatformWindow* window = nullptr;
+    Sprite* progressBar = nullptr;  // the skin's "page" bar; may be absent
 };
 
 App app;
@@ -92,6 +97,7 @@ int create_window()
     return 1;
 }
 
+// One thread, no timers: a waiting message is dispatched, otherwise a frame is drawn.
 void main_loop()
 {
     app.quit = 0;
@@ -102,6 +108,8 @@ void main_loop()
             if (!platform_get_message(&m)) app.quit = 1;
             window_proc(m.message, m.wParam, m.lParam);
         } else {
+            draw_frame();
+            pointer_idle_turn(0);
             platform_sleep(5);
         }
     }
@@ -116,6 +124,43 @@ int create_display()
     Display* display = display_create(app.window, 640, 480, kModeDepth[mode], mode != 0);
     display_set_current(display);
     return display != nullptr;
+}
+
+// Step 9: the skin the "panel" setting names.
+void load_skin()
+{
+    if (settings().panel == 0) skin_load(display_current(), "panel.sdl");
+    else if (settings().panel == 1) skin_load(display_current(), "panel1.sdl");
+}
+
+// Step 10: frames are composed in the back buffer, black to begin with.
+void clear_back_buffer()
+{
+    set_target(display_current(), nullptr);
+    display_clear_target(display_current());
+}
+
+// Step 13: the reading-position bar, the two page buffers and the background.
+void create_page_buffers()
+{
+    Display* d = display_current();
+    app.progressBar = sprite_find(d, "page");
+    sprite_add_canvas(d, "buf01", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
+    sprite_add_canvas(d, "buf02", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
+    d->background = sprite_find(d, "tlo0");
+}
+
+// Step 16: the skin's animated cursor replaces the system pointer for the whole run.
+void enable_custom_cursor()
+{
+    if (settings().cursor != 1) return;
+    Display* d = display_current();
+    if (sprite_find(d, "cursornormal") && sprite_find(d, "cursorlink")) {
+        platform_show_cursor(0);
+        return;
+    }
+    settings().cursor = 0;
+    settings_save();
 }
 
 int shut_down()
@@ -170,6 +215,11 @@ int command_tail_is_export(const char* tail)
     return tail && std::strcmp(tail, "-x") == 0;
 }
 
+Sprite* startup_progress_bar()
+{
+    return app.progressBar;
+}
+
 int startup_export_requested()
 {
     return app.exportRequested;
@@ -178,6 +228,9 @@ int startup_export_requested()
 int wirlo_run(const char* commandTail)
 {
     app = App{};
+    pointer_reset();
+    input_reset();
+    frame_reset();
     app.exportRequested = command_tail_is_export(commandTail);
 
     open_log();
@@ -189,7 +242,11 @@ int wirlo_run(const char* commandTail)
         log_close();
         return 0;
     }
-    create_display();
+    if (!create_display()) return shut_down();
+    load_skin();
+    clear_back_buffer();
+    create_page_buffers();
+    enable_custom_cursor();
     load_visited_list();
 
     main_loop();

@@ -20,5 +20,9 @@ int command_tail_is_export(const char* tail);
 // run, 0 when the virtual disk is missing (fatal errors exit with 0 on their own).
 int wirlo_run(const char* commandTail);
 
+struct Sprite;
+// The skin's reading-position bar found at start-up, or null.
+Sprite* startup_progress_bar();
+
 // Set by start-up from the command tail; read by the export step.
 int startup_export_requested();

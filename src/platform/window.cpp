@@ -23,6 +23,9 @@ struct WindowState {
     int logicalWidth = 640;
     int logicalHeight = 480;
     bool minimised = false;
+    int cursorCounter = 0;
+    bool arrowCursor = true;
+    bool captured = false;
 };
 
 WindowState state;
@@ -234,6 +237,9 @@ void platform_window_destroy(PlatformWindow* window)
 void platform_video_quit()
 {
     state.queue.clear();
+    state.cursorCounter = 0;
+    state.arrowCursor = true;
+    state.captured = false;
     SDL_Quit();
 }
 
@@ -258,6 +264,55 @@ int platform_get_message(Message* out)
     state.queue.pop_front();
     if (out) *out = m;
     return m.message == WM_QUIT ? 0 : 1;
+}
+
+void platform_window_position(PlatformWindow* window, int* x, int* y)
+{
+    *x = *y = 0;
+    if (window) SDL_GetWindowPosition(window->sdl, x, y);
+}
+
+void platform_window_move(PlatformWindow* window, int x, int y)
+{
+    if (window) SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+namespace {
+
+void apply_pointer_visibility()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(platform_pointer_visible() ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace
+
+int platform_show_cursor(int show)
+{
+    state.cursorCounter += show ? 1 : -1;
+    apply_pointer_visibility();
+    return state.cursorCounter;
+}
+
+void platform_set_cursor(int arrow)
+{
+    state.arrowCursor = arrow != 0;
+    apply_pointer_visibility();
+}
+
+int platform_pointer_visible()
+{
+    return state.cursorCounter >= 0 && state.arrowCursor;
+}
+
+void platform_capture_mouse(int on)
+{
+    state.captured = on != 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+int platform_has_capture()
+{
+    return state.captured;
 }
 
 void platform_post_quit_message(int exitCode)

@@ -34,6 +34,21 @@ void platform_post_quit_message(int exitCode);
 // Queues a message as if the window system had sent it (tests and scripted input).
 void platform_post_message(const Message& message);
 
+// The window's top-left corner on the desktop, and moving it there (windowed dragging).
+void platform_window_position(PlatformWindow* window, int* x, int* y);
+void platform_window_move(PlatformWindow* window, int x, int y);
+
+// ShowCursor: adds one (show) or takes one away (hide) from the pointer's display counter; the
+// pointer shows while the counter is 0 or more. Returns the new counter.
+int platform_show_cursor(int show);
+// SetCursor: the arrow (1) or the blank cursor (0), which hides the pointer whatever the counter.
+void platform_set_cursor(int arrow);
+// 1 while the system pointer can be seen (counter and cursor together).
+int platform_pointer_visible();
+// Mouse capture for the window: SetCapture (1) or ReleaseCapture (0); platform_has_capture tells.
+void platform_capture_mouse(int on);
+int platform_has_capture();
+
 // Shows a blocking message box; headless the caption and text go to standard error.
 void platform_message_box(const char* text, const char* caption, int flags);
 // Replaces the message box (tests); null restores the real one.

@@ -1,6 +1,7 @@
 // test_support.h -- temporary folders, archive fixtures and file helpers shared by the tests
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ private:
 };
 
 ArchiveMember member(const std::string& name, const std::string& text);
+// A 24-bit BMP of the reader's one layout: pixels are 0x00RRGGBB, rows top to bottom.
+std::string bmp_file(int width, int height, const std::vector<std::uint32_t>& pixels);
+// A BMP of one colour.
+std::string bmp_filled(int width, int height, std::uint32_t color);
 // Writes an archive of these members at path; fails the test when it cannot.
 void write_archive(const std::string& path, const std::vector<ArchiveMember>& members);
 std::string read_text_file(const std::string& path);

@@ -1,0 +1,45 @@
+// pointer.cpp -- pointer-idle logic of the main loop
+#include "app/pointer.h"
+
+#include "platform/window.h"
+#include "setup/settings.h"
+
+namespace {
+
+PointerState pointer;
+
+}  // namespace
+
+PointerState& pointer_state()
+{
+    return pointer;
+}
+
+void pointer_reset()
+{
+    pointer = PointerState{};
+}
+
+void pointer_wake()
+{
+    pointer.idleCounter = settings().sleep;
+}
+
+void pointer_idle_turn(int coversShowing)
+{
+    // A mouse event has just reset the count: show the pointer again.
+    if (pointer.idleCounter == settings().sleep && pointer.pointerHidden && !coversShowing) {
+        pointer.cursorFadeStep = 32;
+        if (settings().cursor == 0) platform_set_cursor(1);
+        pointer.pointerHidden = 0;
+    }
+    pointer.idleCounter -= 10;
+    if (pointer.idleCounter < 100 && !pointer.dialogOpen) {
+        pointer.cursorFadeStep = -4;
+        if (pointer.idleCounter != 0) {
+            platform_set_cursor(0);
+            pointer.pointerHidden = 1;
+        }
+        pointer.idleCounter = 0;
+    }
+}

@@ -1,0 +1,177 @@
+// skin.cpp -- reading SDL skin files through the BML parser
+#include "sprites/skin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/log.h"
+#include "display/display.h"
+#include "display/pixels.h"
+#include "documents/bml.h"
+#include "documents/document.h"
+#include "documents/memory.h"
+#include "images/image.h"
+#include "sprites/font.h"
+#include "sprites/sprite.h"
+
+namespace {
+
+struct SkinState {
+    char musicFile[kSkinMusicFiles][kSkinMusicFileSize] = {};
+};
+
+SkinState skin;
+
+// The attributes of one keyword tag. FILE and NAME have no default in the format: an absent
+// one reads as "".
+struct SkinTag {
+    const char* file = "";
+    const char* name = "";
+    const char* src = "";
+    const char* dst = nullptr;
+    int x = 0, y = 0, t = 0, g = 0, w = 0, h = 0, m = 0, s = 0;
+};
+
+void copy_text(char* out, std::size_t size, const char* text)
+{
+    std::snprintf(out, size, "%s", text ? text : "");
+}
+
+// A button's MUSIC value belongs to the music button named so far in the same tag.
+void remember_music(const char* name, const char* file)
+{
+    if (std::strncmp(name, "music0", 6) != 0 || name[6] < '1' || name[6] > '8' || name[7] != '\0') return;
+    copy_text(skin.musicFile[name[6] - '1'], kSkinMusicFileSize, file);
+}
+
+SkinTag read_attributes(const Item* item)
+{
+    SkinTag tag;
+    for (const Attribute* a = item->firstAttribute; a; a = a->next) {
+        const char* v = a->value ? a->value : "";
+        const char* n = a->name;
+        if (!std::strcmp(n, "FILE")) tag.file = v;
+        else if (!std::strcmp(n, "NAME")) tag.name = v;
+        else if (!std::strcmp(n, "X")) tag.x = std::atoi(v);
+        else if (!std::strcmp(n, "Y")) tag.y = std::atoi(v);
+        else if (!std::strcmp(n, "T")) tag.t = std::atoi(v);
+        else if (!std::strcmp(n, "G")) tag.g = std::atoi(v);
+        else if (!std::strcmp(n, "W")) tag.w = std::atoi(v);
+        else if (!std::strcmp(n, "H")) tag.h = std::atoi(v);
+        else if (!std::strcmp(n, "M")) tag.m = std::atoi(v);
+        else if (!std::strcmp(n, "S")) tag.s = std::atoi(v);
+        else if (!std::strcmp(n, "SRC")) tag.src = v;
+        else if (!std::strcmp(n, "DST")) tag.dst = v;
+        else if (!std::strcmp(n, "MUSIC") && !std::strcmp(item->text, "BUTTON")) remember_music(tag.name, v);
+    }
+    return tag;
+}
+
+void add_cursor(Display* d, const SkinTag& tag, const char* name)
+{
+    Sprite* s = sprite_add_animation(d, tag.file, name, 0, 0, 1, 250, tag.m, tag.s, nullptr);
+    s->visible = 0;
+}
+
+// The link background is kept in the screen's format; at 16 bits it is converted once here.
+void load_link_background(Display* d, const char* file)
+{
+    Image* picture = load_image(file);
+    if (!picture) return;
+    if (d->bitsPerPixel == 16) {
+        int count = picture->width * picture->height;
+        std::uint16_t* converted = d->rgb555 ? to_rgb555(picture->pixels, count, 0) : to_rgb565(picture->pixels, count, 0);
+        mem_free(picture->pixels);
+        picture->pixels = reinterpret_cast<std::uint32_t*>(converted);
+    }
+    image_free(d->linkBackground);
+    d->linkBackground = picture;
+}
+
+void apply(Display* d, const Item* item)
+{
+    const char* k = item->text;
+    if (!k) return;
+    bool known = !std::strcmp(k, "BITMAP") || !std::strcmp(k, "BUTTON") || !std::strcmp(k, "PROGRESSBAR") ||
+                 !std::strcmp(k, "EMPTY") || !std::strcmp(k, "CURSORNORMAL") || !std::strcmp(k, "CURSORLINK") ||
+                 !std::strcmp(k, "CURSORHIDE") || !std::strcmp(k, "TITLECOLOR") || !std::strcmp(k, "TITLEFONT") ||
+                 !std::strcmp(k, "REPLACECOLOR") || !std::strcmp(k, "STARTCOVER") || !std::strcmp(k, "ENDCOVER") ||
+                 !std::strcmp(k, "STARTMUSIC") || !std::strcmp(k, "STARTDOC") || !std::strcmp(k, "LINKBGND");
+    if (!known) return;
+    // Every item is compared, text runs and closing tags too: a word equal to a keyword acts.
+    SkinTag tag = read_attributes(item);
+
+    if (!std::strcmp(k, "BITMAP")) sprite_add_bitmap(d, tag.file, tag.name, tag.x, tag.y, tag.t, tag.g, nullptr);
+    else if (!std::strcmp(k, "BUTTON")) {
+        if (std::strcmp(tag.file, "none") != 0) sprite_add_button(d, tag.file, tag.name, tag.x, tag.y, tag.t, tag.g, nullptr);
+    } else if (!std::strcmp(k, "PROGRESSBAR"))
+        sprite_add_progress_bar(d, tag.file, tag.name, tag.x, tag.y, tag.t, tag.g, nullptr);
+    else if (!std::strcmp(k, "EMPTY")) sprite_add_empty(d, tag.name, tag.x, tag.y, tag.w, tag.h);
+    else if (!std::strcmp(k, "CURSORNORMAL")) add_cursor(d, tag, "cursornormal");
+    else if (!std::strcmp(k, "CURSORLINK")) add_cursor(d, tag, "cursorlink");
+    else if (!std::strcmp(k, "CURSORHIDE")) add_cursor(d, tag, "cursorhide");
+    else if (!std::strcmp(k, "TITLECOLOR")) d->titleColor = parse_color(tag.name);
+    else if (!std::strcmp(k, "TITLEFONT")) copy_text(d->titleFont, sizeof d->titleFont, tag.name);
+    else if (!std::strcmp(k, "REPLACECOLOR"))
+        sprite_add_color(d, "color", parse_color(tag.src), tag.dst ? parse_color(tag.dst) : 0);
+    else if (!std::strcmp(k, "STARTCOVER")) copy_text(d->startCover, sizeof d->startCover, tag.file);
+    else if (!std::strcmp(k, "ENDCOVER")) copy_text(d->endCover, sizeof d->endCover, tag.file);
+    else if (!std::strcmp(k, "STARTMUSIC")) copy_text(d->startMusic, sizeof d->startMusic, tag.file);
+    else if (!std::strcmp(k, "LINKBGND")) load_link_background(d, tag.file);
+    // STARTDOC is accepted and unused: the first page is always "index.bml".
+}
+
+void take_viewport_and_title(Display* d)
+{
+    if (Sprite* v = sprite_find(d, "viewport")) {
+        d->viewportX = v->x;
+        d->viewportY = v->y;
+        d->viewportWidth = v->width;
+        d->viewportHeight = v->height;
+        d->viewportRect = Rect{v->x, v->y, v->x + v->width, v->y + v->height};
+    }
+    if (Sprite* t = sprite_find(d, "title")) {
+        d->titleRect[0] = t->x;
+        d->titleRect[1] = t->y;
+        d->titleRect[2] = t->x + t->width;
+        d->titleRect[3] = t->y + t->height;
+    }
+}
+
+[[noreturn]] void skin_fatal(Display* d, const char* format, const char* file)
+{
+    char message[512];
+    std::snprintf(message, sizeof message, format, file);
+    fatal_error(d, message);
+}
+
+}  // namespace
+
+int skin_load(Display* d, const char* file)
+{
+    d->titleColor = 0xFFFFFF;
+    copy_text(d->titleFont, sizeof d->titleFont, "font1.bmp");
+    copy_text(d->startMusic, sizeof d->startMusic, "");
+
+    Document* doc = doc_create(file);
+    if (!doc) skin_fatal(d, "Can't load SDL ! [%s] - not enought memory", file);
+    if (!bml_parse(doc)) {
+        doc_destroy(doc);
+        skin_fatal(d, "Can't load SDL ! [%s] - file not found", file);
+    }
+    for (const Item* item = doc->firstItem; item; item = item->next) apply(d, item);
+    take_viewport_and_title(d);
+    doc_destroy(doc);
+    return 1;
+}
+
+const char* skin_music_file(int n)
+{
+    return (n >= 1 && n <= kSkinMusicFiles) ? skin.musicFile[n - 1] : "";
+}
+
+void skin_reset()
+{
+    skin = SkinState{};
+}
