@@ -1,0 +1,214 @@
+// test_display.cpp -- Display set-up in all four modes, presenting, restoring and the error texts
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "app/log.h"
+#include "display/display.h"
+#include "display/pixels.h"
+#include "platform/window.h"
+#include "test_support.h"
+
+namespace {
+
+std::string without_times(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"(\[\d\d:\d\d:\d\d\])"), "[t]");
+}
+
+std::string without_cpu(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"(cpu: ~-?\d+ MHz)"), "cpu: ~N MHz");
+}
+
+// A window under SDL's dummy driver, a log in a fresh folder, and the Display made in it.
+struct DisplayFixture : ::testing::Test {
+    TempDir dir;
+    PlatformWindow* window = nullptr;
+    Display* display = nullptr;
+
+    void SetUp() override
+    {
+        char error[256];
+        ASSERT_TRUE(platform_video_init(error, sizeof error)) << error;
+        window = platform_window_create("test", 0, 0, 640, 480);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(log_open("wirlo.log"));
+    }
+    void TearDown() override
+    {
+        display_destroy(display);
+        log_close();
+        platform_window_destroy(window);
+        device_test_set_free_video_memory(-1);
+        device_test_set_desktop_format(0, 0);
+    }
+    std::string log_text()
+    {
+        log_close();
+        return without_cpu(without_times(read_text_file("wirlo.log")));
+    }
+};
+
+}  // namespace
+
+TEST_F(DisplayFixture, WindowedTakesTheDesktopDepth)
+{
+    display = display_create(window, 640, 480, 16, 0);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->bitsPerPixel, 32);
+    EXPECT_EQ(display->rgb555, 0);
+    EXPECT_EQ(display->fullScreen, 0);
+    EXPECT_EQ(display->backBuffer->bitsPerPixel, 32);
+    EXPECT_EQ(display->target, display->backBuffer);
+    EXPECT_EQ(display->targetClip.right, 640);
+    EXPECT_EQ(display->targetClip.bottom, 480);
+    EXPECT_EQ(display->screenRect->right, 640);
+    EXPECT_EQ(display->colorKeying, 1);
+    EXPECT_EQ(display->nextSpriteId, 1);
+    EXPECT_EQ(display->titleColor, 0xFFFFFF);
+    EXPECT_STREQ(display->titleFont, "font1.bmp");
+    EXPECT_EQ(display->freeVideoMemory, 64 * 1024 * 1024);
+    EXPECT_EQ(display->lowVideoMemory, 0);
+    EXPECT_EQ(display->windowRect.right - display->windowRect.left, 640);
+    EXPECT_EQ(display->windowRect.bottom - display->windowRect.top, 480);
+    EXPECT_EQ(log_text(),
+              "[t] cpu: ~N MHz\n[t] initializing directdraw\n[t] free vram: 65536 KB\n[t] setting up surfaces\n"
+              "[t] ddlib was initialized succesfully =]\n");
+}
+
+TEST_F(DisplayFixture, FullScreenModes)
+{
+    for (int bits : {8, 16, 32}) {
+        SCOPED_TRACE(bits);
+        display = display_create(window, 640, 480, bits, 1);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->bitsPerPixel, bits);
+        EXPECT_EQ(display->backBuffer->bitsPerPixel, bits);
+        EXPECT_EQ(display->primary->attached, display->backBuffer);
+        EXPECT_EQ(display->rgb555, 0);
+        EXPECT_EQ(display->palette != nullptr, bits == 8);
+        if (bits == 8) {
+            EXPECT_EQ(display->paletteEntries[200][0], 200);
+        }
+        EXPECT_EQ(display->windowRect.left, 0);
+        EXPECT_GT(display->windowRect.right, 0);
+        display_clear_target(display);
+        display_present(display);
+        display_destroy(display);
+        display = nullptr;
+    }
+    std::string text = log_text();
+    EXPECT_NE(text.find("[t] free vram: 65536 KB\n[t] setting up videomode 640x480x8\n[t] ddlib was initialized succesfully =]\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("setting up videomode 640x480x32\n"), std::string::npos);
+    EXPECT_EQ(text.find("setting up surfaces"), std::string::npos);
+    EXPECT_NE(text.find("[t] shutting down directdraw\n"), std::string::npos);
+}
+
+TEST_F(DisplayFixture, LowVideoMemoryThresholds)
+{
+    struct Case {
+        std::int64_t free;
+        int bits;
+        int fullScreen;
+        int low;
+        int finalBits;
+        bool forceLine;
+    };
+    const Case cases[] = {
+        {6291456, 32, 1, 0, 32, false},  // exactly 6 MB: not low
+        {6291455, 32, 1, 1, 32, false},
+        {4194304, 32, 1, 1, 32, false},  // exactly 4 MB forces nothing
+        {4194303, 32, 1, 1, 16, true},
+        {4194303, 8, 1, 1, 16, true},
+        {1000, 16, 1, 1, 16, false},     // 16 asked: no forcing line
+        {1000, 32, 0, 1, 32, true},      // windowed: the desktop's depth wins over the forced 16
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free);
+        ASSERT_TRUE(log_open("wirlo.log"));
+        device_test_set_free_video_memory(c.free);
+        display = display_create(window, 640, 480, c.bits, c.fullScreen);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->lowVideoMemory, c.low);
+        EXPECT_EQ(display->bitsPerPixel, c.finalBits);
+        display_destroy(display);
+        display = nullptr;
+        std::string text = log_text();
+        EXPECT_EQ(text.find("not enought free vram, disabling animations\n") != std::string::npos, c.low == 1);
+        EXPECT_EQ(text.find("not enought free vram, trying to force 16bpp mode\n") != std::string::npos, c.forceLine);
+    }
+}
+
+TEST_F(DisplayFixture, SixteenBitDesktopWithFiveFiveFive)
+{
+    device_test_set_desktop_format(16, 0x03E0);
+    display = display_create(window, 640, 480, 32, 0);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->bitsPerPixel, 16);
+    EXPECT_EQ(display->rgb555, 1);
+    display_present(display);
+}
+
+TEST_F(DisplayFixture, PresentRetargetsAndRestoreRemakesTheWindowedBackBuffer)
+{
+    display = display_create(window, 640, 480, 16, 0);
+    ASSERT_NE(display, nullptr);
+    DeviceSurface* other = nullptr;
+    ASSERT_EQ(device_create_surface(display->ddraw, 8, 8, 32, 0, 0, &other), DD_OK);
+    display->target = other;
+    display->targetClip = Rect{0, 0, 8, 8};
+    device_fill(display->backBuffer, nullptr, 0x123456);
+    display_present(display);
+    EXPECT_EQ(display->target, display->backBuffer);
+    EXPECT_EQ(display->targetClip.right, 640);
+
+    device_test_lose_surfaces();
+    EXPECT_EQ(device_fill(display->backBuffer, nullptr, 1), DDERR_SURFACELOST);
+    set_surfaces_in_system_memory(1);
+    EXPECT_EQ(display_restore_surfaces(display), 1);
+    set_surfaces_in_system_memory(0);
+    EXPECT_EQ(display->target, display->backBuffer);
+    EXPECT_EQ(display->backBuffer->systemMemory, 1);
+    EXPECT_EQ(display->backBuffer->lost, 0);
+    EXPECT_EQ(device_fill(display->backBuffer, nullptr, 1), DD_OK);
+    device_release(other);
+    EXPECT_NE(log_text().find("[t] restoring surfaces\n"), std::string::npos);
+}
+
+TEST_F(DisplayFixture, CurrentDisplayAndNullArguments)
+{
+    EXPECT_EQ(display_destroy(nullptr), 1);
+    EXPECT_EQ(display_update_window_rect(nullptr), 0);
+    EXPECT_EQ(display_target_back_buffer(nullptr), 0);
+    display_clear_target(nullptr);
+    display_present(nullptr);
+    display = display_create(window, 640, 480, 32, 1);
+    display_set_current(display);
+    EXPECT_EQ(display_current(), display);
+    display_set_color_keying(display, 0);
+    EXPECT_EQ(display->colorKeying, 0);
+    display_destroy(display);
+    display = nullptr;
+    EXPECT_EQ(display_current(), nullptr);
+}
+
+TEST(DisplayErrors, Texts)
+{
+    EXPECT_STREQ(dd_error_text(DD_OK), "The request completed successfully.");
+    EXPECT_STREQ(dd_error_text(DDERR_INVALIDPARAMS), "One or more of the parameters passed to the method are incorrect. ");
+    EXPECT_STREQ(dd_error_text(DDERR_OUTOFVIDEOMEMORY),
+                 "DirectDraw does not have enough display memory to perform the operation. ");
+    EXPECT_STREQ(dd_error_text(dd_hresult(0x887601C2u)),
+                 "Access to the surface is refused because the surface memory is gone. Call the "
+                 "IDirectDrawSurface7::Restore method on this surface to restore the memory associated with it. ");
+    EXPECT_STREQ(dd_error_text(1), "unknown");
+    EXPECT_STRNE(dd_error_text(DDERR_INVALIDRECT), "unknown");
+    EXPECT_STRNE(dd_error_text(dd_code(699)), "unknown");  // DDERR_DEVICEDOESNTOWNSURFACE
+    EXPECT_STREQ(dd_error_text(dd_code(694)), "unknown");  // not a row of the table
+}
