@@ -6,10 +6,14 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/log.h"
 #include "display/display.h"
 #include "display/pixels.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "test_support.h"
 
@@ -211,4 +215,81 @@ TEST(DisplayErrors, Texts)
     EXPECT_STRNE(dd_error_text(DDERR_INVALIDRECT), "unknown");
     EXPECT_STRNE(dd_error_text(dd_code(699)), "unknown");  // DDERR_DEVICEDOESNTOWNSURFACE
     EXPECT_STREQ(dd_error_text(dd_code(694)), "unknown");  // not a row of the table
+}
+
+namespace {
+
+// Reads a binary PPM (P6) as 0x00RRGGBB pixels.
+bool read_ppm(const std::string& path, int* width, int* height, std::vector<std::uint32_t>* pixels)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> *width >> *height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255 || *width <= 0 || *height <= 0) return false;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(*width) * *height * 3);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return false;
+    pixels->resize(static_cast<std::size_t>(*width) * *height);
+    for (std::size_t i = 0; i < pixels->size(); ++i)
+        (*pixels)[i] = (static_cast<std::uint32_t>(bytes[i * 3]) << 16) | (bytes[i * 3 + 1] << 8) | bytes[i * 3 + 2];
+    return true;
+}
+
+// Inside the X server: shows four coloured quarters and checks a screenshot of the screen.
+void show_and_photograph(const std::string& folder)
+{
+    char error[256];
+    ASSERT_TRUE(platform_video_init(error, sizeof error)) << error;
+    PlatformWindow* window = platform_window_create("xvfb", 192, 144, 640, 480);
+    ASSERT_NE(window, nullptr);
+    platform_window_show(window);
+    Display* d = display_create(window, 640, 480, 16, 0);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->bitsPerPixel, 32);
+    const std::uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    for (int q = 0; q < 4; ++q) {
+        Rect r{(q % 2) * 320, (q / 2) * 240, (q % 2) * 320 + 320, (q / 2) * 240 + 240};
+        device_fill(d->backBuffer, &r, colours[q]);
+    }
+    Message m;
+    for (int i = 0; i < 40; ++i) {
+        while (platform_peek_message(&m)) platform_get_message(&m);
+        display_present(d);
+        platform_sleep(25);
+    }
+    display_update_window_rect(d);
+    Rect at = d->windowRect;
+    std::string shot = folder + "/shot.ppm";
+    ASSERT_EQ(run_command("import -window root -depth 8 " + shot), 0);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(read_ppm(shot, &w, &h, &px));
+    for (int q = 0; q < 4; ++q) {
+        int x = at.left + (q % 2) * 320 + 160, y = at.top + (q / 2) * 240 + 120;
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < w && y < h);
+        EXPECT_EQ(px[static_cast<std::size_t>(y) * w + x], colours[q]) << "quarter " << q;
+    }
+    display_destroy(d);
+    platform_window_destroy(window);
+}
+
+}  // namespace
+
+TEST(DisplayXvfb, ScreenshotShowsTheBackBuffer)
+{
+    if (const char* folder = std::getenv("WIRLO_XVFB_CHILD")) {
+        show_and_photograph(folder);
+        return;
+    }
+    if (run_command("command -v xvfb-run && command -v import") != 0) GTEST_SKIP() << "xvfb-run or import missing";
+    TempDir dir;
+    std::string output;
+    int status = run_command("env -u SDL_VIDEODRIVER WIRLO_XVFB_CHILD=" + dir.path() +
+                                 " xvfb-run -a -s \"-screen 0 1024x768x24\" /proc/" + std::to_string(getpid()) +
+                                 "/exe --gtest_filter=DisplayXvfb.ScreenshotShowsTheBackBuffer",
+                             &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
