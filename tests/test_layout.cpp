@@ -1,0 +1,454 @@
+// test_layout.cpp -- prepare, lines and alignment, floats, PAGE regions, dots, links, anchors, capacities
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "documents/bml.h"
+#include "documents/document.h"
+#include "documents/document_load.h"
+#include "documents/layout.h"
+#include "documents/memory.h"
+#include "setup/settings.h"
+#include "sprites/font.h"
+#include "sprites/sprite.h"
+#include "test_support.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+// An uncompressed 24-bit BMP of width x height, pixel(x, y) with y from the top.
+std::vector<std::uint8_t> bmp(int width, int height, const std::function<std::uint32_t(int, int)>& pixel)
+{
+    int rowSize = (width * 3 + 3) & ~3;
+    std::uint32_t dataSize = static_cast<std::uint32_t>(rowSize * height);
+    std::vector<std::uint8_t> out(54 + dataSize, 0);
+    auto le32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    le32(2, 54 + dataSize);
+    le32(10, 54);
+    le32(14, 40);
+    le32(18, static_cast<std::uint32_t>(width));
+    le32(22, static_cast<std::uint32_t>(height));
+    out[26] = 1;
+    out[28] = 24;
+    le32(34, dataSize);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = pixel(x, y);
+            std::size_t at = 54 + static_cast<std::size_t>(height - 1 - y) * rowSize + x * 3;
+            out[at] = static_cast<std::uint8_t>(p);
+            out[at + 1] = static_cast<std::uint8_t>(p >> 8);
+            out[at + 2] = static_cast<std::uint8_t>(p >> 16);
+        }
+    return out;
+}
+
+ArchiveMember binary(const std::string& name, std::vector<std::uint8_t> data)
+{
+    return ArchiveMember{name, std::move(data)};
+}
+
+// 54 glyphs (digits, letters, "." among them), each 9 wide with a blank column after it and
+// 10 high: every glyph advances 10, a space (and "_", which has no glyph) advances 9.
+std::vector<std::uint8_t> font_picture()
+{
+    return bmp(540, 10, [](int x, int) { return x % 10 == 9 ? 0u : 0xFFFFFFu; });
+}
+
+std::vector<std::uint8_t> picture(int width, int height)
+{
+    return bmp(width, height, [](int, int) { return 0x808080u; });
+}
+
+class LayoutTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Display* display = nullptr;
+    std::vector<Document*> docs;
+
+    void SetUp() override
+    {
+        settings_reset();
+        layout_reset();
+        display = static_cast<Display*>(mem_alloc(sizeof(Display)));
+        display->width = 640;
+        display->height = 480;
+        display->bitsPerPixel = 32;
+        display->nextSpriteId = 1;
+        display->ddraw = device_create();
+        display_set_current(display);
+    }
+    void TearDown() override
+    {
+        for (Document* d : docs) doc_free(d);
+        disk_close();
+        sprite_free_all(display);
+        device_destroy(display->ddraw);
+        display_set_current(nullptr);
+        mem_free(display);
+        layout_reset();
+    }
+    // Loads page text (a <B> and a line feed are added: the parser drops a file's last byte) from a
+    // fresh archive holding the fonts and pictures, and gives it a view of width x height.
+    Document* load(const std::string& page, int width = 200, int height = 400)
+    {
+        disk_close();
+        write_archive("wirlo.res", {binary("font1.bmp", font_picture()), binary("font2.bmp", font_picture()),
+                                    binary("pic.bmp", picture(20, 20)), binary("wide.bmp", picture(120, 10)),
+                                    binary("half.bmp", picture(100, 10)), binary("a1.bmp", picture(8, 8)),
+                                    binary("a2.bmp", picture(8, 8)), member("p.bml", page + "<B>\n")});
+        EXPECT_EQ(disk_open("wirlo.res"), 1);
+        Document* doc = doc_load("p.bml");
+        EXPECT_NE(doc, nullptr);
+        docs.push_back(doc);
+        doc_set_view(doc, 0, 0, 0, 0, width, height);
+        return doc;
+    }
+    Document* lay_out(const std::string& page, int width = 200)
+    {
+        Document* doc = load(page, width);
+        doc_prepare(doc);
+        EXPECT_EQ(doc_layout(doc, width), 1);
+        return doc;
+    }
+    // Text runs (and fillers) by their text, in chain order.
+    static std::vector<const Item*> runs(const Document* doc)
+    {
+        std::vector<const Item*> out;
+        for (const Item* i = doc->firstItem; i; i = i->next)
+            if (i->kind == kItemText) out.push_back(i);
+        return out;
+    }
+    static const Item* tag(const Document* doc, int which)
+    {
+        for (const Item* i = doc->firstItem; i; i = i->next)
+            if (i->kind == kItemTag && i->tag == which) return i;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(LayoutTest, FontMeasuresAsDesigned)
+{
+    Document* doc = lay_out("aaaa");
+    const Item* run = runs(doc)[0];
+    ASSERT_NE(run->font, nullptr);
+    EXPECT_EQ(run->width, 40);
+    EXPECT_EQ(run->height, 10);
+    EXPECT_EQ(run->font->param1, 9);
+    EXPECT_EQ(doc->documentHeight, 10);
+}
+
+TEST_F(LayoutTest, JustificationSharesTheFreeWidth)
+{
+    struct Case {
+        const char* page;
+        std::vector<int> xs;
+    };
+    const Case cases[] = {
+        {"<J>aaaa aaaaa aaa <B></J>", {0, 80, 170}},       // gaps (200 - 120) / 2
+        {"<J>aaaa<B></J>", {0}},                           // one word stays put
+        {"<J>aaaa aaaaa aaa</J>", {0, 49, 108}},           // closing J: left-aligned
+        {"<J>aaaa aaaaa <LINE>aaa bb<B></J>", {0, 49, 0, 0, 39}},  // LINE ends justification
+        {"<R>aaaa aaa<B></R>", {200 - 79, 200 - 30}},      // right: the last space does not count
+        {"<C>aaaa aaa <B></C>", {(200 - 88) / 2, (200 - 88) / 2 + 49}},
+    };
+    for (const Case& c : cases) {
+        Document* doc = lay_out(c.page);
+        std::vector<int> xs;
+        for (const Item* r : runs(doc)) xs.push_back(r->x);
+        EXPECT_EQ(xs, c.xs) << c.page;
+    }
+}
+
+TEST_F(LayoutTest, LineFillerMakesAnEmptyLineOfTheFontHeight)
+{
+    Document* doc = lay_out("aaa<LINE>bbb");
+    std::vector<const Item*> r = runs(doc);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1]->state, 15);
+    EXPECT_STREQ(r[1]->text, "_");
+    EXPECT_EQ(r[1]->y, 10);
+    EXPECT_EQ(r[2]->y, 20);
+    EXPECT_EQ(doc->lineCount, 3);
+    // A new layout removes the old fillers before making its own.
+    doc_reset_layout(doc);
+    doc_layout(doc, 200);
+    EXPECT_EQ(runs(doc).size(), 3u);
+}
+
+TEST_F(LayoutTest, WordWiderThanTheLineIsCutAndEndsIt)
+{
+    Document* doc = lay_out("aa aaaaaaaaaaaaaaa bb", 100);
+    std::vector<const Item*> r = runs(doc);
+    ASSERT_EQ(r.size(), 3u);
+    // Appended to the current line, cut to the line's width, and the line is finished.
+    EXPECT_EQ(r[1]->x, 29);
+    EXPECT_EQ(r[1]->y, 0);
+    EXPECT_EQ(r[1]->width, 100);
+    EXPECT_EQ(r[2]->x, 0);
+    EXPECT_EQ(r[2]->y, 10);
+}
+
+TEST_F(LayoutTest, WordFittingOnlyWithoutItsSpaceWraps)
+{
+    // 49 + 49 leave 10: "a" would fit without its space, but its space counts.
+    Document* doc = lay_out("aaaa aaaa a b", 108);
+    std::vector<const Item*> r = runs(doc);
+    EXPECT_EQ(r[2]->y, 10);
+}
+
+TEST_F(LayoutTest, LeftFloatWithSpacingFour)
+{
+    Document* doc = lay_out("aaa<B>aaa<B>aaa<B><IMG NAME=pic.bmp ALIGN=left S=4>bbb<B>bbb<B>bbb<B>ccc");
+    const Item* img = tag(doc, TAG_IMG);
+    std::vector<const Item*> r = runs(doc);
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_EQ(img->x, 0 + 2);
+    EXPECT_EQ(r[3]->x, 20 + 4 + 2);
+    EXPECT_EQ(r[3]->y, 30);
+    EXPECT_EQ(r[5]->x, 26);  // y 50: the float ends below 30 + 20
+    EXPECT_EQ(r[6]->x, 0);
+    EXPECT_EQ(r[6]->y, 60);
+    // Centred against the text beside it: 30 + ((60 - 20) - 30) / 2.
+    EXPECT_EQ(img->y, 35);
+}
+
+TEST_F(LayoutTest, RightFloatAndFloatAtTheTop)
+{
+    Document* doc = lay_out("aaa<B><IMG NAME=pic.bmp ALIGN=right>bbb bbb");
+    const Item* img = tag(doc, TAG_IMG);
+    // lineRight = 200 - 22 - 1; the picture sits half its spacing right of it.
+    EXPECT_EQ(img->x, 177 + 1);
+    EXPECT_EQ(img->y, 10);
+    std::vector<const Item*> r = runs(doc);
+    EXPECT_EQ(r[1]->x, 0);
+    // At penY 0 a float keeps the position it had.
+    doc = lay_out("<IMG NAME=pic.bmp ALIGN=left>aaa");
+    EXPECT_EQ(tag(doc, TAG_IMG)->x, 0);
+    EXPECT_EQ(runs(doc)[0]->x, 20 + 2 + 1);
+}
+
+TEST_F(LayoutTest, PageRegionStartEndYAndStay)
+{
+    Document* doc = lay_out("aaa<PAGE START=50 END=10 Y=7>bbb</PAGE>");
+    std::vector<const Item*> r = runs(doc);
+    EXPECT_EQ(doc->regionLeft, 20);
+    EXPECT_EQ(doc->regionRight, 100);
+    EXPECT_EQ(r[1]->x, 20);
+    EXPECT_EQ(r[1]->y, 7);
+    EXPECT_EQ(doc->stay, 0);
+
+    doc = lay_out("aaaa<B><SECTION NAME=#s>aaaa<B>aaaa<PAGE Y=#s STAY=1><LINK NAME=x.bml>cc</LINK><B>dd<B>dd<B>dd");
+    r = runs(doc);
+    EXPECT_EQ(r[3]->y, 10);
+    EXPECT_EQ(r[3]->stay, 1);
+    EXPECT_EQ(doc->stay, 1);
+    EXPECT_EQ(doc->documentHeight, 30);  // the STAY region does not extend it
+    ASSERT_EQ(doc->linkCount, 1);
+    EXPECT_EQ(doc->links[0].fixed, 1);
+    // The fixed link is found by the pointer only.
+    EXPECT_EQ(doc_last_link(doc), -1);
+    EXPECT_EQ(doc_link_at(doc, 5, 15, 100, nullptr), 0);
+}
+
+TEST_F(LayoutTest, DotsFillTheLineOrFailTheTwoColumnAttempt)
+{
+    Document* doc = load("aaaa<DOTS>aaaaaaa</DOTS>bb");
+    EXPECT_EQ(doc_lay_out_view(doc, 0, 0, 200, 400, 1), 0);
+    EXPECT_EQ(doc->twoColumns, 0);
+    EXPECT_EQ(doc->twoColumnsPossible, 0);
+    std::vector<const Item*> r = runs(doc);
+    ASSERT_EQ(r.size(), 4u);
+    // aaaa kept the space the failed attempt gave it: 151 left, n = (151 - 70 - 40) / 10.
+    EXPECT_EQ(r[1]->state, 15);
+    EXPECT_STREQ(r[1]->text, "....");
+    EXPECT_EQ(r[1]->x, 49);
+    EXPECT_EQ(r[2]->x, 98);
+    EXPECT_EQ(r[3]->y, 10);  // the closing DOTS ends the line
+
+    // In a half-width column directly: 0 and no fillers left behind.
+    doc = load("aaaa<DOTS>aaaaaaa</DOTS>");
+    doc_prepare(doc);
+    EXPECT_EQ(doc_layout(doc, 100), 0);
+    EXPECT_EQ(runs(doc).size(), 2u);
+    // Dots before any text measure with a width of 1 and draw nothing wrong.
+    doc = lay_out("<DOTS>aa</DOTS>");
+    EXPECT_EQ(runs(doc).size(), 2u);
+}
+
+TEST_F(LayoutTest, TwoColumnsPossible)
+{
+    struct Case {
+        const char* page;
+        int possible;
+    };
+    const Case cases[] = {
+        {"aaa", 1},
+        {"aaa<NP>", 0},
+        {"<IMG NAME=wide.bmp>", 0},  // 120 > 200 / 2
+        {"<IMG NAME=half.bmp>", 1},  // exactly half
+        {"aaaaaaaaaaa", 0},           // 110 > 100
+    };
+    for (const Case& c : cases) {
+        Document* doc = load(c.page);
+        doc_prepare(doc);
+        EXPECT_EQ(doc->twoColumnsPossible, c.possible) << c.page;
+    }
+    Document* doc = load("<NP>aaa<B>bbb");
+    EXPECT_EQ(doc_lay_out_view(doc, 0, 0, 200, 400, 1), 0);
+    EXPECT_EQ(doc->lineCount, 2);
+    doc = load("aaa<B>bbb<B>ccc", 200, 15);
+    EXPECT_EQ(doc_lay_out_view(doc, 0, 0, 200, 15, 1), 1);
+    EXPECT_EQ(doc->columnCount, 3);
+}
+
+TEST_F(LayoutTest, PictureAndCaptionLinkGivesOneRectanglePerLine)
+{
+    Document* doc = lay_out("<LINK NAME=x.bml DESC=go><IMG NAME=pic.bmp><B>caption</LINK> <LINK NAME=y.bml>aa</LINK>");
+    ASSERT_EQ(doc->linkCount, 3);
+    const DocLink* l = doc->links;
+    EXPECT_EQ(l[0].left, 0);
+    EXPECT_EQ(l[0].top, 0);
+    EXPECT_EQ(l[0].right, 20);
+    EXPECT_EQ(l[0].bottom, 20);
+    EXPECT_EQ(l[0].image, 1);
+    EXPECT_STREQ(l[0].target, "x.bml");
+    EXPECT_STREQ(l[0].description, "go");
+    EXPECT_EQ(l[1].top, 20);
+    EXPECT_EQ(l[1].bottom, 30);
+    EXPECT_EQ(l[1].right, 70);
+    EXPECT_EQ(l[1].target, l[0].target);
+    // Adjacent links of two LINK tags never share a rectangle.
+    EXPECT_STREQ(l[2].target, "y.bml");
+    EXPECT_EQ(l[2].description, nullptr);
+    EXPECT_EQ(l[2].top, 20);
+}
+
+TEST_F(LayoutTest, FontsPerFileAndColour)
+{
+    settings().history = 1;
+    Document* doc = lay_out("aa <LINK NAME=x.bml>bb</LINK> <FONT NAME=font2.bmp>cc <FONT NAME=nofont>dd");
+    std::vector<const Item*> r = runs(doc);
+    EXPECT_EQ(r[0]->font->color, 0xFFFFFF);
+    EXPECT_EQ(r[1]->font->color, 0x8F8F8F);
+    ASSERT_NE(r[1]->visitedFont, nullptr);
+    EXPECT_EQ(r[1]->visitedFont->color, 0x5F5F5F);
+    EXPECT_STREQ(r[2]->font->name, "font2.bmp");
+    EXPECT_STREQ(r[3]->font->name, "font1.bmp");  // a FONT without ".bmp" falls back
+    EXPECT_EQ(doc->spriteCount, 4);
+    settings().history = 0;
+    doc = lay_out("<COLOR LINK=#102030><LINK NAME=x.bml>bb</LINK>");
+    EXPECT_EQ(runs(doc)[0]->visitedFont, nullptr);
+    EXPECT_EQ(runs(doc)[0]->font->color, 0x102030);
+}
+
+TEST_F(LayoutTest, AnimationsUnderLowVideoMemoryBecomeStillPictures)
+{
+    Document* doc = lay_out("<ANIM NAME=a1.bmp,a2.bmp F=3 M=1>");
+    const Item* anim = tag(doc, TAG_ANIM);
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->picture->kind, kSpriteAnimation);
+    EXPECT_EQ(anim->picture->surfaceCount, 2);
+    EXPECT_EQ(anim->picture->param2, 3);
+    EXPECT_EQ(anim->picture->visible, 0);
+
+    display->lowVideoMemory = 1;
+    doc = lay_out("<ANIM NAME=a1.bmp,a2.bmp>");
+    EXPECT_EQ(tag(doc, TAG_ANIM), nullptr);
+    const Item* img = tag(doc, TAG_IMG);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->picture->kind, kSpriteBitmap);
+    EXPECT_EQ(img->width, 8);
+}
+
+TEST_F(LayoutTest, AnchorsKeepTheFirstY)
+{
+    Document* doc = lay_out("<SECTION NAME=#a>aa<B>bb<B><SECTION NAME=#a><SECTION NAME=#b>cc");
+    ASSERT_NE(doc->anchors, nullptr);
+    const Item* a = doc->anchors->firstItem;
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->text, "#a");
+    EXPECT_EQ(a->anchorY, 0);
+    ASSERT_NE(a->next, nullptr);
+    EXPECT_EQ(a->next->anchorY, 20);
+    EXPECT_EQ(a->next->next, nullptr);
+    doc_reset_layout(doc);
+    EXPECT_EQ(doc->anchors, nullptr);
+}
+
+TEST_F(LayoutTest, CapacitiesAreNeverWrittenPast)
+{
+    std::string page;
+    for (int i = 0; i < 1100; ++i) page += "<LINK NAME=x.bml>a</LINK><B>";
+    Document* doc = lay_out(page);
+    EXPECT_EQ(doc->linkCount, kDocMaxLinks);
+    EXPECT_EQ(doc->lineCount, 1100);
+
+    page.clear();
+    for (int i = 0; i < kDocMaxLines + 100; ++i) page += "a<B>";
+    doc = load(page);
+    EXPECT_EQ(doc_lay_out_view(doc, 0, 0, 200, 400, 1), 0);
+    EXPECT_EQ(doc->lineCount, kDocMaxLines);
+    EXPECT_EQ(doc->documentHeight, (kDocMaxLines + 100) * 10);
+
+    page.clear();
+    for (int i = 0; i < kDocLineItems + 10; ++i) page += "a ";
+    doc = lay_out(page, 100000);
+    std::vector<const Item*> r = runs(doc);
+    EXPECT_EQ(r[kDocLineItems - 1]->y, 0);
+    EXPECT_EQ(r[kDocLineItems]->y, 10);  // a full line table finishes the line early
+    EXPECT_EQ(r[kDocLineItems]->x, 0);
+}
+
+TEST_F(LayoutTest, NullDocumentsAndFillerArguments)
+{
+    EXPECT_EQ(doc_prepare(nullptr), 0);
+    EXPECT_EQ(doc_layout(nullptr, 100), 0);
+    EXPECT_EQ(doc_reset_layout(nullptr), 0);
+    EXPECT_EQ(doc_paginate(nullptr), 0);
+    Document* doc = lay_out("aa");
+    EXPECT_EQ(doc_insert_filler(doc, doc->firstItem, '.', 3, nullptr, nullptr), 0);
+    EXPECT_EQ(doc_insert_filler(doc, doc->firstItem, '.', 0, runs(doc)[0]->font, nullptr), 0);
+    EXPECT_EQ(doc_insert_filler(doc, doc->firstItem, '.', 3, runs(doc)[0]->font, nullptr), 1);
+    EXPECT_EQ(runs(doc)[1]->width, 30);
+    doc_remove_fillers(doc);
+    EXPECT_EQ(runs(doc).size(), 1u);
+}
+
+TEST_F(LayoutTest, SampleMagazineLaysOutInOneAndTwoColumns)
+{
+    std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";
+    if (!std::ifstream(issue).good()) issue = std::string(WIRLO_SOURCE_DIR) + "/build/issue/wirlo.res";
+    if (!std::ifstream(issue).good()) GTEST_SKIP() << "no sample issue";
+    ASSERT_EQ(disk_open(issue.c_str()), 1);
+    std::vector<std::string> pages;
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        std::string name = disk_entry_name(i);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bml") == 0) pages.push_back(name);
+    }
+    ASSERT_FALSE(pages.empty());
+    for (const std::string& name : pages) {
+        for (int two = 0; two < 2; ++two) {
+            Document* doc = doc_load(name.c_str());
+            ASSERT_NE(doc, nullptr) << name;
+            doc_lay_out_view(doc, 0, 0, 576, 384, two);
+            EXPECT_GE(doc->documentHeight, 0) << name;
+            EXPECT_LE(doc->linkCount, kDocMaxLinks);
+            doc_free(doc);
+        }
+        std::string out;
+        EXPECT_EQ(run_command(wirlo_disk_binary() + " layout '" + issue + "' '" + name + "' --two-columns", &out), 0) << name;
+        EXPECT_EQ(out.rfind("doc\t", 0), 0u) << name;
+    }
+}
