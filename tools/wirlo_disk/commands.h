@@ -8,3 +8,7 @@ int cmd_verify(int argc, char** argv);
 int cmd_which(int argc, char** argv);
 int cmd_extract(int argc, char** argv);
 int cmd_articles(int argc, char** argv);
+// Lays a page out as the reader does and prints every line, item, link, anchor and column.
+int cmd_layout(int argc, char** argv);
+// The help text of the layout command, which documents its output format.
+extern const char* const kLayoutHelp;

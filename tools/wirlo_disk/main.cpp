@@ -22,6 +22,7 @@ const Command commands[] = {
     {"verify", cmd_verify, "verify FILE", "check the archive as the reader does; exit 0 when valid"},
     {"which", cmd_which, "which FILE NAME", "tell which entry the reader opens for NAME, or that it falls back to a loose file"},
     {"extract", cmd_extract, "extract FILE DIR", "write every member into DIR"},
+    {"layout", cmd_layout, "layout FILE PAGE [--width W] [--height H] [--two-columns] [--log LOG]", kLayoutHelp},
     {"articles", cmd_articles, "articles FILE [DIR]",
      "export every article (.bml member) as a text file into DIR/Articles, as the\n"
      "      reader's -x does (DIR defaults to the current folder)"},
