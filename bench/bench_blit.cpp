@@ -1,0 +1,151 @@
+// bench_blit.cpp -- a line of 80 characters, a blended 32x32 cursor and a squeezed 640x400 page
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/blit.h"
+#include "display/display.h"
+#include "platform/display_device.h"
+#include "platform/window.h"
+#include "sprites/font.h"
+#include "sprites/sprite.h"
+
+namespace {
+
+void write_bmp(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    int rowBytes = (width * 3 + 3) & ~3;
+    std::vector<std::uint8_t> out(54 + static_cast<std::size_t>(rowBytes) * height, 0);
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    put32(26, 1 | (24u << 16));
+    put32(34, static_cast<std::uint32_t>(rowBytes) * height);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = pixels[static_cast<std::size_t>(height - 1 - r) * width + x];
+            std::uint8_t* at = &out[54 + static_cast<std::size_t>(r) * rowBytes + x * 3];
+            at[0] = static_cast<std::uint8_t>(p);
+            at[1] = static_cast<std::uint8_t>(p >> 8);
+            at[2] = static_cast<std::uint8_t>(p >> 16);
+        }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+}
+
+// The pictures go into a folder of their own, made current once.
+void prepare_pictures()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::string folder = "/tmp/wirlo-bench-blit-" + std::to_string(getpid());
+    std::string command = "mkdir -p " + folder;
+    if (std::system(command.c_str()) != 0 || chdir(folder.c_str()) != 0) return;
+    // 106 glyphs of 5 x 14 every 6 columns: a proportional font on one surface.
+    int width = 106 * 6;
+    std::vector<std::uint32_t> font(static_cast<std::size_t>(width) * 14, 0);
+    for (int g = 0; g < 106; ++g)
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 5; ++x)
+                if ((x + y + g) % 3) font[static_cast<std::size_t>(y) * width + g * 6 + x] = 0x00FFFFFF;
+    write_bmp("font1.bmp", width, 14, font);
+    std::vector<std::uint32_t> cells(8 * 4096);
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = i % 3 ? 0x00FFFFFF : 0;
+    write_bmp("dosfont.bmp", 8, 4096, cells);
+    std::vector<std::uint32_t> cursor(32 * 32);
+    for (std::size_t i = 0; i < cursor.size(); ++i) cursor[i] = i % 5 ? 0x00C08040 : 0;
+    write_bmp("cursor.bmp", 32, 32, cursor);
+}
+
+struct BenchDisplay {
+    PlatformWindow* window = nullptr;
+    Display* display = nullptr;
+    explicit BenchDisplay(int bits)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        prepare_pictures();
+        char error[256];
+        if (!platform_video_init(error, sizeof error)) return;
+        window = platform_window_create("wirlo bench", 0, 0, 640, 480);
+        display = display_create(window, 640, 480, bits, 1);
+        display_set_current(display);
+    }
+    ~BenchDisplay()
+    {
+        display_destroy(display);
+        display_set_current(nullptr);
+        platform_window_destroy(window);
+    }
+};
+
+const char kLine[] = "Wirlo 5: the reader draws every page with bitmap fonts, pictures and animations!";
+static_assert(sizeof kLine - 1 == 80, "a line of 80 characters");
+
+void BM_TextLineProportional(benchmark::State& state)
+{
+    BenchDisplay screen(static_cast<int>(state.range(0)));
+    if (!screen.display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Sprite* font = font_add(screen.display, "font1.bmp", "font1.bmp", 0x00FFC080, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(text_draw(font, kLine, 0, 100, nullptr));
+}
+BENCHMARK(BM_TextLineProportional)->Arg(32)->Arg(16);
+
+void BM_TextLineDosFont(benchmark::State& state)
+{
+    BenchDisplay screen(static_cast<int>(state.range(0)));
+    if (!screen.display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Sprite* font = font_add(screen.display, "dosfont.bmp", "dosfont.bmp", 0x00FFC080, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(text_draw(font, kLine, 0, 100, nullptr));
+}
+BENCHMARK(BM_TextLineDosFont)->Arg(32)->Arg(16);
+
+void BM_BlendedCursor32x32(benchmark::State& state)
+{
+    BenchDisplay screen(static_cast<int>(state.range(0)));
+    if (!screen.display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Sprite* cursor = sprite_add_animation(screen.display, "cursor.bmp", "cursor", 0, 0, 1, 0, 0, 0, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(blit_frame_blended(cursor, 300, 200, 0, nullptr, 160));
+}
+BENCHMARK(BM_BlendedCursor32x32)->Arg(32)->Arg(16);
+
+void BM_SqueezedPage640x400(benchmark::State& state)
+{
+    BenchDisplay screen(static_cast<int>(state.range(0)));
+    if (!screen.display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Sprite* page = sprite_add_canvas(screen.display, "snapshot", 0, 0, 640, 400, 1, 102, nullptr);
+    device_fill(page->surface, nullptr, 0x1234);
+    int amount = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(blit_squeezed_left(page, 0, 40, 0, amount));
+        amount = (amount + 8) & 255;
+    }
+}
+BENCHMARK(BM_SqueezedPage640x400)->Arg(32)->Arg(16);
+
+}  // namespace
