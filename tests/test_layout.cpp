@@ -452,3 +452,46 @@ TEST_F(LayoutTest, SampleMagazineLaysOutInOneAndTwoColumns)
         EXPECT_EQ(out.rfind("doc\t", 0), 0u) << name;
     }
 }
+
+TEST(LayoutCommand, PrintsEveryRecordOfASmallPage)
+{
+    TempDir dir;
+    write_archive("wirlo.res", {binary("font1.bmp", font_picture()),
+                                member("p.bml", "<SECTION NAME=#top>aa <LINK NAME=x.bml DESC=go>bb</LINK><B>cc<B>\n")});
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " layout wirlo.res p.bml --width 200 --height 15 --two-columns", &out), 0);
+    EXPECT_EQ(out,
+              "doc\t20\t1\t1\t0\n"
+              "line\t0\t10\n"
+              "line\t10\t10\n"
+              "item\t0\t0\t20\t10\tT\taa\n"
+              "item\t29\t0\t20\t10\tT\tbb\n"
+              "item\t0\t10\t20\t10\tT\tcc\n"
+              "link\t29\t0\t49\t10\t0\t0\tx.bml\tgo\n"
+              "anchor\t0\t#top\n"
+              "column\t0\t20\n"
+              "column\t10\t-1\n");
+    // Quiet: no log is left behind unless asked for.
+    EXPECT_FALSE(std::ifstream(dir.file("wirlo.log")).good());
+    EXPECT_NE(run_command(wirlo_disk_binary() + " layout wirlo.res missing.bml 2>/dev/null"), 0);
+    EXPECT_NE(run_command(wirlo_disk_binary() + " layout wirlo.res p.bml --width 0 2>/dev/null"), 0);
+}
+
+TEST(LayoutCommand, FatalErrorOfTheReaderIsAFailure)
+{
+    TempDir dir;
+    write_archive("wirlo.res", {member("p.bml", "no font here<B>\n")});
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " layout wirlo.res p.bml 2>&1", &out), 1);
+    EXPECT_NE(out.find("font1.bmp"), std::string::npos) << out;
+}
+
+TEST(LayoutCommand, HelpDocumentsTheFormat)
+{
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " layout --help", &out), 0);
+    for (const char* record : {"doc     documentHeight twoColumns twoColumnsPossible stay", "line    y lineHeight",
+                               "item    x y width height kind text", "link    left top right bottom image fixed target description",
+                               "anchor  y name", "column  top bottom", "--two-columns", "576 x 384"})
+        EXPECT_NE(out.find(record), std::string::npos) << record;
+}
