@@ -10,13 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static int entered = 0;
-    if (!entered) {
-        // The list is read and written in the current folder: use a private one.
-        char folder[] = "/tmp/wirlo-fuzz-history-XXXXXX";
-        if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-        entered = 1;
+    // The list is read and written in the current folder: use a private one for each run and
+    // come back, so libFuzzer's own relative paths stay valid.
+    static char folder[] = "/tmp/wirlo-fuzz-history-XXXXXX";
+    static int made = 0;
+    if (!made) {
+        if (!mkdtemp(folder)) std::abort();
+        made = 1;
     }
+    char previous[4096];
+    if (!getcwd(previous, sizeof previous) || chdir(folder) != 0) std::abort();
     if (FILE* f = std::fopen(kHistoryName, "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
@@ -26,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     visited_add("index.bml");
     visited_save();
     visited_free();
+    if (chdir(previous) != 0) std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 // test_memory.cpp -- the counting allocator, the arena, the item chain and the text helpers
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "documents/document.h"
@@ -22,11 +23,11 @@ TEST(Arena, BoundaryRequestIsServedAndTheNextGoesToMemAlloc)
     ASSERT_NE(arena, nullptr);
     void* first = arena_alloc(arena, 100);
     EXPECT_EQ(first, arena->base);
-    EXPECT_EQ(arena->used, 116);
+    EXPECT_EQ(arena->used, 128) << "100 + 16 spare bytes, rounded up to keep records aligned";
     EXPECT_EQ(arena->remaining + arena->used, kArenaSize);
 
     void* last = arena_alloc(arena, static_cast<std::size_t>(arena->remaining - 16));
-    EXPECT_EQ(last, arena->base + 116);
+    EXPECT_EQ(last, arena->base + 128);
     EXPECT_EQ(arena->remaining, 0);
 
     int allocs = mem_alloc_count(), frees = mem_free_count();
@@ -58,7 +59,8 @@ TEST(Arena, BlocksEndInSixteenZeroBytes)
     auto* a = static_cast<unsigned char*>(arena_alloc(arena, 5));
     std::memset(a, 'x', 5);
     auto* b = static_cast<unsigned char*>(arena_alloc(arena, 5));
-    EXPECT_EQ(b - a, 21);
+    EXPECT_EQ(b - a, 32);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 16, 0u);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(a[5 + i], 0);
     arena_destroy(arena);
 }

@@ -58,13 +58,15 @@ Arena* arena_create()
 
 void* arena_alloc(Arena* arena, std::size_t size)
 {
-    if (!arena || !arena->base || size > static_cast<std::size_t>(arena->remaining) ||
-        size + 16 > static_cast<std::size_t>(arena->remaining))
+    if (!arena || !arena->base || size > static_cast<std::size_t>(arena->remaining))
         return mem_alloc(size);
-    // The 16 spare bytes match mem_alloc: every block ends in zeros, never reused.
+    // The 16 spare bytes match mem_alloc: every block ends in zeros, never reused. The step is
+    // rounded up to 16 so that records carved after an odd-sized string stay aligned.
+    std::size_t step = (size + 16 + 15) & ~static_cast<std::size_t>(15);
+    if (step > static_cast<std::size_t>(arena->remaining)) return mem_alloc(size);
     void* p = arena->base + arena->used;
-    arena->used += static_cast<std::int32_t>(size + 16);
-    arena->remaining -= static_cast<std::int32_t>(size + 16);
+    arena->used += static_cast<std::int32_t>(step);
+    arena->remaining -= static_cast<std::int32_t>(step);
     return p;
 }
 

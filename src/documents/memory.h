@@ -27,8 +27,8 @@ constexpr std::int32_t kArenaSize = 4194304;
 // A new arena with its zero-filled block; null when the record cannot be had. A refused
 // block leaves an arena that sends every request to mem_alloc.
 Arena* arena_create();
-// size bytes (plus 16 spare zero bytes) from the arena; from mem_alloc when the arena is null
-// or too full. Null only when mem_alloc refuses.
+// size bytes (plus 16 spare zero bytes, the step rounded up to a multiple of 16) from the
+// arena; from mem_alloc when the arena is null or too full. Null only when mem_alloc refuses.
 void* arena_alloc(Arena* arena, std::size_t size);
 // Releases p with mem_free unless it lies inside the arena block (freed with the arena).
 void arena_free(Arena* arena, void* p);

@@ -57,6 +57,12 @@ int load_for_change(GKeyFile* keys)
     return 1;
 }
 
+// Brackets or line ends in a group name would write a file that cannot be read back.
+int group_name_allowed(const char* group)
+{
+    return group && *group && !std::strpbrk(group, "[]\n\r") ? 1 : 0;
+}
+
 int save(GKeyFile* keys)
 {
     if (g_mkdir_with_parents(settingsFile.folder.c_str(), 0700) != 0) return 0;
@@ -91,7 +97,7 @@ int platform_settings_group_exists(const char* group)
 
 int platform_settings_create_group(const char* group)
 {
-    if (!group || !*group) return 0;
+    if (!group_name_allowed(group)) return 0;
     GKeyFile* keys = g_key_file_new();
     int ok = load_for_change(keys);
     if (ok && !g_key_file_has_group(keys, group)) {
@@ -127,7 +133,7 @@ int platform_settings_read(const char* group, const char* name, char* buffer, st
 
 int platform_settings_write(const char* group, const char* const* names, const char* const* texts, int count)
 {
-    if (!group || !*group || !names || !texts || count < 0) return 0;
+    if (!group_name_allowed(group) || !names || !texts || count < 0) return 0;
     GKeyFile* keys = g_key_file_new();
     int ok = load_for_change(keys);
     for (int i = 0; ok && i < count; ++i) {
