@@ -1,0 +1,95 @@
+// bench_display.cpp -- 640x480 copies, stretch and present on the software display device
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/display_device.h"
+#include "platform/window.h"
+
+namespace {
+
+struct Pair {
+    DisplayDevice* device = nullptr;
+    DeviceSurface* src = nullptr;
+    DeviceSurface* dst = nullptr;
+    explicit Pair(int bits)
+    {
+        device = device_create();
+        device_create_surface(device, 640, 480, bits, 1, 0, &src);
+        device_create_surface(device, 640, 480, bits, 0, 0, &dst);
+        // Every fourth pixel is the key, so the keyed copy has something to skip.
+        for (int y = 0; y < 480; ++y)
+            for (int i = 0; i < src->pitch; ++i) src->pixels[y * src->pitch + i] = static_cast<std::uint8_t>((i / (bits / 8)) % 4 ? 0x5A : 0);
+    }
+    ~Pair()
+    {
+        device_release(src);
+        device_release(dst);
+        device_destroy(device);
+    }
+};
+
+void BM_CopyUnkeyed(benchmark::State& state)
+{
+    Pair p(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        device_blt_fast(p.dst, 0, 0, p.src, nullptr, DEVICE_BLT_WAIT);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CopyKeyed(benchmark::State& state)
+{
+    Pair p(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        device_blt_fast(p.dst, 0, 0, p.src, nullptr, DEVICE_BLT_WAIT | DEVICE_BLT_KEYSRC);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The page-turn's squeeze: the whole surface into a box two thirds as wide.
+void BM_Stretch(benchmark::State& state)
+{
+    Pair p(static_cast<int>(state.range(0)));
+    Rect box{0, 0, 427, 480};
+    for (auto _ : state) {
+        device_blt(p.dst, &box, p.src, nullptr, DEVICE_BLT_WAIT | DEVICE_BLT_KEYSRC);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Converting the back buffer and presenting it, on SDL's dummy driver.
+void BM_Present(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    char error[256];
+    if (!platform_video_init(error, sizeof error)) {
+        state.SkipWithError(error);
+        return;
+    }
+    PlatformWindow* window = platform_window_create("bench", 0, 0, 640, 480);
+    Display* d = display_create(window, 640, 480, static_cast<int>(state.range(0)), 1);
+    for (auto _ : state) display_present(d);
+    display_destroy(d);
+    platform_window_destroy(window);
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    std::vector<std::uint8_t> a(640 * 480 * 4, 1), b(640 * 480 * 4);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CopyUnkeyed)->Arg(32)->Arg(16);
+BENCHMARK(BM_CopyKeyed)->Arg(32)->Arg(16);
+BENCHMARK(BM_Stretch)->Arg(32)->Arg(16);
+BENCHMARK(BM_Present)->Arg(32)->Arg(16);
+BENCHMARK(BM_Memcpy);

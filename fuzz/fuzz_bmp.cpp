@@ -1,0 +1,42 @@
+// fuzz_bmp.cpp -- arbitrary bytes as a loose BMP and as an archive member, through load_image
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "images/image.h"
+#include "vdisk/archive_writer.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+// A private folder as the current one, so that loose names stay relative.
+void enter_scratch_folder()
+{
+    static bool done = false;
+    if (done) return;
+    char pattern[] = "/tmp/wirlo-fuzz-bmp-XXXXXX";
+    if (mkdtemp(pattern) && chdir(pattern) == 0) done = true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    enter_scratch_folder();
+    FILE* f = std::fopen("f.bmp", "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    image_free(load_image("f.bmp"));
+
+    std::string error;
+    ArchiveMember m{"m.bmp", std::vector<std::uint8_t>(data, data + size)};
+    if (archive_write_file("fuzz.res", {m}, &error) && disk_open("fuzz.res")) {
+        image_free(load_image("m.bmp"));
+        disk_close();
+    }
+    return 0;
+}
