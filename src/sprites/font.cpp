@@ -293,7 +293,7 @@ std::int32_t parse_color(const char* text)
     std::int32_t value = 0;
     bool ended = false;
     for (int i = 1; i <= 6; ++i) {
-        if (!text[i]) ended = true;
+        if (!ended && !text[i]) ended = true;  // never read past the terminator
         value = value * 16 + (ended ? 0 : hex_digit(static_cast<unsigned char>(text[i])));
     }
     return value;
