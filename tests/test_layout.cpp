@@ -277,11 +277,17 @@ TEST_F(LayoutTest, DotsFillTheLineOrFailTheTwoColumnAttempt)
     EXPECT_EQ(r[2]->x, 98);
     EXPECT_EQ(r[3]->y, 10);  // the closing DOTS ends the line
 
-    // In a half-width column directly: 0 and no fillers left behind.
-    doc = load("aaaa<DOTS>aaaaaaa</DOTS>");
+    // A DOTS line that does not fit even in one column: 0, but the rest of the page is still
+    // laid out (the original stopped there and left it unplaced).
+    doc = load("aaaa<DOTS>aaaaaaa</DOTS>bb<B>cc");
     doc_prepare(doc);
     EXPECT_EQ(doc_layout(doc, 100), 0);
-    EXPECT_EQ(runs(doc).size(), 2u);
+    r = runs(doc);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[1]->y, 10);  // no dots: the text after the tag wraps as usual
+    EXPECT_EQ(r[2]->y, 20);
+    EXPECT_EQ(r[3]->y, 30);
+    EXPECT_EQ(doc->documentHeight, 40);
     // Dots before any text measure with a width of 1 and draw nothing wrong.
     doc = lay_out("<DOTS>aa</DOTS>");
     EXPECT_EQ(runs(doc).size(), 2u);

@@ -419,7 +419,8 @@ int open_dots(Document* doc, Item* item)
     if (d == 0) d = 1;
     std::int64_t n = ((doc->lineRemaining - s) - 4 * d) / d;
     if (n < 0) {
-        doc_remove_fillers(doc);
+        // The page cannot go into these columns; the rest is still laid out (this line without
+        // dots), so that a one-column layout, the caller's fall-back, is never left half done.
         doc->twoColumns = 0;
         doc->twoColumnsPossible = 0;
         return 0;
@@ -533,6 +534,7 @@ int doc_layout(Document* doc, int width)
     state.currentFont = sprite_find_colored(d, kDefaultFont, 0xFFFFFF);
     if (!state.currentFont) state.currentFont = font_add(d, kDefaultFont, kDefaultFont, 0xFFFFFF, nullptr);
 
+    bool dotsFailed = false;
     for (Item* item = doc->firstItem; item; item = item->next) {
         if (item->kind == kItemText) {
             state.currentFont = item->font;
@@ -612,11 +614,8 @@ int doc_layout(Document* doc, int width)
                 if (named(a, "NAME") && a->value) add_anchor(doc, a->value);
             break;
         case TAG_DOTS:
-            if (!open) {
-                finish_line(doc);
-            } else if (!open_dots(doc, item)) {
-                return 0;
-            }
+            if (!open) finish_line(doc);
+            else if (!open_dots(doc, item)) dotsFailed = true;
             break;
         case TAG_PAGE:
             if (open) open_page(doc, item, width);
@@ -626,7 +625,7 @@ int doc_layout(Document* doc, int width)
         }
     }
     finish_line(doc);
-    return 1;
+    return dotsFailed ? 0 : 1;
 }
 
 int doc_reset_layout(Document* doc)

@@ -9,9 +9,9 @@ struct Sprite;
 // title and twoColumnsPossible; run once after doc_set_view. 1, or 0 for a null doc.
 int doc_prepare(Document* doc);
 // Lays the chain out into lines at most width wide: positions, lines, links, anchors and
-// documentHeight. 1 when laid out; 0 for a null doc or when a DOTS line does not fit (then
-// twoColumns and twoColumnsPossible are 0 and the fillers are gone). Call doc_reset_layout
-// before laying a Document out again.
+// documentHeight. 1 when laid out; 0 for a null doc or when a DOTS line did not fit (then
+// twoColumns and twoColumnsPossible are 0; that line has no dots but the rest is laid out).
+// Call doc_reset_layout before laying a Document out again.
 int doc_layout(Document* doc, int width);
 // Clears the results of the last layout (links, lines, columns, anchors, pen); 1, or 0 for null.
 int doc_reset_layout(Document* doc);
