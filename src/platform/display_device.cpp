@@ -183,23 +183,24 @@ std::uint32_t expand6(std::uint32_t v)
     return (v << 2) | (v >> 4);
 }
 
+std::uint32_t expand16(std::uint32_t p, bool five)
+{
+    std::uint32_t r = five ? expand5((p >> 10) & 31) : expand5(p >> 11);
+    std::uint32_t g = five ? expand5((p >> 5) & 31) : expand6((p >> 5) & 63);
+    return (r << 16) | (g << 8) | expand5(p & 31);
+}
+
+// Two 256-entry tables, low byte and high byte: every expanded channel is an OR of disjoint
+// bits taken from one byte or the other, so lo[p & 0xFF] | hi[p >> 8] is the whole expansion.
 const std::uint32_t* lut16(int greenMask)
 {
     bool five = greenMask == 0x03E0;
     std::vector<std::uint32_t>& table = five ? state.lut555 : state.lut565;
     if (table.empty()) {
-        table.resize(65536);
-        for (std::uint32_t p = 0; p < 65536; ++p) {
-            std::uint32_t r, g, b;
-            if (five) {
-                r = expand5((p >> 10) & 31);
-                g = expand5((p >> 5) & 31);
-            } else {
-                r = expand5(p >> 11);
-                g = expand6((p >> 5) & 63);
-            }
-            b = expand5(p & 31);
-            table[p] = (r << 16) | (g << 8) | b;
+        table.resize(512);
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            table[i] = expand16(i, five);
+            table[256 + i] = expand16(i << 8, five);
         }
     }
     return table.data();
@@ -216,7 +217,7 @@ void convert_frame(const DeviceSurface* src, std::uint8_t* out, int outPitch)
         } else if (src->bitsPerPixel == 16) {
             const std::uint32_t* lut = lut16(src->greenMask);
             const auto* p = reinterpret_cast<const std::uint16_t*>(in);
-            for (int x = 0; x < src->width; ++x) row[x] = lut[p[x]];
+            for (int x = 0; x < src->width; ++x) row[x] = lut[p[x] & 0xFF] | lut[256 + (p[x] >> 8)];
         } else {
             for (int x = 0; x < src->width; ++x) row[x] = state.grey[in[x]];
         }
