@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ const std::string& archive()
         std::string error;
         if (!archive_write_file(path, {{"page.bml", std::vector<std::uint8_t>(text.begin(), text.end())}}, &error))
             std::fprintf(stderr, "%s\n", error.c_str());
+        std::atexit([] { unlink(archive().c_str()); });
     }
     return path;
 }
@@ -53,7 +55,6 @@ void BM_ParseOneMiBPage(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (1 << 20));
     disk_close();
-    unlink(archive().c_str());
 }
 BENCHMARK(BM_ParseOneMiBPage)->Unit(benchmark::kMillisecond);
 
