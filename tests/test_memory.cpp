@@ -50,7 +50,9 @@ TEST(Arena, OneByteTooLargeComesFromMemAlloc)
     EXPECT_EQ(arena->used, 0);
     arena_free(arena, p);
     arena_destroy(arena);
-    EXPECT_NE(arena_alloc(nullptr, 8), nullptr);
+    void* loose = arena_alloc(nullptr, 8);
+    EXPECT_NE(loose, nullptr);
+    arena_free(nullptr, loose);
 }
 
 TEST(Arena, BlocksEndInSixteenZeroBytes)
