@@ -63,6 +63,13 @@ void open_settings()
     settings_start();
 }
 
+// Step 6: the stored settings come into memory, as the setup dialog reads them when it opens;
+// the run goes on as after "Run".
+void read_stored_settings()
+{
+    settings_load(settings_store());
+}
+
 // Step 12: the names opened in earlier runs colour visited links.
 void load_visited_list()
 {
@@ -237,6 +244,7 @@ int wirlo_run(const char* commandTail)
     if (!open_virtual_disk()) return 0;
     export_articles_if_asked();
     open_settings();
+    read_stored_settings();
     if (!create_window()) {
         disk_close();
         log_close();
