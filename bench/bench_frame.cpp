@@ -1,0 +1,42 @@
+// bench_frame.cpp -- one whole frame of the sample issue: panel, custom cursor, present (dummy driver)
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/frame.h"
+#include "app/log.h"
+#include "app/window_proc.h"
+#include "display/display.h"
+#include "platform/window.h"
+#include "sprites/skin.h"
+#include "sprites/sprite.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+void BM_Frame(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";
+    char error[256];
+    if (!disk_open(issue.c_str()) || !platform_video_init(error, sizeof error)) {
+        state.SkipWithError("needs the sample issue and SDL's dummy driver");
+        return;
+    }
+    PlatformWindow* window = platform_window_create("bench", 0, 0, 640, 480);
+    Display* d = display_create(window, 640, 480, static_cast<int>(state.range(0)), 1);
+    display_set_current(d);
+    skin_load(d, "panel.sdl");
+    set_target(d, nullptr);
+    input_state().mouseX = 300;
+    input_state().mouseY = 200;
+    for (auto _ : state) draw_frame();
+    display_set_current(nullptr);
+    display_destroy(d);
+    platform_window_destroy(window);
+    disk_close();
+}
+BENCHMARK(BM_Frame)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
