@@ -286,7 +286,8 @@ TEST(DisplayXvfb, ScreenshotShowsTheBackBuffer)
     if (run_command("command -v xvfb-run && command -v import") != 0) GTEST_SKIP() << "xvfb-run or import missing";
     TempDir dir;
     std::string output;
-    int status = run_command("env -u SDL_VIDEODRIVER WIRLO_XVFB_CHILD=" + dir.path() +
+    // SDL's X11 back end leaves a libdbus block behind: no leak check inside the X server run.
+    int status = run_command("env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 WIRLO_XVFB_CHILD=" + dir.path() +
                                  " xvfb-run -a -s \"-screen 0 1024x768x24\" /proc/" + std::to_string(getpid()) +
                                  "/exe --gtest_filter=DisplayXvfb.ScreenshotShowsTheBackBuffer",
                              &output);

@@ -176,7 +176,9 @@ TEST_F(ImageFixture, BmpRefusals)
         EXPECT_EQ(load_image("r.bmp"), nullptr) << c.what;
     }
     write_bytes("upper.JPG", bmp(2, 2, 0, px));
-    EXPECT_NE(load_image("upper.JPG"), nullptr);  // read as a BMP: the test is case-sensitive
+    Image* upper = load_image("upper.JPG");  // read as a BMP: the test is case-sensitive
+    EXPECT_NE(upper, nullptr);
+    image_free(upper);
     write_jpeg("pic.JPG", 4, 4, 255, 0, 0);
     EXPECT_EQ(load_image("pic.JPG"), nullptr);
     EXPECT_EQ(load_image("missing.bmp"), nullptr);
