@@ -92,7 +92,7 @@ TEST(ReaderUnderXvfb, DrawsThePanelPressesAButtonAndExits)
 
     const std::string script =
         "set -u\n"
-        "export XDG_CONFIG_HOME=\"$PWD/config\" SDL_AUDIODRIVER=dummy\n"
+        "export XDG_CONFIG_HOME=\"$PWD/config\" SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11\n"
         "\"$1\" & reader=$!\n"
         "for i in $(seq 50); do w=$(xdotool search --name DWirlo 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.2; done\n"
         "[ -n \"$w\" ] || { echo no window; kill $reader; exit 3; }\n"
