@@ -10,6 +10,7 @@
 
 #include "display/blit.h"
 #include "display/display.h"
+#include "images/bmp_writer.h"
 #include "platform/display_device.h"
 #include "platform/window.h"
 #include "sprites/font.h"
@@ -19,31 +20,11 @@ namespace {
 
 void write_bmp(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels)
 {
-    int rowBytes = (width * 3 + 3) & ~3;
-    std::vector<std::uint8_t> out(54 + static_cast<std::size_t>(rowBytes) * height, 0);
-    auto put32 = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    put32(26, 1 | (24u << 16));
-    put32(34, static_cast<std::uint32_t>(rowBytes) * height);
-    for (int r = 0; r < height; ++r)
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p = pixels[static_cast<std::size_t>(height - 1 - r) * width + x];
-            std::uint8_t* at = &out[54 + static_cast<std::size_t>(r) * rowBytes + x * 3];
-            at[0] = static_cast<std::uint8_t>(p);
-            at[1] = static_cast<std::uint8_t>(p >> 8);
-            at[2] = static_cast<std::uint8_t>(p >> 16);
-        }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
+    std::vector<std::uint8_t> bytes = bmp_encode(width, height, pixels.data());
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
 }
 
 // The pictures go into a folder of their own, made current once.

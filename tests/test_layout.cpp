@@ -17,6 +17,7 @@
 #include "setup/settings.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
+#include "images/bmp_writer.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -25,31 +26,10 @@ namespace {
 // An uncompressed 24-bit BMP of width x height, pixel(x, y) with y from the top.
 std::vector<std::uint8_t> bmp(int width, int height, const std::function<std::uint32_t(int, int)>& pixel)
 {
-    int rowSize = (width * 3 + 3) & ~3;
-    std::uint32_t dataSize = static_cast<std::uint32_t>(rowSize * height);
-    std::vector<std::uint8_t> out(54 + dataSize, 0);
-    auto le32 = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    le32(2, 54 + dataSize);
-    le32(10, 54);
-    le32(14, 40);
-    le32(18, static_cast<std::uint32_t>(width));
-    le32(22, static_cast<std::uint32_t>(height));
-    out[26] = 1;
-    out[28] = 24;
-    le32(34, dataSize);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p = pixel(x, y);
-            std::size_t at = 54 + static_cast<std::size_t>(height - 1 - y) * rowSize + x * 3;
-            out[at] = static_cast<std::uint8_t>(p);
-            out[at + 1] = static_cast<std::uint8_t>(p >> 8);
-            out[at + 2] = static_cast<std::uint8_t>(p >> 16);
-        }
-    return out;
+        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = pixel(x, y);
+    return bmp_encode(width, height, pixels.data());
 }
 
 ArchiveMember binary(const std::string& name, std::vector<std::uint8_t> data)

@@ -169,20 +169,25 @@ void blend_surfaces(Display* display, DeviceSurface* target, int x, int y, Devic
     device_unlock(target);
 }
 
+// Placement shared by the full-frame blits: the clip narrowed to the screen, the inclusive
+// rejection. False when nothing is to be drawn.
+bool place_whole_frame(Sprite* sprite, int x, int y, int frame, Rect* clip, Placement* p)
+{
+    if (!sprite) null_sprite("Trying to blit NULL sprite! [%s] [2]");
+    if (!frame_in_table(frame) || !sprite->display) return false;
+    clip = clip_or_target(sprite->display, clip);
+    narrow_to_screen(sprite->display, clip);
+    return place(clip, x, y, sprite->frameWidth[frame], sprite->frameHeight[frame], sprite->frameX[frame],
+                 sprite->frameY[frame], Reject::Inclusive, p);
+}
+
 }  // namespace
 
 int blit_frame(Sprite* sprite, int x, int y, int frame, Rect* clip)
 {
-    if (!sprite) null_sprite("Trying to blit NULL sprite! [%s] [2]");
-    if (!frame_in_table(frame)) return 0;
-    Display* d = sprite->display;
-    if (!d) return 0;
-    clip = clip_or_target(d, clip);
-    narrow_to_screen(d, clip);
     Placement p;
-    if (!place(clip, x, y, sprite->frameWidth[frame], sprite->frameHeight[frame], sprite->frameX[frame],
-               sprite->frameY[frame], Reject::Inclusive, &p))
-        return 0;
+    if (!place_whole_frame(sprite, x, y, frame, clip, &p)) return 0;
+    Display* d = sprite->display;
     Rect src = source_rect(p);
     std::uint32_t flags = DEVICE_BLT_WAIT | (d->colorKeying == 1 && sprite->keyed == 1 ? DEVICE_BLT_KEYSRC : 0);
     return copy_result(device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y),
@@ -214,16 +219,9 @@ int blit_frame_partial(Sprite* sprite, int x, int y, int fraction, int frame, Re
 
 int blit_frame_blended(Sprite* sprite, int x, int y, int frame, Rect* clip, int alpha)
 {
-    if (!sprite) null_sprite("Trying to blit NULL sprite! [%s] [2]");
-    if (!frame_in_table(frame)) return 0;
-    Display* d = sprite->display;
-    if (!d) return 0;
-    clip = clip_or_target(d, clip);
-    narrow_to_screen(d, clip);
     Placement p;
-    if (!place(clip, x, y, sprite->frameWidth[frame], sprite->frameHeight[frame], sprite->frameX[frame],
-               sprite->frameY[frame], Reject::Inclusive, &p))
-        return 0;
+    if (!place_whole_frame(sprite, x, y, frame, clip, &p)) return 0;
+    Display* d = sprite->display;
     if (p.w <= 0 || p.h <= 0) return 1;
     Rect src = source_rect(p);
     DeviceSurface* surface = frame_surface(sprite, frame);

@@ -155,18 +155,8 @@ void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, i
 Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing,
                          bool plain)
 {
-    Sprite* s = existing;
-    if (!s) {
-        s = sprite_new(d);
-        if (!s) fail(d, "Can't add new sprite! [%s] - probably not enought memory", file);
-    }
-    const char* picture = existing ? existing->file : file;
-    Image* image = load_image(picture);
-    if (!image) fail(d, "Error while loading bitmap - [%s] - probably file not found", picture);
-    if (!existing) {
-        std::snprintf(s->file, kSpriteTextSize, "%s", file ? file : "");
-        s->name[0] = '\0';
-    }
+    Sprite* s = nullptr;
+    Image* image = sprite_load_picture(d, file, existing, &s);
     int width = image->width, height = image->height;
     std::uint32_t* pixels = image->pixels;
     image->pixels = nullptr;

@@ -87,10 +87,8 @@ DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width,
     return s;
 }
 
-Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int n, int keyed, int blend, int tint,
-                          std::uint32_t tintColor, Sprite* existing)
+Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite)
 {
-    if (!d) return nullptr;
     Sprite* s = existing;
     if (!s) {
         s = sprite_new(d);
@@ -103,6 +101,16 @@ Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int n, int
         copy_text(s->file, kSpriteTextSize, file);
         s->name[0] = '\0';
     }
+    *sprite = s;
+    return image;
+}
+
+Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int n, int keyed, int blend, int tint,
+                          std::uint32_t tintColor, Sprite* existing)
+{
+    if (!d) return nullptr;
+    Sprite* s = nullptr;
+    Image* image = sprite_load_picture(d, file, existing, &s);
     int width = image->width, height = image->height;
     std::uint32_t* pixels = take_pixels(image);
 

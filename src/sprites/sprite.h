@@ -7,6 +7,7 @@
 
 struct Display;
 struct DeviceSurface;
+struct Image;
 
 constexpr int kSpriteTextSize = 128;    // bytes of a sprite's name buffer and least of its file buffer
 constexpr int kSpriteMaxSurfaces = 16;  // animation pictures, font strips
@@ -90,6 +91,9 @@ Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, 
 // Kind 10: "from" is drawn as "to" wherever map_color is asked.
 Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::int32_t to);
 
+// The sprite to build (a new one, or existing) and its picture (from file, or existing's file);
+// a new sprite records file as its own. Fatal when either cannot be had.
+Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite);
 // The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite (or
 // `existing`) whose picture is cut into `frames` horizontal bands, tinted first when tint is
 // set; with blend and frames other than 1, the picture's halves fade into six frames. Null only

@@ -13,39 +13,12 @@
 #include "display/display.h"
 #include "platform/display_device.h"
 #include "platform/window.h"
+#include "test_support.h"
 
 // A 24-bit BMP of width x height pixels 0x00RRGGBB, rows top to bottom, with its data size set.
 inline void write_bmp(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels)
 {
-    int rowBytes = (width * 3 + 3) & ~3;
-    std::uint32_t dataSize = static_cast<std::uint32_t>(rowBytes) * height;
-    std::vector<std::uint8_t> out(54 + dataSize, 0);
-    auto put32 = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, 54 + dataSize);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    put32(26, 1 | (24u << 16));
-    put32(34, dataSize);
-    for (int r = 0; r < height; ++r) {
-        int row = height - 1 - r;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p = pixels[static_cast<std::size_t>(row) * width + x];
-            std::uint8_t* at = &out[54 + static_cast<std::size_t>(r) * rowBytes + x * 3];
-            at[0] = static_cast<std::uint8_t>(p);
-            at[1] = static_cast<std::uint8_t>(p >> 8);
-            at[2] = static_cast<std::uint8_t>(p >> 16);
-        }
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
+    write_text_file(path, bmp_file(width, height, pixels));
 }
 
 inline void write_solid_bmp(const std::string& path, int width, int height, std::uint32_t colour)

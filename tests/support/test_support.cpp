@@ -1,6 +1,8 @@
 // test_support.cpp -- helpers shared by the tests
 #include "test_support.h"
 
+#include "images/bmp_writer.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,31 +42,8 @@ ArchiveMember member(const std::string& name, const std::string& text)
 
 std::string bmp_file(int width, int height, const std::vector<std::uint32_t>& pixels)
 {
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const std::uint32_t dataSize = static_cast<std::uint32_t>(rowBytes * height);
-    std::string out(54 + dataSize, '\0');
-    auto le32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    le32(2, 54 + dataSize);
-    le32(10, 54);
-    le32(14, 40);
-    le32(18, static_cast<std::uint32_t>(width));
-    le32(22, static_cast<std::uint32_t>(height));
-    le32(26, 1u | (24u << 16));
-    le32(34, dataSize);
-    for (int r = 0; r < height; ++r) {
-        std::size_t row = 54 + static_cast<std::size_t>(height - 1 - r) * rowBytes;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p = pixels[static_cast<std::size_t>(r) * width + x];
-            out[row + x * 3] = static_cast<char>(p & 0xFF);
-            out[row + x * 3 + 1] = static_cast<char>((p >> 8) & 0xFF);
-            out[row + x * 3 + 2] = static_cast<char>((p >> 16) & 0xFF);
-        }
-    }
-    return out;
+    std::vector<std::uint8_t> bytes = bmp_encode(width, height, pixels.data());
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string bmp_filled(int width, int height, std::uint32_t color)

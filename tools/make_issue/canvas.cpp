@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+#include "images/bmp_writer.h"
+
 std::uint32_t rgb(int r, int g, int b)
 {
     r = std::clamp(r, 0, 255);
@@ -93,53 +95,9 @@ void canvas_paste(Canvas* c, const Canvas& src, int x, int y, bool keyed)
         }
 }
 
-namespace {
-
-void put32(std::vector<std::uint8_t>* out, std::uint32_t v)
+std::vector<std::uint8_t> canvas_bmp(const Canvas& c)
 {
-    for (int i = 0; i < 4; ++i) out->push_back(std::uint8_t(v >> (8 * i)));
-}
-
-void put16(std::vector<std::uint8_t>* out, std::uint32_t v)
-{
-    out->push_back(std::uint8_t(v));
-    out->push_back(std::uint8_t(v >> 8));
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> bmp_encode(const Canvas& c)
-{
-    const std::uint32_t row = (std::uint32_t(c.width) * 3 + 3) & ~3u;
-    const std::uint32_t dataSize = row * std::uint32_t(c.height);
-    std::vector<std::uint8_t> out;
-    out.reserve(54 + dataSize);
-    out.push_back('B');
-    out.push_back('M');
-    put32(&out, 54 + dataSize);
-    put32(&out, 0);
-    put32(&out, 54);
-    put32(&out, 40);
-    put32(&out, std::uint32_t(c.width));
-    put32(&out, std::uint32_t(c.height));
-    put16(&out, 1);
-    put16(&out, 24);
-    put32(&out, 0);
-    put32(&out, dataSize);
-    put32(&out, 2835);
-    put32(&out, 2835);
-    put32(&out, 0);
-    put32(&out, 0);
-    for (int y = c.height - 1; y >= 0; --y) {
-        for (int x = 0; x < c.width; ++x) {
-            std::uint32_t p = canvas_get(c, x, y);
-            out.push_back(std::uint8_t(blue_of(p)));
-            out.push_back(std::uint8_t(green_of(p)));
-            out.push_back(std::uint8_t(red_of(p)));
-        }
-        for (std::uint32_t pad = std::uint32_t(c.width) * 3; pad < row; ++pad) out.push_back(0);
-    }
-    return out;
+    return bmp_encode(c.width, c.height, c.pixels.data());
 }
 
 std::vector<std::uint8_t> jpeg_encode(const Canvas& c, int quality)

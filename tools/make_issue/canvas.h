@@ -36,7 +36,7 @@ void canvas_bevel(Canvas* c, int x, int y, int w, int h, int t, std::uint32_t li
 void canvas_paste(Canvas* c, const Canvas& src, int x, int y, bool keyed);
 
 // The bytes of a 24-bit BMP: 14+40-byte headers, data at 54, bottom-up rows padded to 4 bytes.
-std::vector<std::uint8_t> bmp_encode(const Canvas& c);
+std::vector<std::uint8_t> canvas_bmp(const Canvas& c);
 // A baseline RGB JPEG through libjpeg at this quality; no time stamps, so repeatable.
 std::vector<std::uint8_t> jpeg_encode(const Canvas& c, int quality);
 // Writes bytes to path; false with a reason in *error.

@@ -19,7 +19,7 @@ bool issue_add(IssueOutput* out, const std::string& name, const std::vector<std:
 
 bool issue_add_bmp(IssueOutput* out, const std::string& name, const Canvas& picture)
 {
-    return issue_add(out, name, bmp_encode(picture));
+    return issue_add(out, name, canvas_bmp(picture));
 }
 
 bool issue_add_jpeg(IssueOutput* out, const std::string& name, const Canvas& picture)
