@@ -3,11 +3,15 @@
 
 #include <cstring>
 
+#include "app/frame.h"
 #include "app/log.h"
+#include "app/pointer.h"
+#include "app/window_proc.h"
 #include "display/display.h"
 #include "images/image.h"
 #include "platform/display_device.h"
 #include "platform/window.h"
+#include "setup/settings.h"
 #include "sprites/panel.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
@@ -264,4 +268,35 @@ TEST_F(SkinFixture, AllSurfacesLostRestoreOnceAndDrawTheSameFrame)
     set_target(d, nullptr);
     panel_draw(d);
     EXPECT_EQ(back_pixel(110, 55), before);
+}
+
+TEST_F(SkinFixture, TheCustomCursorFadesOutOverSixtyFourFramesAndStopsAnimating)
+{
+    open(32, kSkin);
+    settings_reset();
+    pointer_reset();
+    frame_reset();
+    input_reset();
+    input_state().mouseX = 300;
+    input_state().mouseY = 200;
+    Sprite* cursor = sprite_find(d, "cursornormal");
+    ASSERT_NE(cursor, nullptr);
+
+    ASSERT_EQ(draw_frame(), 1);
+    EXPECT_EQ(back_pixel(300, 200) & 0xFFFFFF, 0xFFFF00u);  // opaque, its hot spot at the pointer
+
+    pointer_state().cursorFadeStep = -4;
+    for (int i = 0; i < 63; ++i) draw_frame();
+    EXPECT_EQ(frame_cursor_alpha(), 4);
+    draw_frame();
+    EXPECT_EQ(frame_cursor_alpha(), 0);
+    int frameBefore = cursor->frame, stepsBefore = cursor->param3;
+    draw_frame();
+    EXPECT_EQ(cursor->frame, frameBefore);
+    EXPECT_EQ(cursor->param3, stepsBefore) << "a cursor at opacity 0 does not animate";
+    EXPECT_EQ(back_pixel(300, 200) & 0xFFFFFF, 0x203040u) << "only the background under the pointer";
+
+    pointer_state().cursorFadeStep = 32;
+    for (int i = 0; i < 8; ++i) draw_frame();
+    EXPECT_EQ(frame_cursor_alpha(), 256);
 }

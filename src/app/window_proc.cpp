@@ -66,7 +66,7 @@ std::int64_t left_button_down(std::int64_t lParam)
     if (!platform_has_capture()) platform_capture_mouse(1);
     take_position(lParam);
     reset_drag();
-    input.pressedButton = panel_press(d, input.mouseX, input.mouseY);
+    input.pressedButton = d ? panel_press(d, input.mouseX, input.mouseY) : nullptr;
     if (named(input.pressedButton, "viewport")) {
         input.viewportDrag = 1;
         input.dragStartX = input.mouseX;
@@ -82,14 +82,13 @@ std::int64_t left_button_up(std::int64_t lParam)
     input.viewportDrag = 0;
     take_position(lParam);
     reset_drag();
-    std::int64_t result = 1;
-    if (panel_release(d, input.pressedButton, input.mouseX, input.mouseY)) {
+    if (d && panel_release(d, input.pressedButton, input.mouseX, input.mouseY)) {
         // Without the closing covers sequence "exit" ends the reader at once.
         if (named(input.pressedButton, "exit")) platform_post_quit_message(0);
     }
     if (platform_has_capture()) platform_capture_mouse(0);
     input.pressedButton = nullptr;
-    return result;
+    return 1;
 }
 
 }  // namespace
