@@ -288,7 +288,7 @@ TEST(DisplayXvfb, ScreenshotShowsTheBackBuffer)
     std::string output;
     // SDL's X11 back end leaves a libdbus block behind: no leak check inside the X server run.
     int status = run_command("env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 WIRLO_XVFB_CHILD=" + dir.path() +
-                                 " xvfb-run -a -s \"-screen 0 1024x768x24\" /proc/" + std::to_string(getpid()) +
+                                 " timeout -k 5 120 xvfb-run -a -s \"-screen 0 1024x768x24\" /proc/" + std::to_string(getpid()) +
                                  "/exe --gtest_filter=DisplayXvfb.ScreenshotShowsTheBackBuffer",
                              &output);
     EXPECT_EQ(status, 0) << output;
