@@ -6,6 +6,7 @@
 #include "app/log.h"
 #include "display/pixels.h"
 #include "documents/memory.h"
+#include "images/image.h"
 #include "platform/system.h"
 #include "sprites/sprite.h"
 
@@ -264,6 +265,7 @@ int display_destroy(Display* display)
     if (!display) return 1;
     log_write("[%s] shutting down directdraw\n", log_time_stamp());
     sprite_free_all(display);
+    image_free(display->linkBackground);
     // A full-screen back buffer belongs to the primary and goes with it.
     if (display->backBuffer && (!display->primary || display->primary->attached != display->backBuffer))
         device_release(display->backBuffer);
