@@ -1,5 +1,5 @@
 # Wirlo: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
-.PHONY: all deps build build-asan magazine run test test-fast rules fuzz bench clean
+.PHONY: all deps configure build build-asan magazine run test test-fast rules fuzz bench clean
 
 JOBS ?= 2
 BUILD := build
@@ -12,18 +12,21 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
-build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DWIRLO_SANITIZE=ON -DWIRLO_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
-# The sample issue is packed by the build when its sources exist.
-magazine: build
-	@if [ -f $(BUILD)/issue/wirlo.res ]; then echo "sample magazine: $(BUILD)/issue/wirlo.res"; \
-	 else echo "no sample magazine yet: the reader starts in $(BUILD)/issue"; mkdir -p $(BUILD)/issue; fi
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# `make run` builds only what it starts: the reader and the sample issue (packed by the
+# build when its sources exist).
+magazine: configure
+	@if [ -f issue/CMakeLists.txt ]; then cmake --build $(BUILD) -j $(JOBS) --target wirlo wirlo-issue; \
+	 else cmake --build $(BUILD) -j $(JOBS) --target wirlo; mkdir -p $(BUILD)/issue; fi
 
 run: magazine
 	@cd $(BUILD)/issue && ../wirlo
