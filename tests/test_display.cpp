@@ -237,21 +237,36 @@ bool read_ppm(const std::string& path, int* width, int* height, std::vector<std:
     return true;
 }
 
-// Inside the X server: shows four coloured quarters and checks a screenshot of the screen.
-void show_and_photograph(const std::string& folder)
+// Each channel of a screen pixel within 8 of the expected colour (16-bit steps are coarse).
+bool near_colour(std::uint32_t got, std::uint32_t want)
 {
+    for (int shift : {0, 8, 16}) {
+        int g = static_cast<int>((got >> shift) & 0xFF), w = static_cast<int>((want >> shift) & 0xFF);
+        if (g < w - 8 || g > w + 8) return false;
+    }
+    return true;
+}
+
+// Inside the X server: shows four quarters in the mode the start-up setting names (0 windowed,
+// 1/2/3 full screen at 8/16/32 bits) and checks a screenshot of the screen.
+void show_and_photograph(const std::string& folder, int mode)
+{
+    static const int kDepth[4] = {16, 8, 16, 32};
     char error[256];
     ASSERT_TRUE(platform_video_init(error, sizeof error)) << error;
     PlatformWindow* window = platform_window_create("xvfb", 192, 144, 640, 480);
     ASSERT_NE(window, nullptr);
     platform_window_show(window);
-    Display* d = display_create(window, 640, 480, 16, 0);
+    Display* d = display_create(window, 640, 480, kDepth[mode], mode != 0);
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->bitsPerPixel, 32);
+    ASSERT_EQ(d->bitsPerPixel, mode == 0 ? 32 : kDepth[mode]);
     const std::uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    const std::uint32_t raw16[4] = {0xF800, d->rgb555 ? 0x03E0u : 0x07E0u, 0x001F, 0xFFFF};
+    const std::uint32_t greys[4] = {0x40, 0x80, 0xC0, 0xFF};
     for (int q = 0; q < 4; ++q) {
         Rect r{(q % 2) * 320, (q / 2) * 240, (q % 2) * 320 + 320, (q / 2) * 240 + 240};
-        device_fill(d->backBuffer, &r, colours[q]);
+        std::uint32_t pixel = d->bitsPerPixel == 32 ? colours[q] : d->bitsPerPixel == 16 ? raw16[q] : greys[q];
+        device_fill(d->backBuffer, &r, pixel);
     }
     Message m;
     for (int i = 0; i < 40; ++i) {
@@ -260,16 +275,25 @@ void show_and_photograph(const std::string& folder)
         platform_sleep(25);
     }
     display_update_window_rect(d);
-    Rect at = d->windowRect;
     std::string shot = folder + "/shot.ppm";
     ASSERT_EQ(run_command("import -window root -depth 8 " + shot), 0);
     int w = 0, h = 0;
     std::vector<std::uint32_t> px;
     ASSERT_TRUE(read_ppm(shot, &w, &h, &px));
+    // Windowed the picture sits in the window's client area. Full screen, where it lands depends
+    // on the window manager (Xvfb has none): each quarter must show whole somewhere on screen.
     for (int q = 0; q < 4; ++q) {
-        int x = at.left + (q % 2) * 320 + 160, y = at.top + (q / 2) * 240 + 120;
-        ASSERT_TRUE(x >= 0 && y >= 0 && x < w && y < h);
-        EXPECT_EQ(px[static_cast<std::size_t>(y) * w + x], colours[q]) << "quarter " << q;
+        std::uint32_t want = d->bitsPerPixel == 8 ? greys[q] * 0x010101u : colours[q];
+        if (mode == 0) {
+            int x = d->windowRect.left + (q % 2) * 320 + 160, y = d->windowRect.top + (q / 2) * 240 + 120;
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < w && y < h);
+            std::uint32_t got = px[static_cast<std::size_t>(y) * w + x];
+            EXPECT_TRUE(near_colour(got, want)) << "quarter " << q << ": " << std::hex << got;
+        } else {
+            std::size_t seen = 0;
+            for (std::uint32_t p : px) seen += near_colour(p, want);
+            EXPECT_GE(seen, 320u * 240u) << "mode " << mode << " quarter " << q;
+        }
     }
     display_destroy(d);
     platform_window_destroy(window);
@@ -280,17 +304,21 @@ void show_and_photograph(const std::string& folder)
 TEST(DisplayXvfb, ScreenshotShowsTheBackBuffer)
 {
     if (const char* folder = std::getenv("WIRLO_XVFB_CHILD")) {
-        show_and_photograph(folder);
+        const char* mode = std::getenv("WIRLO_XVFB_MODE");
+        show_and_photograph(folder, mode ? std::atoi(mode) : 0);
         return;
     }
     if (run_command("command -v xvfb-run && command -v import") != 0) GTEST_SKIP() << "xvfb-run or import missing";
     TempDir dir;
-    std::string output;
-    // SDL's X11 back end leaves a libdbus block behind: no leak check inside the X server run.
-    int status = run_command("env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 WIRLO_XVFB_CHILD=" + dir.path() +
-                                 " timeout -k 5 120 xvfb-run -a -s \"-screen 0 1024x768x24\" /proc/" + std::to_string(getpid()) +
-                                 "/exe --gtest_filter=DisplayXvfb.ScreenshotShowsTheBackBuffer",
-                             &output);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    for (int mode = 0; mode < 4; ++mode) {
+        std::string output;
+        // SDL's X11 back end leaves a libdbus block behind: no leak check inside the X server run.
+        int status = run_command("env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 WIRLO_XVFB_CHILD=" + dir.path() +
+                                     " WIRLO_XVFB_MODE=" + std::to_string(mode) +
+                                     " timeout -k 5 120 xvfb-run -a -s \"-screen 0 1024x768x24\" /proc/" +
+                                     std::to_string(getpid()) + "/exe --gtest_filter=DisplayXvfb.ScreenshotShowsTheBackBuffer",
+                                 &output);
+        EXPECT_EQ(status, 0) << "mode " << mode << "\n" << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << "mode " << mode << "\n" << output;
+    }
 }

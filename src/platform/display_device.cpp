@@ -328,6 +328,15 @@ DdResult device_set_cooperative_level(DisplayDevice* device, PlatformWindow* win
     if (!device || !sdl) return DDERR_NOHWND;
     device->window = window;
     device->fullScreen = fullScreen ? 1 : 0;
+    if (fullScreen) {
+        // Without a window manager nobody acts on the full-screen request, so the borderless
+        // window is made to cover the desktop first; with one, the request does the rest.
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(sdl), &desktop) == 0) {
+            SDL_SetWindowPosition(sdl, 0, 0);
+            SDL_SetWindowSize(sdl, desktop.w, desktop.h);
+        }
+    }
     if (SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return DDERR_GENERIC;
     return DD_OK;
 }
