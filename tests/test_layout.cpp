@@ -142,6 +142,7 @@ TEST_F(LayoutTest, JustificationSharesTheFreeWidth)
         {"<J>aaaa aaaaa <LINE>aaa bb<B></J>", {0, 49, 0, 0, 39}},  // LINE ends justification
         {"<R>aaaa aaa<B></R>", {200 - 79, 200 - 30}},      // right: the last space does not count
         {"<C>aaaa aaa <B></C>", {(200 - 88) / 2, (200 - 88) / 2 + 49}},
+        {"<C>aaaaaaaaaaaaaaaaaaaaaaaaa <B></C>", {-5}},  // cut to 200, plus its space: (200 - 209) / 2
     };
     for (const Case& c : cases) {
         Document* doc = lay_out(c.page);

@@ -223,8 +223,9 @@ void finish_line(Document* doc)
         } else if (doc->align == 2) {
             std::int64_t measured = 0;
             for (int i = 0; i < count; ++i) measured += items[i]->width + extra(items[i], true, true);
-            // Unsigned on purpose: a line wider than its room is pushed far right, as before.
-            first = static_cast<std::uint32_t>(w - measured) >> 1;
+            // A cut word with its space is wider than its room: half the excess goes to each
+            // side (an unsigned shift would throw the line some 2^31 pixels off the page).
+            first = (w - measured) >> 1;
         }
         std::uint32_t gap = 0, acc = 0;
         if (doc->align == 3) {
