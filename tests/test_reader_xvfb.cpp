@@ -90,21 +90,29 @@ TEST(ReaderUnderXvfb, DrawsThePanelPressesAButtonAndExits)
     ASSERT_GT(menu.width, 0);
     ASSERT_GT(exit.width, 0);
 
+    // SDL may make the window anew when it sets up its renderer, so only a visible window that
+    // stays is the reader's; every X call is bounded so a lost window fails instead of hanging.
     const std::string script =
         "set -u\n"
         "export XDG_CONFIG_HOME=\"$PWD/config\" SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11\n"
         // SDL's X11 back end leaves a libdbus block behind, which a leak check would count.
         "export ASAN_OPTIONS=detect_leaks=0\n"
+        "x() { timeout 10 \"$@\"; }\n"
         "\"$1\" & reader=$!\n"
-        "for i in $(seq 50); do w=$(xdotool search --name DWirlo 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.2; done\n"
+        "w=\n"
+        "for i in $(seq 150); do\n"
+        "  w=$(x xdotool search --onlyvisible --name DWirlo 2>/dev/null | tail -1)\n"
+        "  if [ -n \"$w\" ]; then sleep 1; x xdotool getwindowname $w >/dev/null 2>&1 && break; fi\n"
+        "  w=; sleep 0.2\n"
+        "done\n"
         "[ -n \"$w\" ] || { echo no window; kill $reader; exit 3; }\n"
         "sleep 2\n"
-        "xdotool mousemove --window $w $2 $3; sleep 0.5\n"
-        "import -window $w normal.png\n"
-        "xdotool mousedown 1; sleep 0.7\n"
-        "import -window $w held.png\n"
-        "xdotool mouseup 1; sleep 0.5\n"
-        "xdotool mousemove --window $w $4 $5; sleep 0.3; xdotool click 1\n"
+        "x xdotool mousemove --window $w $2 $3; sleep 0.5\n"
+        "x import -window $w normal.png\n"
+        "x xdotool mousedown 1; sleep 0.7\n"
+        "x import -window $w held.png\n"
+        "x xdotool mouseup 1; sleep 0.5\n"
+        "x xdotool mousemove --window $w $4 $5; sleep 0.3; x xdotool click 1\n"
         "for i in $(seq 50); do kill -0 $reader 2>/dev/null || break; sleep 0.2; done\n"
         "kill -0 $reader 2>/dev/null && { echo still running; kill $reader; }\n"
         "wait $reader; echo \"reader status $?\"\n";
