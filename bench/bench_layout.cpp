@@ -74,12 +74,7 @@ struct Fixture {
         if (!archive_write_file(path, members, &error)) std::fprintf(stderr, "%s\n", error.c_str());
         disk_open(path.c_str());
         unlink(path.c_str());
-        display = static_cast<Display*>(mem_alloc(sizeof(Display)));
-        display->width = 640;
-        display->height = 480;
-        display->bitsPerPixel = 32;
-        display->nextSpriteId = 1;
-        display->ddraw = device_create();
+        display = display_create_offscreen(640, 480, 32);
         display_set_current(display);
     }
 };

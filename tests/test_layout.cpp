@@ -59,22 +59,15 @@ protected:
     {
         settings_reset();
         layout_reset();
-        display = static_cast<Display*>(mem_alloc(sizeof(Display)));
-        display->width = 640;
-        display->height = 480;
-        display->bitsPerPixel = 32;
-        display->nextSpriteId = 1;
-        display->ddraw = device_create();
+        display = display_create_offscreen(640, 480, 32);
         display_set_current(display);
     }
     void TearDown() override
     {
         for (Document* d : docs) doc_free(d);
         disk_close();
-        sprite_free_all(display);
-        device_destroy(display->ddraw);
+        display_destroy(display);
         display_set_current(nullptr);
-        mem_free(display);
         layout_reset();
     }
     // Loads page text (a <B> and a line feed are added: the parser drops a file's last byte) from a

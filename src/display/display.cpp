@@ -223,24 +223,31 @@ void set_grey_palette(Display* d)
     check(d, device_set_palette(d->primary, d->palette));
 }
 
-}  // namespace
-
-Display* display_create(PlatformWindow* window, int width, int height, int bitsPerPixel, int fullScreen)
+// The record with the values every Display starts from; null when memory runs out.
+Display* new_display(int width, int height, int bitsPerPixel)
 {
     auto* d = static_cast<Display*>(mem_alloc(sizeof(Display)));
     if (!d) return nullptr;
-    d->cpuMHz = estimate_cpu_mhz();
-
     d->nextSpriteId = 1;
-    d->window = window;
     d->width = width;
     d->height = height;
     d->bitsPerPixel = bitsPerPixel;
-    d->fullScreen = fullScreen;
     d->titleColor = 0xFFFFFF;
     std::snprintf(d->titleFont, sizeof d->titleFont, "%s", "font1.bmp");
     d->screenRect = static_cast<Rect*>(mem_alloc(sizeof(Rect)));
     if (d->screenRect) *d->screenRect = Rect{0, 0, width, height};
+    return d;
+}
+
+}  // namespace
+
+Display* display_create(PlatformWindow* window, int width, int height, int bitsPerPixel, int fullScreen)
+{
+    Display* d = new_display(width, height, bitsPerPixel);
+    if (!d) return nullptr;
+    d->cpuMHz = estimate_cpu_mhz();
+    d->window = window;
+    d->fullScreen = fullScreen;
 
     log_write("[%s] cpu: ~%d MHz\n", log_time_stamp(), d->cpuMHz);
     log_write("[%s] initializing directdraw\n", log_time_stamp());
@@ -256,6 +263,17 @@ Display* display_create(PlatformWindow* window, int width, int height, int bitsP
     if (d->bitsPerPixel == 8) set_grey_palette(d);
 
     display_target_back_buffer(d);
+    d->colorKeying = 1;
+    return d;
+}
+
+Display* display_create_offscreen(int width, int height, int bitsPerPixel)
+{
+    Display* d = new_display(width, height, bitsPerPixel);
+    if (!d) return nullptr;
+    d->ddraw = device_create();
+    if (!d->ddraw) fatal_error(d, dd_error_text(DDERR_OUTOFMEMORY));
+    read_video_memory(d);
     d->colorKeying = 1;
     return d;
 }

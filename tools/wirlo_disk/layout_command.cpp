@@ -13,7 +13,6 @@
 #include "documents/document.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
-#include "platform/window.h"
 #include "vdisk/disk.h"
 
 const char* const kLayoutHelp =
@@ -178,32 +177,20 @@ int cmd_layout(int argc, char** argv)
     log_open(run.logPath.c_str());
     std::atexit(report_fatal_exit);
 
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    char error[256] = "";
     int status = 1;
-    PlatformWindow* window = nullptr;
-    Display* display = nullptr;
-    if (!platform_video_init(error, sizeof error)) {
-        std::fprintf(stderr, "wirlo-disk layout: no display: %s\n", error);
-    } else if (!(window = platform_window_create("wirlo-disk layout", 0, 0, 640, 480))) {
-        std::fprintf(stderr, "wirlo-disk layout: cannot create a window\n");
+    Display* display = display_create_offscreen(640, 480, 32);
+    display_set_current(display);
+    Document* doc = doc_load(page);
+    if (!doc) {
+        std::fprintf(stderr, "wirlo-disk layout: %s not found\n", page);
     } else {
-        display = display_create(window, 640, 480, 32, 0);
-        display_set_current(display);
-        Document* doc = doc_load(page);
-        if (!doc) {
-            std::fprintf(stderr, "wirlo-disk layout: %s not found\n", page);
-        } else {
-            doc_lay_out_view(doc, 0, 0, width, height, twoColumns ? 1 : 0);
-            print_layout(doc, twoColumns);
-            doc_free(doc);
-            status = 0;
-        }
-        display_destroy(display);
-        display_set_current(nullptr);
+        doc_lay_out_view(doc, 0, 0, width, height, twoColumns ? 1 : 0);
+        print_layout(doc, twoColumns);
+        doc_free(doc);
+        status = 0;
     }
-    platform_window_destroy(window);
-    platform_video_quit();
+    display_destroy(display);
+    display_set_current(nullptr);
     disk_close();
     log_close();
     run.finished = true;
