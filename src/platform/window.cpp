@@ -26,6 +26,7 @@ struct WindowState {
     int cursorCounter = 0;
     bool arrowCursor = true;
     bool captured = false;
+    int pointerShown = 1;
 };
 
 WindowState state;
@@ -240,6 +241,7 @@ void platform_video_quit()
     state.cursorCounter = 0;
     state.arrowCursor = true;
     state.captured = false;
+    state.pointerShown = 1;
     SDL_Quit();
 }
 
@@ -279,9 +281,13 @@ void platform_window_move(PlatformWindow* window, int x, int y)
 
 namespace {
 
+// The idle logic sets the cursor on every idle turn; SDL is only told when the answer changes.
 void apply_pointer_visibility()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(platform_pointer_visible() ? SDL_ENABLE : SDL_DISABLE);
+    int visible = platform_pointer_visible();
+    if (visible == state.pointerShown || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    state.pointerShown = visible;
 }
 
 }  // namespace
