@@ -1,10 +1,11 @@
 # Wirlo: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
-.PHONY: all deps configure build build-asan magazine run test test-fast rules fuzz bench clean
+.PHONY: all deps configure configure-test build build-test build-asan magazine run test test-fast rules fuzz bench clean
 
 JOBS ?= 2
 BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
+BENCH := build-bench
 FUZZ_SECONDS ?= 20
 
 all: build
@@ -16,11 +17,18 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DWIRLO_SANITIZE=ON -DWIRLO_BENCH=OFF >/dev/null
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DWIRLO_SANITIZE=ON -DWIRLO_BENCH=OFF -DWIRLO_WERROR=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_BENCH=OFF >/dev/null
+
+# The test trees treat warnings as errors; a plain build (make run, a packager's) does not.
+configure-test: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_BENCH=OFF -DWIRLO_WERROR=ON >/dev/null
+
+build-test: configure-test
+	@cmake --build $(BUILD) -j $(JOBS)
 
 # `make run` builds only what it starts: the reader and the sample issue (packed by the
 # build when its sources exist).
@@ -34,21 +42,24 @@ run: magazine
 rules:
 	@scripts/check-rules.sh
 
-test: rules build
+test: rules build-test
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory build-asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-test-fast: rules build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The inner loop: the unit and tool tests of the plain tree, without the X server ones.
+test-fast: rules build-test
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE xvfb
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ) -j $(JOBS)
 	@scripts/run-fuzzers.sh $(FUZZ)/fuzz $(FUZZ_SECONDS)
 
-bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=3 --benchmark_report_aggregates_only=true || exit 1; done
+bench: deps
+	@cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DWIRLO_TESTS=OFF -DWIRLO_BENCH=ON >/dev/null
+	@cmake --build $(BENCH) -j $(JOBS)
+	@for b in $(BENCH)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=3 --benchmark_report_aggregates_only=true || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(BENCH)

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "display/display.h"
-#include "documents/document.h"
+#include "base/document.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "sprites/sprite.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"

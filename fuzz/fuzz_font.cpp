@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "navigation/visited.h"
+#include "documents/visited.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

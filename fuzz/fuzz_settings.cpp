@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/settings_file.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display_fixture.h"
 #include "display/blit.h"
 #include "images/image.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "documents/bml.h"
-#include "documents/document.h"
+#include "markup/bml.h"
+#include "base/document.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display/display.h"
 #include "display/pixels.h"
 #include "platform/system.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "documents/document.h"
+#include "base/log.h"
+#include "base/document.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
 #include "sprites/sprite.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "documents/document.h"
+#include "base/document.h"
 #include "documents/export.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 

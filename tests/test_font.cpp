@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display_fixture.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 #include "test_support.h"

@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "images/image.h"
 #include "images/jpeg.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -65,7 +65,7 @@ TEST(LogDeathTest, FatalErrorWritesTheErrorLineAndExitsWithZero)
             log_open("wirlo.log");
             disk_open("wirlo.res");
             log_write("before\n");
-            fatal_error(nullptr, "Can't load SDL ! [100% sure] - file not found");
+            fatal_error(nullptr, "Can't load SDL ! [%s] - file not found", "100% sure");
         },
         ::testing::ExitedWithCode(0), "");
     std::string text = read_text_file("wirlo.log");

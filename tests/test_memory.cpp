@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "documents/document.h"
-#include "documents/memory.h"
-#include "documents/text.h"
+#include "base/document.h"
+#include "base/memory.h"
+#include "base/text.h"
 
 TEST(Memory, CountsFailedAllocationsButNotNullFrees)
 {

@@ -6,7 +6,7 @@
 
 #include "display/display.h"
 #include "display/pixels.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "documents/bml.h"
-#include "documents/document.h"
+#include "markup/bml.h"
+#include "base/document.h"
 #include "images/image.h"
 #include "test_support.h"
 #include "vdisk/disk.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "documents/bml.h"
-#include "documents/document.h"
+#include "markup/bml.h"
+#include "base/document.h"
 #include "images/image.h"
 #include "images/jpeg.h"
 #include "platform/music.h"

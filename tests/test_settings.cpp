@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/settings_file.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "test_support.h"
 
 namespace {

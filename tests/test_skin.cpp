@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "app/frame.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/pointer.h"
 #include "app/window_proc.h"
 #include "display/display.h"
 #include "images/image.h"
 #include "platform/display_device.h"
 #include "platform/window.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "sprites/panel.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"

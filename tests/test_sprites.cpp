@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display_fixture.h"
 #include "display/blit.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 #include "test_support.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "documents/document.h"
-#include "documents/memory.h"
-#include "navigation/visited.h"
+#include "base/document.h"
+#include "base/memory.h"
+#include "documents/visited.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 

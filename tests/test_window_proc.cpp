@@ -5,7 +5,7 @@
 #include "app/pointer.h"
 #include "app/window_proc.h"
 #include "platform/window.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "app/window_proc.h"
 #include "display/blit.h"
 #include "display/display.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "sprites/panel.h"
 #include "sprites/sprite.h"
 

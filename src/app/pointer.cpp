@@ -2,7 +2,7 @@
 #include "app/pointer.h"
 
 #include "platform/window.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "app/frame.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/pointer.h"
 #include "app/window_proc.h"
 #include "display/display.h"
 #include "documents/export.h"
-#include "navigation/visited.h"
+#include "documents/visited.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
 #include "vdisk/disk.h"

@@ -7,7 +7,7 @@
 #include "app/pointer.h"
 #include "display/display.h"
 #include "platform/window.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "sprites/panel.h"
 #include "sprites/sprite.h"
 

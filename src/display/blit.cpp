@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display/display.h"
 #include "images/image.h"
 #include "platform/display_device.h"
@@ -21,12 +21,6 @@ struct Placement {
 
 enum class Reject { Inclusive, Strict };
 
-[[noreturn]] void null_sprite(const char* format)
-{
-    char message[128];
-    std::snprintf(message, sizeof message, format, kNullSpriteName);
-    fatal_error(display_current(), message);
-}
 
 bool frame_in_table(int frame)
 {
@@ -91,7 +85,7 @@ int copy_result(DdResult r)
 
 int squeeze(Sprite* sprite, int x, int y, int frame, int amount, bool keepLeft)
 {
-    if (!sprite) null_sprite("Trying to blit NULL sprite! [%s]");
+    if (!sprite) fatal_error(display_current(), "Trying to blit NULL sprite! [%s]", kNullSpriteName);
     if (!frame_in_table(frame)) return 0;
     Display* d = sprite->display;
     if (!d) return 0;
@@ -173,7 +167,7 @@ void blend_surfaces(Display* display, DeviceSurface* target, int x, int y, Devic
 // rejection. False when nothing is to be drawn.
 bool place_whole_frame(Sprite* sprite, int x, int y, int frame, Rect* clip, Placement* p)
 {
-    if (!sprite) null_sprite("Trying to blit NULL sprite! [%s] [2]");
+    if (!sprite) fatal_error(display_current(), "Trying to blit NULL sprite! [%s] [2]", kNullSpriteName);
     if (!frame_in_table(frame) || !sprite->display) return false;
     clip = clip_or_target(sprite->display, clip);
     narrow_to_screen(sprite->display, clip);

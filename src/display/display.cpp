@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display/pixels.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "images/image.h"
 #include "platform/system.h"
 #include "sprites/sprite.h"
@@ -156,7 +156,7 @@ std::int32_t clamp_int32(std::int64_t v)
 
 void check(Display* d, DdResult result)
 {
-    if (result != DD_OK) fatal_error(d, dd_error_text(result));
+    if (result != DD_OK) fatal_error(d, "%s", dd_error_text(result));
 }
 
 std::int32_t estimate_cpu_mhz()
@@ -236,6 +236,8 @@ Display* new_display(int width, int height, int bitsPerPixel)
     std::snprintf(d->titleFont, sizeof d->titleFont, "%s", "font1.bmp");
     d->screenRect = static_cast<Rect*>(mem_alloc(sizeof(Rect)));
     if (d->screenRect) *d->screenRect = Rect{0, 0, width, height};
+    // A fatal error shuts the display down before anything else it releases.
+    fatal_on_teardown(FatalTeardown::Display, [](Display* display) { display_destroy(display); });
     return d;
 }
 
@@ -252,7 +254,7 @@ Display* display_create(PlatformWindow* window, int width, int height, int bitsP
     log_write("[%s] cpu: ~%d MHz\n", log_time_stamp(), d->cpuMHz);
     log_write("[%s] initializing directdraw\n", log_time_stamp());
     d->ddraw = device_create();
-    if (!d->ddraw) fatal_error(d, dd_error_text(DDERR_OUTOFMEMORY));
+    if (!d->ddraw) fatal_error(d, "%s", dd_error_text(DDERR_OUTOFMEMORY));
     read_video_memory(d);
 
     if (d->fullScreen) set_up_full_screen(d);
@@ -272,7 +274,7 @@ Display* display_create_offscreen(int width, int height, int bitsPerPixel)
     Display* d = new_display(width, height, bitsPerPixel);
     if (!d) return nullptr;
     d->ddraw = device_create();
-    if (!d->ddraw) fatal_error(d, dd_error_text(DDERR_OUTOFMEMORY));
+    if (!d->ddraw) fatal_error(d, "%s", dd_error_text(DDERR_OUTOFMEMORY));
     read_video_memory(d);
     d->colorKeying = 1;
     return d;

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display/display.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ DeviceSurface* make_surface(Display* d, int width, int height, int keyed)
     if (!d->ddraw) fatal_error(d, "bezsens");
     DeviceSurface* s = nullptr;
     DdResult r = device_create_surface(d->ddraw, width, height, d->bitsPerPixel, keyed, module.surfacesInSystemMemory, &s);
-    if (r != DD_OK) fatal_error(d, dd_error_text(r));
+    if (r != DD_OK) fatal_error(d, "%s", dd_error_text(r));
     return s;
 }
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display/display.h"
-#include "documents/bml.h"
-#include "documents/document.h"
+#include "markup/bml.h"
+#include "base/document.h"
 #include "sprites/sprite.h"
 
 namespace {

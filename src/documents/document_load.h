@@ -1,7 +1,7 @@
 // document_load.h -- loading and freeing Documents, their sprites, their view and the link queries
 #pragma once
 
-#include "display/rect.h"
+#include "base/rect.h"
 
 struct Document;
 struct Sprite;

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "documents/bml.h"
-#include "documents/document.h"
-#include "documents/memory.h"
+#include "markup/bml.h"
+#include "base/document.h"
+#include "base/memory.h"
 #include "vdisk/disk.h"
 
 namespace {

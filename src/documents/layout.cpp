@@ -6,11 +6,11 @@
 
 #include "display/display.h"
 #include "display/pixels.h"
-#include "documents/bml.h"
-#include "documents/document.h"
+#include "markup/bml.h"
+#include "base/document.h"
 #include "documents/document_load.h"
-#include "documents/memory.h"
-#include "setup/settings.h"
+#include "base/memory.h"
+#include "settings/settings.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/log.h"
-#include "documents/memory.h"
+#include "base/log.h"
+#include "base/memory.h"
 #include "images/jpeg.h"
 #include "vdisk/disk.h"
 

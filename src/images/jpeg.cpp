@@ -7,8 +7,8 @@
 
 #include <jpeglib.h>
 
-#include "app/log.h"
-#include "documents/memory.h"
+#include "base/log.h"
+#include "base/memory.h"
 #include "images/image.h"
 #include "vdisk/disk.h"
 

@@ -1,4 +1,4 @@
-// system.cpp -- local time, sleep and cycle counter on POSIX
+// system.cpp -- sleep and cycle counter on POSIX
 #include "platform/system.h"
 
 #include <ctime>
@@ -6,15 +6,6 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #endif
-
-void platform_local_time_text(char* out, std::size_t size)
-{
-    if (!out || size == 0) return;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    if (std::strftime(out, size, "%H:%M:%S", &local) == 0) out[0] = '\0';
-}
 
 void platform_sleep(unsigned ms)
 {

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display/blit.h"
 #include "display/display.h"
 #include "display/pixels.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "images/image.h"
 #include "platform/display_device.h"
 #include "sprites/sprite.h"
@@ -57,13 +57,6 @@ constexpr std::array<std::uint8_t, 256> make_char_map()
 }
 
 constexpr std::array<std::uint8_t, 256> kCharMap = make_char_map();
-
-[[noreturn]] void fail(Display* d, const char* format, const char* what)
-{
-    char message[512];
-    std::snprintf(message, sizeof message, format, what ? what : "");
-    fatal_error(d, message);
-}
 
 bool column_has_ink(const std::uint32_t* pixels, int width, int height, int column, std::uint32_t threshold)
 {
@@ -134,14 +127,14 @@ void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, i
         if (!last && s->frameX[g] + static_cast<std::int64_t>(s->frameWidth[g]) - left <= d->width) continue;
         if (!last) --g;
         // A glyph that fits no strip, or a 17th strip, has no place in the tables.
-        if (g < first || strip >= kSpriteMaxSurfaces) fail(d, "Can't add font! [%s]", file);
+        if (g < first || strip >= kSpriteMaxSurfaces) fatal_error(d, "Can't add font! [%s]", file ? file : "");
         for (int i = first; i <= g; ++i) {
             s->frameX[i] -= static_cast<std::int32_t>(left);
             s->frameSurface[i] = strip;
         }
         int stripWidth = std::max(1, s->frameX[g] + s->frameWidth[g]);
         std::uint32_t* part = crop_pixels(pixels, width, height, static_cast<int>(left), stripWidth);
-        if (!part) fail(d, "Error while creating surface - [%s]", file);
+        if (!part) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
         if (strip >= s->surfaceCount) s->surfaces[strip] = nullptr;
         sprite_make_surface(d, part, stripWidth, height, 1, &s->surfaces[strip], file);
         if (!last) left = s->frameX[g + 1];
@@ -172,7 +165,7 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     int glyphs = cut_glyphs(s, pixels, width, height, plain ? kPlainInk : kInk, &total);
     if (glyphs == 0) {
         mem_free(pixels);
-        fail(d, "Trying to load empty bitmap [%s] as a font!", s->file);
+        fatal_error(d, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
     }
     s->frameCount = static_cast<std::int8_t>(glyphs);
     s->param1 = std::max<std::int32_t>(static_cast<std::int32_t>(total / glyphs), kMinAdvance);
@@ -206,7 +199,7 @@ Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t
 {
     Sprite* s = sprite_load_strip(d, file, 0, 0, kCells, 1, 0, tinted ? 1 : 0,
                                   static_cast<std::uint32_t>(map_color(d, color)), existing);
-    if (!s) fail(d, "Can't add regular font! [%s]", existing ? existing->file : file);
+    if (!s) fatal_error(d, "Can't add regular font! [%s]", existing ? existing->file : file ? file : "");
     s->frameHeight[0] = kCellHeight;
     s->height = kCellHeight;
     s->param1 = kCellWidth;

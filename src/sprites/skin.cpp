@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display/display.h"
 #include "display/pixels.h"
-#include "documents/bml.h"
-#include "documents/document.h"
-#include "documents/memory.h"
+#include "markup/bml.h"
+#include "base/document.h"
+#include "base/memory.h"
 #include "images/image.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
@@ -139,13 +139,6 @@ void take_viewport_and_title(Display* d)
     }
 }
 
-[[noreturn]] void skin_fatal(Display* d, const char* format, const char* file)
-{
-    char message[512];
-    std::snprintf(message, sizeof message, format, file);
-    fatal_error(d, message);
-}
-
 }  // namespace
 
 int skin_load(Display* d, const char* file)
@@ -155,10 +148,10 @@ int skin_load(Display* d, const char* file)
     copy_text(d->startMusic, sizeof d->startMusic, "");
 
     Document* doc = doc_create(file);
-    if (!doc) skin_fatal(d, "Can't load SDL ! [%s] - not enought memory", file);
+    if (!doc) fatal_error(d, "Can't load SDL ! [%s] - not enought memory", file ? file : "");
     if (!bml_parse(doc)) {
         doc_destroy(doc);
-        skin_fatal(d, "Can't load SDL ! [%s] - file not found", file);
+        fatal_error(d, "Can't load SDL ! [%s] - file not found", file ? file : "");
     }
     for (const Item* item = doc->firstItem; item; item = item->next) apply(d, item);
     take_viewport_and_title(d);

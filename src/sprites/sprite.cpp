@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "display/display.h"
 #include "display/pixels.h"
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "images/image.h"
 #include "platform/display_device.h"
 #include "sprites/font.h"
@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kButtonFrames = 6;
 constexpr int kHiddenAboveLevel = 200;  // a rebuild hides bitmaps and animations above it
-
-[[noreturn]] void fail(Display* d, const char* format, const char* what)
-{
-    char message[512];
-    std::snprintf(message, sizeof message, format, what ? what : "");
-    fatal_error(d, message);
-}
 
 // Bounded copy into a sprite's own buffer; copying a buffer onto itself leaves it alone.
 void copy_text(char* out, std::size_t size, const char* text)
@@ -82,7 +75,7 @@ DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width,
                                    DeviceSurface** slot, const char* file)
 {
     DeviceSurface* s = picture_to_surface(d, pixels, width, height, keyed == 1, reusable(d, *slot));
-    if (!s) fail(d, "Error while creating surface - [%s]", file);
+    if (!s) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
     *slot = s;
     return s;
 }
@@ -92,11 +85,11 @@ Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprit
     Sprite* s = existing;
     if (!s) {
         s = sprite_new(d);
-        if (!s) fail(d, "Can't add new sprite! [%s] - probably not enought memory", file);
+        if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", file ? file : "");
     }
     const char* picture = existing ? existing->file : file;
     Image* image = load_image(picture);
-    if (!image) fail(d, "Error while loading bitmap - [%s] - probably file not found", picture);
+    if (!image) fatal_error(d, "Error while loading bitmap - [%s] - probably file not found", picture);
     if (!existing) {
         copy_text(s->file, kSpriteTextSize, file);
         s->name[0] = '\0';
@@ -207,7 +200,7 @@ Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, int x,
     copy_text(first, sizeof first, file);
     if (char* comma = std::strchr(first, ',')) *comma = '\0';
     Sprite* s = sprite_load_strip(d, first, x, y, 1, keyed, 0, 0, 0, existing);
-    if (!s) fail(d, "Can't add sprite! [%s]", first);
+    if (!s) fatal_error(d, "Can't add sprite! [%s]", first);
     finish(s, name, kSpriteBitmap, level, 1);
     s->color = -1;
     return s;
@@ -218,7 +211,7 @@ Sprite* sprite_add_button(Display* d, const char* file, const char* name, int x,
 {
     if (!d) return nullptr;
     Sprite* s = sprite_load_strip(d, file, x, y, 2, keyed, 1, 0, 0, existing);
-    if (!s) fail(d, "Can't add button! [%s]", existing ? existing->file : file);
+    if (!s) fatal_error(d, "Can't add button! [%s]", existing ? existing->file : file ? file : "");
     finish(s, name, kSpriteButton, level, 1);
     return s;
 }
@@ -228,7 +221,7 @@ Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, 
 {
     if (!d) return nullptr;
     Sprite* s = sprite_load_strip(d, file, x, y, 2, keyed, 0, 0, 0, existing);
-    if (!s) fail(d, "Can't add progress bar! [%s]", existing ? existing->file : file);
+    if (!s) fatal_error(d, "Can't add progress bar! [%s]", existing ? existing->file : file ? file : "");
     finish(s, name, kSpriteProgressBar, level, 1);
     return s;
 }
@@ -240,13 +233,13 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, in
     Sprite* s = existing;
     if (!s) {
         s = sprite_new(d);
-        if (!s) fail(d, "Can't add animation! [%s] - probably not enought memory", files);
+        if (!s) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
         // The whole list is kept, however long, so that a rebuild loads the same pictures.
         std::size_t length = std::strlen(files ? files : "");
         if (length >= static_cast<std::size_t>(kSpriteTextSize)) {
             mem_free(s->file);
             s->file = static_cast<char*>(mem_alloc(length + 1));
-            if (!s->file) fail(d, "Can't add animation! [%s] - probably not enought memory", files);
+            if (!s->file) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
         }
         copy_text(s->file, length + 1 > kSpriteTextSize ? length + 1 : kSpriteTextSize, files);
         s->name[0] = '\0';
@@ -262,7 +255,7 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, in
         char picture[kSpriteTextSize];
         std::snprintf(picture, sizeof picture, "%.*s", static_cast<int>(std::min<std::size_t>(length, kSpriteTextSize - 1)), p);
         Image* image = load_image(picture);
-        if (!image) fail(d, "Error while loading bitmap - [%s] - probably file not found", picture);
+        if (!image) fatal_error(d, "Error while loading bitmap - [%s] - probably file not found", picture);
         s->width = image->width;
         s->height = image->height;
         std::uint32_t* pixels = take_pixels(image);
@@ -303,7 +296,7 @@ Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width,
     Sprite* s = existing;
     if (!s) {
         s = sprite_new(d);
-        if (!s) fail(d, "Can't add new sprite! [%s] - probably not enought memory", name);
+        if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", name ? name : "");
     }
     s->x = x;
     s->y = y;
@@ -312,7 +305,7 @@ Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width,
     s->width = width;
     s->height = height;
     Image* blank = make_empty_image(name, width, height);
-    if (!blank) fail(d, "Error while creating surface - [%s]", name);
+    if (!blank) fatal_error(d, "Error while creating surface - [%s]", name ? name : "");
     sprite_make_surface(d, take_pixels(blank), width, height, s->keyed, &s->surface, name);
     finish(s, name, kSpriteCanvas, level, 0);
     s->color = -1;
@@ -327,7 +320,7 @@ Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, 
 {
     if (!d) return nullptr;
     Sprite* s = sprite_new(d);
-    if (!s) fail(d, "Can't add new sprite! [%s] - probably not enought memory", name);
+    if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", name ? name : "");
     copy_text(s->name, kSpriteTextSize, name);
     copy_text(s->file, kSpriteTextSize, name);
     s->x = x;
@@ -347,7 +340,7 @@ Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::i
 {
     if (!d) return nullptr;
     Sprite* s = sprite_new(d);
-    if (!s) fail(d, "Can't add new color! [%s] - probably not enought memory", name);
+    if (!s) fatal_error(d, "Can't add new color! [%s] - probably not enought memory", name ? name : "");
     copy_text(s->name, kSpriteTextSize, name);
     copy_text(s->file, kSpriteTextSize, name);
     s->color = from;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "display/rect.h"
+#include "base/rect.h"
 
 struct Display;
 struct DeviceSurface;

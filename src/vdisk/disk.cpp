@@ -1,6 +1,8 @@
 // disk.cpp -- virtual disk archive reader and DiskStreams
 #include "vdisk/disk.h"
 
+#include "base/log.h"
+
 #include <zlib.h>
 
 #include <cstdlib>
@@ -145,6 +147,7 @@ int disk_open_checked(const char* path, const char** reason)
         return 0;
     }
     disk.file = f;
+    fatal_on_teardown(FatalTeardown::Disk, [](Display*) { disk_close(); });
     return 1;
 }
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "commands.h"
-#include "documents/document.h"
+#include "base/document.h"
 #include "documents/export.h"
 #include "vdisk/disk.h"
 

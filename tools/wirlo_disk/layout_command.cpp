@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "commands.h"
 #include "display/display.h"
-#include "documents/bml.h"
-#include "documents/document.h"
+#include "markup/bml.h"
+#include "base/document.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
 #include "vdisk/disk.h"
@@ -36,26 +36,14 @@ namespace {
 struct LayoutRun {
     std::string logPath;
     bool tempLog = false;
-    bool finished = false;
 };
 
 LayoutRun run;
 
 // The reader ends on a fatal error with status 0; a tool must say it failed.
-void report_fatal_exit()
+[[noreturn]] void report_fatal_exit(const char* message)
 {
-    if (run.finished) return;
-    std::string text;
-    if (FILE* f = std::fopen(run.logPath.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-    }
-    std::size_t at = text.rfind("ERROR:");
-    std::string reason = at == std::string::npos ? "unknown" : text.substr(at + 7);
-    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-    std::fprintf(stderr, "wirlo-disk: the reader stopped: %s\n", reason.c_str());
+    std::fprintf(stderr, "wirlo-disk: the reader stopped: %s\n", message);
     std::fflush(stdout);
     if (run.tempLog) unlink(run.logPath.c_str());
     _exit(1);
@@ -175,7 +163,7 @@ int cmd_layout(int argc, char** argv)
         run.tempLog = fd >= 0;
     }
     log_open(run.logPath.c_str());
-    std::atexit(report_fatal_exit);
+    fatal_on_exit(report_fatal_exit);
 
     int status = 1;
     Display* display = display_create_offscreen(640, 480, 32);
@@ -193,7 +181,7 @@ int cmd_layout(int argc, char** argv)
     display_set_current(nullptr);
     disk_close();
     log_close();
-    run.finished = true;
+    fatal_on_exit(nullptr);
     if (run.tempLog) unlink(run.logPath.c_str());
     std::fflush(stdout);
     return status;

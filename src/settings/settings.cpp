@@ -1,10 +1,10 @@
 // settings.cpp -- the in-memory Settings and the store behind them (a settings file)
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "documents/memory.h"
+#include "base/memory.h"
 #include "platform/settings_file.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // document.cpp -- creating and destroying Documents and the operations on their item chain
-#include "documents/document.h"
+#include "base/document.h"
 
 #include <cstring>
 
-#include "documents/memory.h"
+#include "base/memory.h"
 
 Document* doc_create(const char* name)
 {

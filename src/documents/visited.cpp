@@ -1,5 +1,5 @@
 // visited.cpp -- the VisitedList, loaded with the BML parser and saved at shutdown
-#include "navigation/visited.h"
+#include "documents/visited.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "documents/bml.h"
-#include "documents/document.h"
-#include "documents/memory.h"
+#include "markup/bml.h"
+#include "base/document.h"
+#include "base/memory.h"
 
 namespace {
 

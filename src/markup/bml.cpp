@@ -1,11 +1,11 @@
 // bml.cpp -- the BML parser: characters, tokens, items, attributes and entities
-#include "documents/bml.h"
+#include "markup/bml.h"
 
 #include <cstring>
 
-#include "documents/document.h"
-#include "documents/memory.h"
-#include "documents/text.h"
+#include "base/document.h"
+#include "base/memory.h"
+#include "base/text.h"
 #include "vdisk/disk.h"
 
 const char* const kBmlTagNames[kBmlTagCount] = {

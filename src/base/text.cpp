@@ -1,5 +1,5 @@
 // text.cpp -- the small string helpers of the parser and its users
-#include "documents/text.h"
+#include "base/text.h"
 
 #include <cstring>
 

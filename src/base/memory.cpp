@@ -1,5 +1,5 @@
 // memory.cpp -- counting allocator
-#include "documents/memory.h"
+#include "base/memory.h"
 
 #include <cstdio>
 #include <cstdlib>
