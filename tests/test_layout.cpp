@@ -150,7 +150,7 @@ TEST_F(LayoutTest, LineFillerMakesAnEmptyLineOfTheFontHeight)
     Document* doc = lay_out("aaa<LINE>bbb");
     std::vector<const Item*> r = runs(doc);
     ASSERT_EQ(r.size(), 3u);
-    EXPECT_EQ(r[1]->state, 15);
+    EXPECT_EQ(r[1]->state, kItemStateFiller);
     EXPECT_STREQ(r[1]->text, "_");
     EXPECT_EQ(r[1]->y, 10);
     EXPECT_EQ(r[2]->y, 20);
@@ -245,14 +245,14 @@ TEST_F(LayoutTest, DotsFillTheLineOrFailTheTwoColumnAttempt)
     std::vector<const Item*> r = runs(doc);
     ASSERT_EQ(r.size(), 4u);
     // aaaa kept the space the failed attempt gave it: 151 left, n = (151 - 70 - 40) / 10.
-    EXPECT_EQ(r[1]->state, 15);
+    EXPECT_EQ(r[1]->state, kItemStateFiller);
     EXPECT_STREQ(r[1]->text, "....");
     EXPECT_EQ(r[1]->x, 49);
     EXPECT_EQ(r[2]->x, 98);
     EXPECT_EQ(r[3]->y, 10);  // the closing DOTS ends the line
 
     // A DOTS line that does not fit even in one column: 0, but the rest of the page is still
-    // laid out (the original stopped there and left it unplaced).
+    // laid out instead of being left unplaced.
     doc = load("aaaa<DOTS>aaaaaaa</DOTS>bb<B>cc");
     doc_prepare(doc);
     EXPECT_EQ(doc_layout(doc, 100), 0);

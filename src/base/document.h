@@ -19,14 +19,14 @@ struct Item {
     char* text;                  // text run, upper-cased tag name, filler or list string
     std::uint8_t tag;            // tag table index, 255 for an unknown tag
     std::uint8_t kind;           // 1 text run, 2 tag
-    std::uint8_t state;          // tags: 3 opening, 4 closing; text: 0, or 15 for a filler
+    std::uint8_t state;          // tags: 3 opening, 4 closing; text: 0, or kItemStateFiller
     std::int32_t width;
     std::int32_t height;
     std::int32_t lineHeight;     // on the first item of a laid-out line
     std::uint8_t imageLink;
     std::uint8_t breakAfter;     // the run ended at a line feed
     std::uint8_t spaceAfter;     // white space followed the run
-    std::uint8_t align;          // pictures 0 left, 1 right, 4 inline; fillers 3
+    std::uint8_t align;          // kItemAlign*: pictures left, right or inline; fillers
     std::int32_t x;
     std::int32_t y;
     std::int32_t spacing;
@@ -58,6 +58,19 @@ struct DocLink {
     std::int8_t image;     // the rectangle starts after a picture inside the link
     std::int32_t fixed;    // lies in a STAY region
 };
+
+// Item::align: where a picture floats, or what a run is.
+constexpr std::uint8_t kItemAlignLeft = 0;
+constexpr std::uint8_t kItemAlignRight = 1;
+constexpr std::uint8_t kItemAlignFiller = 3;
+constexpr std::uint8_t kItemAlignInline = 4;
+// Item::state of a run the layout inserted itself (leader dots, the rule of a LINE).
+constexpr std::uint8_t kItemStateFiller = 15;
+// Document::align: how the lines being laid out are aligned.
+constexpr std::int32_t kLineAlignLeft = 0;
+constexpr std::int32_t kLineAlignRight = 1;
+constexpr std::int32_t kLineAlignCenter = 2;
+constexpr std::int32_t kLineAlignJustify = 3;
 
 constexpr int kDocLineItems = 511;
 constexpr int kDocMaxLinks = 1024;

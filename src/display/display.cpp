@@ -146,8 +146,8 @@ const ErrorText kErrorTexts[] = {
 
 constexpr std::int64_t kLowVideoMemory = 6291456;    // below it animated pictures stay still
 constexpr std::int64_t kForce16VideoMemory = 4194304; // below it the screen drops to 16 bits
-constexpr unsigned kClockSleepMs = 50;                 // a tenth of the original's wait...
-constexpr std::int32_t kClockDivisor = 50000;          // ...and of its divisor, so MHz stay MHz
+constexpr unsigned kClockSleepMs = 50;                 // short enough not to delay start-up...
+constexpr std::int32_t kClockDivisor = 50000;          // ...cycles per 50 ms over this are MHz
 
 std::int32_t clamp_int32(std::int64_t v)
 {

@@ -10,7 +10,7 @@ struct PlatformWindow;
 struct Sprite;
 struct Image;
 
-// The one display context. Fields keep the original record's order.
+// The one display context, its fields in the order of the Display record.
 struct Display {
     Sprite* spriteHead;             // first sprite of the SpriteList; null when empty
     Sprite* spriteTail;             // last sprite

@@ -35,7 +35,7 @@ std::int64_t diff(std::int32_t a, std::int32_t b)
     return static_cast<std::int64_t>(a) - b;
 }
 
-// Back to a 32-bit screen coordinate, wrapping as the 32-bit original did.
+// Back to a 32-bit screen coordinate; it wraps rather than overflowing.
 std::int32_t narrow(std::int64_t v)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));

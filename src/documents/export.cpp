@@ -78,11 +78,11 @@ void write_line(Exporter& e)
     int width = e.lineRight - e.lineLeft;
     int total = 0;
     for (int i = 0; i < e.wordCount; ++i) total += text_length(e.words[i]) + 1;
-    if (e.align == 3) {
+    if (e.align == kLineAlignJustify) {
         if (e.wordCount > 0) write_justified(e, width);
     } else {
-        if (e.align == 1) put_spaces(e, e.regionRight - total);
-        if (e.align == 2) put_spaces(e, ((e.regionRight - e.regionLeft) - total) >> 1);
+        if (e.align == kLineAlignRight) put_spaces(e, e.regionRight - total);
+        if (e.align == kLineAlignCenter) put_spaces(e, ((e.regionRight - e.regionLeft) - total) >> 1);
         for (int i = 0; i < e.wordCount; ++i) {
             put_word(e, e.words[i]);
             std::fputc(' ', e.outFile);
@@ -142,8 +142,8 @@ void insert_dots(Exporter& e, Item* dots)
     filler->text = static_cast<char*>(arena_alloc(dots->owner->arena, static_cast<std::size_t>(n)));
     if (filler->text) std::memset(filler->text, '.', static_cast<std::size_t>(n));
     filler->kind = kItemText;
-    filler->state = 15;
-    filler->align = 3;
+    filler->state = kItemStateFiller;
+    filler->align = kItemAlignFiller;
     filler->spaceAfter = 1;
 }
 
@@ -152,33 +152,33 @@ void export_tag(Exporter& e, Item* item)
     int opening = item->state == kTagOpening;
     switch (item->tag) {
     case TAG_LINE:
-        if (e.align == 3) e.align = 0;
+        if (e.align == kLineAlignJustify) e.align = kLineAlignLeft;
         write_line(e);
         break;
     case TAG_R:
         write_line(e);
-        e.align = opening ? 1 : 0;
+        e.align = opening ? kLineAlignRight : kLineAlignLeft;
         break;
     case TAG_C:
         write_line(e);
-        e.align = opening ? 2 : 0;
+        e.align = opening ? kLineAlignCenter : kLineAlignLeft;
         break;
     case TAG_L:
         if (opening) {
             write_line(e);
-            e.align = 0;
+            e.align = kLineAlignLeft;
         } else {
-            e.align = 0;
+            e.align = kLineAlignLeft;
             write_line(e);
         }
         break;
     case TAG_J:
         if (opening) {
             write_line(e);
-            e.align = 3;
+            e.align = kLineAlignJustify;
         } else {
             // The last line of a justified paragraph is left-aligned.
-            e.align = 0;
+            e.align = kLineAlignLeft;
             write_line(e);
         }
         break;

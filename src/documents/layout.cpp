@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::uint8_t kFillerState = 15;
-constexpr std::uint8_t kAlignInline = 4;
 constexpr int kPictureLevel = 257;
 constexpr const char* kDefaultFont = "font1.bmp";
 
@@ -28,7 +26,8 @@ struct LayoutState {
 
 LayoutState state;
 
-// Positions wrap like the original's 32-bit registers instead of overflowing.
+// Positions are 32-bit screen coordinates: they wrap instead of overflowing (no undefined
+// behaviour on a hostile page, and the same places on every build).
 std::int32_t add32(std::int32_t a, std::int64_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -102,7 +101,7 @@ void prepare_text(Document* doc, Item* item, std::int32_t color)
     item->width = text_width(font, item->text);
     item->height = font ? font->height : 0;
     if (item->width > (doc->viewWidth >> 1)) doc->twoColumnsPossible = 0;
-    item->align = 0;
+    item->align = kItemAlignLeft;
 }
 
 void prepare_font(Document* doc, Item* item, std::int32_t color)
@@ -137,12 +136,12 @@ void prepare_picture(Document* doc, Item* item)
     for (Attribute* a = item->firstAttribute; a; a = a->next) {
         if (!a->value) continue;
         if (named(a, "NAME")) {
-            item->align = kAlignInline;
+            item->align = kItemAlignInline;
             name = a->value;
         } else if (named(a, "ALIGN")) {
-            if (!std::strcmp(a->value, "none")) item->align = kAlignInline;
-            else if (!std::strcmp(a->value, "left")) item->align = 0;
-            else if (!std::strcmp(a->value, "right")) item->align = 1;
+            if (!std::strcmp(a->value, "none")) item->align = kItemAlignInline;
+            else if (!std::strcmp(a->value, "left")) item->align = kItemAlignLeft;
+            else if (!std::strcmp(a->value, "right")) item->align = kItemAlignRight;
         } else if (named(a, "I")) {
             if (!std::strcmp(a->value, "1")) item->transparent = 1;
         } else if (named(a, "S")) {
@@ -213,14 +212,14 @@ void finish_line(Document* doc)
     Item** items = doc->lineItems;
     if (static_cast<std::int64_t>(doc->penY) + h > 0) {
         std::int64_t first = 0;
-        if (doc->align == 1) {
+        if (doc->align == kLineAlignRight) {
             std::int64_t measured = 0;
             for (int i = 0; i < count; ++i) {
                 measured += items[i]->width;
                 if (i < count - 1) measured += extra(items[i], true, true);
             }
             first = w - measured;
-        } else if (doc->align == 2) {
+        } else if (doc->align == kLineAlignCenter) {
             std::int64_t measured = 0;
             for (int i = 0; i < count; ++i) measured += items[i]->width + extra(items[i], true, true);
             // A cut word with its space is wider than its room: half the excess goes to each
@@ -228,7 +227,7 @@ void finish_line(Document* doc)
             first = (w - measured) >> 1;
         }
         std::uint32_t gap = 0, acc = 0;
-        if (doc->align == 3) {
+        if (doc->align == kLineAlignJustify) {
             if (!items[count - 1]->spaceAfter) items[count - 1]->spaceAfter = 1;
             std::uint32_t k = 0;
             std::int64_t sum = 0;
@@ -236,7 +235,8 @@ void finish_line(Document* doc)
                 if (items[i]->spaceAfter) ++k;
                 sum += items[i]->width;
             }
-            // 16.16 fixed point in 32 unsigned bits, as the original computed it.
+            // 16.16 fixed point in 32 unsigned bits: the gaps of a justified line add up to its width
+            // with the same rounding on every line.
             std::uint32_t free = static_cast<std::uint32_t>(w - sum) * 65536u;
             gap = k < 2 ? free : free / (k - 1);
         }
@@ -246,7 +246,7 @@ void finish_line(Document* doc)
         for (int i = 0; i < count; ++i) {
             Item* item = items[i];
             std::int64_t at;
-            if (doc->align == 3) {
+            if (doc->align == kLineAlignJustify) {
                 at = acc >> 16;
                 item->x = add32(doc->lineLeft, at);
                 acc += static_cast<std::uint32_t>(item->width) * 65536u;
@@ -322,11 +322,11 @@ void place_item(Document* doc, Item* item)
         item->linkTarget = doc->openLinkTarget;
         item->linkDescription = doc->openLinkDescription;
         item->imageLink = static_cast<std::uint8_t>(doc->linkHasImage);
-        bool floating = item->kind == kItemTag && item->align != kAlignInline;
+        bool floating = item->kind == kItemTag && item->align != kItemAlignInline;
         if (floating) {
             std::int32_t used = (doc->lineRight - doc->lineLeft) - doc->lineRemaining;
             std::int32_t half = item->spacing >> 1;
-            if (item->align == 0) {
+            if (item->align == kItemAlignLeft) {
                 if (item->picture && doc->penY != 0) {
                     item->x = doc->lineLeft + half;
                     item->y = doc->penY;
@@ -468,7 +468,7 @@ int doc_prepare(Document* doc)
     doc->openLink = 0;
     for (Item* item = doc->firstItem; item; item = item->next) {
         std::int32_t color = static_cast<std::int32_t>(doc->openLink == 1 ? doc->linkColor : doc->textColor);
-        item->align = kAlignInline;
+        item->align = kItemAlignInline;
         if (item->kind == kItemText) {
             prepare_text(doc, item, color);
             continue;
@@ -550,7 +550,7 @@ int doc_layout(Document* doc, int width)
             state.currentFont = item->font;
             break;
         case TAG_LINE:
-            if (doc->align == 3) doc->align = 0;
+            if (doc->align == kLineAlignJustify) doc->align = kLineAlignLeft;
             if (doc->lineItemCount) finish_line(doc);
             if (doc_insert_filler(doc, item, '_', 1, state.currentFont, nullptr)) {
                 item = item->next;
@@ -560,23 +560,23 @@ int doc_layout(Document* doc, int width)
             break;
         case TAG_R:
             finish_line(doc);
-            doc->align = open ? 1 : 0;
+            doc->align = open ? kLineAlignRight : kLineAlignLeft;
             break;
         case TAG_C:
             finish_line(doc);
-            doc->align = open ? 2 : 0;
+            doc->align = open ? kLineAlignCenter : kLineAlignLeft;
             break;
         case TAG_L:
             finish_line(doc);
-            doc->align = 0;
+            doc->align = kLineAlignLeft;
             break;
         case TAG_J:
             if (open) {
                 finish_line(doc);
-                doc->align = 3;
+                doc->align = kLineAlignJustify;
             } else {
                 // The last line of a justified paragraph is left-aligned.
-                doc->align = 0;
+                doc->align = kLineAlignLeft;
                 finish_line(doc);
             }
             break;
@@ -701,8 +701,8 @@ int doc_insert_filler(Document* doc, Item* after, char character, int count, Spr
     Item* filler = item_insert_after(after);
     if (!filler) return 0;
     filler->kind = kItemText;
-    filler->state = kFillerState;
-    filler->align = 3;
+    filler->state = kItemStateFiller;
+    filler->align = kItemAlignFiller;
     filler->spaceAfter = 1;
     filler->text = static_cast<char*>(arena_alloc(doc->arena, static_cast<std::size_t>(count) + 1));
     if (filler->text) std::memset(filler->text, character, static_cast<std::size_t>(count));
@@ -720,7 +720,7 @@ void doc_remove_fillers(Document* doc)
     Item* item = doc->firstItem;
     while (item) {
         Item* next = item->next;
-        if (item->kind == kItemText && item->state == kFillerState) doc_remove_item(doc, item);
+        if (item->kind == kItemText && item->state == kItemStateFiller) doc_remove_item(doc, item);
         item = next;
     }
 }

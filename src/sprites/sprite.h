@@ -26,7 +26,7 @@ constexpr std::uint8_t kSpriteCanvas = 8;
 constexpr std::uint8_t kSpriteAnimation = 9;
 constexpr std::uint8_t kSpriteColor = 10;       // a colour replacement of the skin
 
-// One graphic resource. Fields keep the original record's order and types.
+// One graphic resource, its fields in the order and types of the Sprite record.
 struct Sprite {
     char* name;                  // own 128-byte buffer; "" until set
     char* file;                  // own buffer (128 bytes, longer for a long animation list); "" when none

@@ -80,7 +80,7 @@ void print_layout(const Document* doc, bool twoColumnsAsked)
         char kind;
         const char* text;
         if (item->kind == kItemText) {
-            kind = item->state == 15 ? 'F' : 'T';
+            kind = item->state == kItemStateFiller ? 'F' : 'T';
             text = item->text;
         } else if (item->kind == kItemTag && (item->tag == TAG_IMG || item->tag == TAG_ANIM)) {
             kind = 'P';
