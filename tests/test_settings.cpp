@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/log.h"
 #include "platform/settings_file.h"
 #include "settings/settings.h"
 #include "test_support.h"
@@ -128,4 +129,17 @@ TEST_F(SettingsTest, NullStoreAndUnwritableFolder)
     std::filesystem::create_directories(path);
     EXPECT_EQ(settings_start(), 1);
     EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST_F(SettingsTest, AFailedSaveIsLoggedAndTheValuesStayInMemory)
+{
+    // A plain file where the settings folder should be: nothing can be saved.
+    write_text_file(dir.path() + "/config", "not a folder");
+    ASSERT_EQ(log_open((dir.path() + "/wirlo.log").c_str()), 1);
+    settings().pagefx = 0;
+    EXPECT_EQ(settings_save(), 1);
+    log_close();
+    EXPECT_EQ(settings().pagefx, 0);
+    std::string log = read_text_file(dir.path() + "/wirlo.log");
+    EXPECT_NE(log.find("] settings could not be saved to '" + path + "'\n"), std::string::npos) << log;
 }

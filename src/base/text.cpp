@@ -43,3 +43,18 @@ char* replace_all(char* str, const char* pattern, char ch)
     }
     return str;
 }
+
+std::int32_t text_to_int(const char* text)
+{
+    if (!text) return 0;
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    std::int64_t v = 0;
+    while (*text >= '0' && *text <= '9') {
+        v = v * 10 + (*text++ - '0');
+        if (v > 0x80000000LL) v = 0x80000000LL;
+    }
+    if (negative) v = -v;
+    return v > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(v);
+}

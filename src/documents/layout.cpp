@@ -10,6 +10,7 @@
 #include "base/document.h"
 #include "documents/document_load.h"
 #include "base/memory.h"
+#include "base/text.h"
 #include "settings/settings.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
@@ -36,21 +37,6 @@ std::int32_t add32(std::int32_t a, std::int64_t b)
 std::int32_t clamp32(std::int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
-}
-
-// atoi without its overflow: optional sign, decimal digits, 0 when none; held to 32 bits.
-std::int32_t attr_int(const char* text)
-{
-    if (!text) return 0;
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    std::int64_t v = 0;
-    while (*text >= '0' && *text <= '9') {
-        v = v * 10 + (*text++ - '0');
-        if (v > 0x80000000LL) v = 0x80000000LL;
-    }
-    return clamp32(negative ? -v : v);
 }
 
 bool is_tag(const Item* item, int tag)
@@ -145,11 +131,11 @@ void prepare_picture(Document* doc, Item* item)
         } else if (named(a, "I")) {
             if (!std::strcmp(a->value, "1")) item->transparent = 1;
         } else if (named(a, "S")) {
-            doc->imageSpacing = item->spacing = attr_int(a->value);
+            doc->imageSpacing = item->spacing = text_to_int(a->value);
         } else if (fromAnimation && named(a, "M")) {
-            loopMode = attr_int(a->value);
+            loopMode = text_to_int(a->value);
         } else if (fromAnimation && named(a, "F")) {
-            delay = attr_int(a->value);
+            delay = text_to_int(a->value);
         }
     }
     if (!name) return;
@@ -373,9 +359,9 @@ void open_page(Document* doc, Item* item, int width)
     for (Attribute* a = item->firstAttribute; a; a = a->next) {
         if (!a->value) continue;
         if (named(a, "START")) {
-            doc->regionLeft = clamp32(static_cast<std::int64_t>(attr_int(a->value)) * width / 100);
+            doc->regionLeft = clamp32(static_cast<std::int64_t>(text_to_int(a->value)) * width / 100);
         } else if (named(a, "END")) {
-            doc->regionRight = clamp32(static_cast<std::int64_t>(attr_int(a->value)) * width / 100);
+            doc->regionRight = clamp32(static_cast<std::int64_t>(text_to_int(a->value)) * width / 100);
         } else if (named(a, "Y")) {
             if (a->value[0] == '#') {
                 for (Item* anchor = doc->anchors ? doc->anchors->firstItem : nullptr; anchor; anchor = anchor->next)
@@ -384,10 +370,10 @@ void open_page(Document* doc, Item* item, int width)
                         break;
                     }
             } else {
-                y = attr_int(a->value);
+                y = text_to_int(a->value);
             }
         } else if (named(a, "STAY")) {
-            doc->regionStay = attr_int(a->value);
+            doc->regionStay = text_to_int(a->value);
             if (doc->regionStay == 1) doc->stay = 1;
         }
     }

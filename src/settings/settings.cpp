@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/log.h"
 #include "base/memory.h"
+#include "base/text.h"
 #include "platform/settings_file.h"
 
 namespace {
@@ -87,15 +89,25 @@ int settings_read_int(SettingsStore* store, const char* name, int* value)
     char text[100];
     const char* key = key_of(store);
     if (!key || !value || !platform_settings_read(key, name, text, sizeof text)) return 0;
-    *value = std::atoi(text);
+    *value = text_to_int(text);
     return 1;
 }
+
+namespace {
+
+// The reader goes on with the values in memory; the log says why they will not be there next run.
+void report_unsaved()
+{
+    log_write("[%s] settings could not be saved to '%s'\n", log_time_stamp(), platform_settings_path());
+}
+
+}  // namespace
 
 int settings_write(SettingsStore* store, const char* name, const char* text)
 {
     if (!store) return 0;
     const char* key = key_of(store);
-    if (key && name && text) platform_settings_write(key, &name, &text, 1);
+    if (key && name && text && !platform_settings_write(key, &name, &text, 1)) report_unsaved();
     return 1;
 }
 
@@ -112,7 +124,7 @@ int settings_save()
         names[i] = mainSettings[i].name;
         values[i] = texts[i];
     }
-    platform_settings_write(key, names, values, count);
+    if (!platform_settings_write(key, names, values, count)) report_unsaved();
     return 1;
 }
 

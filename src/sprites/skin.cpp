@@ -2,7 +2,6 @@
 #include "sprites/skin.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/log.h"
@@ -11,6 +10,7 @@
 #include "markup/bml.h"
 #include "base/document.h"
 #include "base/memory.h"
+#include "base/text.h"
 #include "images/image.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
@@ -53,14 +53,14 @@ SkinTag read_attributes(const Item* item)
         const char* n = a->name;
         if (!std::strcmp(n, "FILE")) tag.file = v;
         else if (!std::strcmp(n, "NAME")) tag.name = v;
-        else if (!std::strcmp(n, "X")) tag.x = std::atoi(v);
-        else if (!std::strcmp(n, "Y")) tag.y = std::atoi(v);
-        else if (!std::strcmp(n, "T")) tag.t = std::atoi(v);
-        else if (!std::strcmp(n, "G")) tag.g = std::atoi(v);
-        else if (!std::strcmp(n, "W")) tag.w = std::atoi(v);
-        else if (!std::strcmp(n, "H")) tag.h = std::atoi(v);
-        else if (!std::strcmp(n, "M")) tag.m = std::atoi(v);
-        else if (!std::strcmp(n, "S")) tag.s = std::atoi(v);
+        else if (!std::strcmp(n, "X")) tag.x = text_to_int(v);
+        else if (!std::strcmp(n, "Y")) tag.y = text_to_int(v);
+        else if (!std::strcmp(n, "T")) tag.t = text_to_int(v);
+        else if (!std::strcmp(n, "G")) tag.g = text_to_int(v);
+        else if (!std::strcmp(n, "W")) tag.w = text_to_int(v);
+        else if (!std::strcmp(n, "H")) tag.h = text_to_int(v);
+        else if (!std::strcmp(n, "M")) tag.m = text_to_int(v);
+        else if (!std::strcmp(n, "S")) tag.s = text_to_int(v);
         else if (!std::strcmp(n, "SRC")) tag.src = v;
         else if (!std::strcmp(n, "DST")) tag.dst = v;
         else if (!std::strcmp(n, "MUSIC") && !std::strcmp(item->text, "BUTTON")) remember_music(tag.name, v);
@@ -89,37 +89,45 @@ void load_link_background(Display* d, const char* file)
     d->linkBackground = picture;
 }
 
+struct Keyword {
+    const char* name;
+    void (*apply)(Display* d, const SkinTag& tag);
+};
+
+const Keyword kKeywords[] = {
+    {"BITMAP", [](Display* d, const SkinTag& t) { sprite_add_bitmap(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr); }},
+    {"BUTTON",
+     [](Display* d, const SkinTag& t) {
+         if (std::strcmp(t.file, "none") != 0) sprite_add_button(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr);
+     }},
+    {"PROGRESSBAR",
+     [](Display* d, const SkinTag& t) { sprite_add_progress_bar(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr); }},
+    {"EMPTY", [](Display* d, const SkinTag& t) { sprite_add_empty(d, t.name, t.x, t.y, t.w, t.h); }},
+    {"CURSORNORMAL", [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursornormal"); }},
+    {"CURSORLINK", [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursorlink"); }},
+    {"CURSORHIDE", [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursorhide"); }},
+    {"TITLECOLOR", [](Display* d, const SkinTag& t) { d->titleColor = parse_color(t.name); }},
+    {"TITLEFONT", [](Display* d, const SkinTag& t) { copy_text(d->titleFont, sizeof d->titleFont, t.name); }},
+    {"REPLACECOLOR",
+     [](Display* d, const SkinTag& t) { sprite_add_color(d, "color", parse_color(t.src), t.dst ? parse_color(t.dst) : 0); }},
+    {"STARTCOVER", [](Display* d, const SkinTag& t) { copy_text(d->startCover, sizeof d->startCover, t.file); }},
+    {"ENDCOVER", [](Display* d, const SkinTag& t) { copy_text(d->endCover, sizeof d->endCover, t.file); }},
+    {"STARTMUSIC", [](Display* d, const SkinTag& t) { copy_text(d->startMusic, sizeof d->startMusic, t.file); }},
+    // Accepted and unused: the first page is always "index.bml".
+    {"STARTDOC", [](Display*, const SkinTag&) {}},
+    {"LINKBGND", [](Display* d, const SkinTag& t) { load_link_background(d, t.file); }},
+};
+
 void apply(Display* d, const Item* item)
 {
     const char* k = item->text;
     if (!k) return;
-    bool known = !std::strcmp(k, "BITMAP") || !std::strcmp(k, "BUTTON") || !std::strcmp(k, "PROGRESSBAR") ||
-                 !std::strcmp(k, "EMPTY") || !std::strcmp(k, "CURSORNORMAL") || !std::strcmp(k, "CURSORLINK") ||
-                 !std::strcmp(k, "CURSORHIDE") || !std::strcmp(k, "TITLECOLOR") || !std::strcmp(k, "TITLEFONT") ||
-                 !std::strcmp(k, "REPLACECOLOR") || !std::strcmp(k, "STARTCOVER") || !std::strcmp(k, "ENDCOVER") ||
-                 !std::strcmp(k, "STARTMUSIC") || !std::strcmp(k, "STARTDOC") || !std::strcmp(k, "LINKBGND");
-    if (!known) return;
     // Every item is compared, text runs and closing tags too: a word equal to a keyword acts.
-    SkinTag tag = read_attributes(item);
-
-    if (!std::strcmp(k, "BITMAP")) sprite_add_bitmap(d, tag.file, tag.name, tag.x, tag.y, tag.t, tag.g, nullptr);
-    else if (!std::strcmp(k, "BUTTON")) {
-        if (std::strcmp(tag.file, "none") != 0) sprite_add_button(d, tag.file, tag.name, tag.x, tag.y, tag.t, tag.g, nullptr);
-    } else if (!std::strcmp(k, "PROGRESSBAR"))
-        sprite_add_progress_bar(d, tag.file, tag.name, tag.x, tag.y, tag.t, tag.g, nullptr);
-    else if (!std::strcmp(k, "EMPTY")) sprite_add_empty(d, tag.name, tag.x, tag.y, tag.w, tag.h);
-    else if (!std::strcmp(k, "CURSORNORMAL")) add_cursor(d, tag, "cursornormal");
-    else if (!std::strcmp(k, "CURSORLINK")) add_cursor(d, tag, "cursorlink");
-    else if (!std::strcmp(k, "CURSORHIDE")) add_cursor(d, tag, "cursorhide");
-    else if (!std::strcmp(k, "TITLECOLOR")) d->titleColor = parse_color(tag.name);
-    else if (!std::strcmp(k, "TITLEFONT")) copy_text(d->titleFont, sizeof d->titleFont, tag.name);
-    else if (!std::strcmp(k, "REPLACECOLOR"))
-        sprite_add_color(d, "color", parse_color(tag.src), tag.dst ? parse_color(tag.dst) : 0);
-    else if (!std::strcmp(k, "STARTCOVER")) copy_text(d->startCover, sizeof d->startCover, tag.file);
-    else if (!std::strcmp(k, "ENDCOVER")) copy_text(d->endCover, sizeof d->endCover, tag.file);
-    else if (!std::strcmp(k, "STARTMUSIC")) copy_text(d->startMusic, sizeof d->startMusic, tag.file);
-    else if (!std::strcmp(k, "LINKBGND")) load_link_background(d, tag.file);
-    // STARTDOC is accepted and unused: the first page is always "index.bml".
+    for (const Keyword& keyword : kKeywords) {
+        if (std::strcmp(k, keyword.name) != 0) continue;
+        keyword.apply(d, read_attributes(item));
+        return;
+    }
 }
 
 void take_viewport_and_title(Display* d)

@@ -1,6 +1,7 @@
 // archive_commands.cpp -- pack, list, verify, which and extract
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,10 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int fail(const char* format, const char* a = "", const char* b = "")
+__attribute__((format(printf, 1, 2))) int fail(const char* format, ...)
 {
     std::fprintf(stderr, "wirlo-disk: ");
-    std::fprintf(stderr, format, a, b);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
     std::fprintf(stderr, "\n");
     return 1;
 }
@@ -46,14 +50,6 @@ bool is_text_member(const std::string& name)
     return ends(".bml") || ends(".sdl") || ends(".hdp");
 }
 
-bool begins_with_nocase(const std::string& s, const std::string& prefix)
-{
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(prefix[i]))) return false;
-    return true;
-}
-
 // Names of the order list, one a line; blank lines and lines starting with '#' are skipped.
 bool read_order(const char* path, std::vector<std::string>* names)
 {
@@ -68,19 +64,24 @@ bool read_order(const char* path, std::vector<std::string>* names)
     return true;
 }
 
-void warn_members(const std::vector<ArchiveMember>& members)
+void warn_text_members(const std::vector<ArchiveMember>& members)
 {
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const auto& m = members[i];
+    for (const auto& m : members) {
         if (is_text_member(m.name) && (m.data.empty() || m.data.back() != '\n'))
             std::fprintf(stderr, "warning: %s does not end with a line feed; the reader never reads the last byte of a member\n", m.name.c_str());
-        for (std::size_t j = 0; j < i; ++j) {
-            if (begins_with_nocase(members[j].name, m.name)) {
-                std::fprintf(stderr, "warning: %s is shadowed: the reader opens %s for that name\n", m.name.c_str(), members[j].name.c_str());
-                break;
-            }
-        }
     }
+}
+
+// Asks the reader's own lookup, on the archive just written, which entry each name opens.
+void warn_shadowed_members(const char* archive)
+{
+    if (!disk_open(archive)) return;
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        int found = disk_find(disk_entry_name(i));
+        if (found != i && found >= 0)
+            std::fprintf(stderr, "warning: %s is shadowed: the reader opens %s for that name\n", disk_entry_name(i), disk_entry_name(found));
+    }
+    disk_close();
 }
 
 bool open_archive(const char* path)
@@ -143,9 +144,10 @@ int cmd_pack(int argc, char** argv)
         if (!read_file(fs::path(dir) / n, &m.data)) return fail("pack: cannot read %s", n.c_str());
         members.push_back(std::move(m));
     }
-    warn_members(members);
+    warn_text_members(members);
     std::string error;
     if (!archive_write_file(output, members, &error)) return fail("pack: %s", error.c_str());
+    warn_shadowed_members(output);
     std::printf("packed %zu members into %s\n", members.size(), output);
     return 0;
 }

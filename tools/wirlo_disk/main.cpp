@@ -18,7 +18,7 @@ const Command commands[] = {
      "pack every file below DIR into FILE, sorted by name; LIST (one name a line)\n"
      "      puts those members first, in its order, since the reader's lookup takes\n"
      "      the first entry whose name begins with the name asked for"},
-    {"list", cmd_list, "list FILE", "print each member: index, size, offset, name"},
+    {"list", cmd_list, "list FILE", "print each member: index, size, name"},
     {"verify", cmd_verify, "verify FILE", "check the archive as the reader does; exit 0 when valid"},
     {"which", cmd_which, "which FILE NAME", "tell which entry the reader opens for NAME, or that it falls back to a loose file"},
     {"extract", cmd_extract, "extract FILE DIR", "write every member into DIR"},
