@@ -12,7 +12,6 @@
 #include "display/display.h"
 #include "images/bmp_writer.h"
 #include "platform/display_device.h"
-#include "platform/window.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 
@@ -52,24 +51,21 @@ void prepare_pictures()
     write_bmp("cursor.bmp", 32, 32, cursor);
 }
 
+// A full-screen Display on the null back-end: the blits are measured, nothing is shown.
 struct BenchDisplay {
-    PlatformWindow* window = nullptr;
     Display* display = nullptr;
     explicit BenchDisplay(int bits)
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
         prepare_pictures();
-        char error[256];
-        if (!platform_video_init(error, sizeof error)) return;
-        window = platform_window_create("wirlo bench", 0, 0, 640, 480);
-        display = display_create(window, 640, 480, bits, 1);
+        device_use_backend(DeviceBackend::Null);
+        display = display_create(nullptr, 640, 480, bits, 1);
+        device_use_backend(DeviceBackend::Sdl);
         display_set_current(display);
     }
     ~BenchDisplay()
     {
         display_destroy(display);
         display_set_current(nullptr);
-        platform_window_destroy(window);
     }
 };
 

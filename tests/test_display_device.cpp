@@ -1,10 +1,11 @@
-// test_display_device.cpp -- the software display device: blits, clipping, fills, locks, lost surfaces
+// test_display_device.cpp -- the software display device: blits, clipping, fills, locks, lost surfaces, null back-end
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/display_device.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -224,4 +225,72 @@ TEST_F(DeviceFixture, VideoMemoryFigureAndItsHook)
     device_test_set_free_video_memory(4194304);
     device_available_video_memory(device, &total, &free);
     EXPECT_EQ(free, 4194304);
+}
+
+// Every screen mode on the null back-end: no window, SDL's video never started, and presenting
+// checks its arguments but leaves the back buffer as it was.
+TEST(NullBackend, MakesEveryModeWithoutVideoAndPresentsNothing)
+{
+    ASSERT_EQ(platform_video_started(), 0) << "an earlier test started SDL's video";
+    const struct {
+        int fullScreen;
+        int bits;    // the mode's depth full screen; windowed the primary's is always 32
+    } modes[] = {{0, 32}, {1, 8}, {1, 16}, {1, 32}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(testing::Message() << "fullScreen " << m.fullScreen << ", " << m.bits << " bits");
+        DisplayDevice* device = device_create(DeviceBackend::Null);
+        DeviceSurface* primary = nullptr;
+        EXPECT_EQ(device_create_primary(device, 640, 480, &primary), DDERR_NOCOOPERATIVELEVELSET);
+        ASSERT_EQ(device_set_cooperative_level(device, nullptr, m.fullScreen), DD_OK);
+        if (m.fullScreen) {
+            ASSERT_EQ(device_set_display_mode(device, 640, 480, m.bits), DD_OK);
+        }
+        ASSERT_EQ(device_create_primary(device, 640, 480, &primary), DD_OK);
+        EXPECT_EQ(primary->width, 640);
+        EXPECT_EQ(primary->height, 480);
+        EXPECT_EQ(primary->bitsPerPixel, m.bits);
+
+        DeviceSurface* back = nullptr;
+        if (m.fullScreen) {
+            ASSERT_EQ(device_get_attached_back_buffer(primary, &back), DD_OK);
+        } else {
+            EXPECT_EQ(device_get_attached_back_buffer(primary, &back), DDERR_NOTFOUND);
+            ASSERT_EQ(device_create_surface(device, 640, 480, m.bits, 0, 0, &back), DD_OK);
+        }
+        EXPECT_EQ(back->bitsPerPixel, m.bits);
+        EXPECT_EQ(back->greenMask, m.bits == 16 ? 0x07E0 : 0);
+        std::uint8_t entries[256][4] = {};
+        DevicePalette* palette = nullptr;
+        ASSERT_EQ(device_create_palette(device, entries, &palette), DD_OK);
+        EXPECT_EQ(device_set_palette(primary, palette), DD_OK);
+
+        device_fill(back, nullptr, 0x5A3C);
+        device_line(back, 0, 0, 639, 479, 0x0102);
+        std::vector<std::uint8_t> frame(back->pixels, back->pixels + static_cast<std::size_t>(back->pitch) * back->height);
+        EXPECT_EQ(device_present(primary, back), DD_OK);
+        EXPECT_EQ(device_present(back, back), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(std::vector<std::uint8_t>(back->pixels, back->pixels + frame.size()), frame);
+
+        device_release_palette(palette);
+        if (!m.fullScreen) device_release(back);
+        device_release(primary);
+        device_destroy(device);
+    }
+    EXPECT_EQ(platform_video_started(), 0);
+}
+
+// device_create() takes the back-end last chosen; SDL, which needs a window, is the default.
+TEST(NullBackend, ChosenForDeviceCreateUntilSdlComesBack)
+{
+    DisplayDevice* before = device_create();
+    device_use_backend(DeviceBackend::Null);
+    DisplayDevice* chosen = device_create();
+    device_use_backend(DeviceBackend::Sdl);
+    DisplayDevice* after = device_create();
+    EXPECT_EQ(device_set_cooperative_level(before, nullptr, 1), DDERR_NOHWND);
+    EXPECT_EQ(device_set_cooperative_level(chosen, nullptr, 1), DD_OK);
+    EXPECT_EQ(device_set_cooperative_level(after, nullptr, 1), DDERR_NOHWND);
+    device_destroy(before);
+    device_destroy(chosen);
+    device_destroy(after);
 }

@@ -8,6 +8,7 @@
 #include "base/memory.h"
 #include "images/image.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "sprites/sprite.h"
 
 namespace {
@@ -273,7 +274,7 @@ Display* display_create_offscreen(int width, int height, int bitsPerPixel)
 {
     Display* d = new_display(width, height, bitsPerPixel);
     if (!d) return nullptr;
-    d->ddraw = device_create();
+    d->ddraw = device_create(DeviceBackend::Null);
     if (!d->ddraw) fatal_error(d, "%s", dd_error_text(DDERR_OUTOFMEMORY));
     read_video_memory(d);
     d->colorKeying = 1;
@@ -302,8 +303,8 @@ int display_update_window_rect(Display* display)
 {
     if (!display) return 0;
     if (display->fullScreen) {
-        std::int32_t w = 0, h = 0;
-        device_screen_size(&w, &h);
+        int w = 0, h = 0;
+        platform_screen_size(&w, &h);
         display->windowRect = Rect{0, 0, w, h};
     } else {
         device_window_rect(display->window, &display->windowRect);

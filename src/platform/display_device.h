@@ -1,4 +1,4 @@
-// display_device.h -- the software display device that takes DirectDraw's place, shown through SDL2
+// display_device.h -- the software display device that takes DirectDraw's place, shown through SDL2 or not at all
 #pragma once
 
 #include <cstdint>
@@ -64,28 +64,36 @@ constexpr std::int32_t kDeviceMaxSide = 16384;
 // The free display memory the device reports unless a test sets another figure.
 constexpr std::int64_t kDeviceVideoMemory = 64ll * 1024 * 1024;
 
-// Makes the device object (DirectDraw's place). Null only when memory runs out.
+// Where a device shows its primary: in the window through SDL (the reader), or nowhere, with no
+// window and no SDL video at all (laying pages out, tests and benchmarks).
+enum class DeviceBackend { Sdl, Null };
+
+// Makes the device object (DirectDraw's place) showing through backend. Null only when memory runs out.
+DisplayDevice* device_create(DeviceBackend backend);
+// The same with the back-end last given to device_use_backend (SDL unless changed).
 DisplayDevice* device_create();
+// The back-end device_create() gives the devices made after this call.
+void device_use_backend(DeviceBackend backend);
 // Frees the device; its surfaces must have been released. Null is accepted.
 void device_destroy(DisplayDevice* device);
 // Total and free display memory in bytes (64 MiB, or the test figure). Always DD_OK.
 DdResult device_available_video_memory(DisplayDevice* device, std::int64_t* total, std::int64_t* free);
 
-// Full screen: a desktop-sized borderless full-screen window; windowed: a normal one.
+// Full screen: a desktop-sized borderless full-screen window; windowed: a normal one. SDL needs
+// a window (DDERR_NOHWND without one); the null back-end takes any window, or none.
 DdResult device_set_cooperative_level(DisplayDevice* device, PlatformWindow* window, int fullScreen);
 // Chooses the full-screen depth (8, 16 or 32); the 640x480 screen is scaled to the desktop.
 DdResult device_set_display_mode(DisplayDevice* device, int width, int height, int bitsPerPixel);
 // Windowed: sizes the window to width x height, takes it out of the topmost band and keeps
-// its top-left corner inside the desktop's usable area.
+// its top-left corner inside the desktop's usable area. The null back-end only checks the size.
 DdResult device_fit_window(DisplayDevice* device, PlatformWindow* window, int width, int height);
 // The window's client rectangle in screen coordinates (0,0,0,0 without a window).
 void device_window_rect(PlatformWindow* window, Rect* out);
-// The desktop's size in pixels.
-void device_screen_size(std::int32_t* width, std::int32_t* height);
 
-// Creates the primary (the renderer and its streaming texture) for width x height pixels.
-// Full screen it comes with an attached back buffer of the mode's depth; windowed its depth is
-// the desktop's (24 or 32 reported -> 32). *out is null on failure.
+// Creates the primary (with SDL, the renderer and its streaming texture) for width x height
+// pixels. Full screen it comes with an attached back buffer of the mode's depth; windowed its
+// depth is the desktop's (24 or 32 reported -> 32; always 32 on the null back-end). *out is null
+// on failure.
 DdResult device_create_primary(DisplayDevice* device, int width, int height, DeviceSurface** out);
 // The back buffer attached to a full-screen primary.
 DdResult device_get_attached_back_buffer(DeviceSurface* primary, DeviceSurface** out);
@@ -125,12 +133,13 @@ DdResult device_set_palette(DeviceSurface* primary, DevicePalette* palette);
 void device_release_palette(DevicePalette* palette);
 
 // Converts the back buffer into the window's texture and presents it (with vsync). The
-// texture is made again when SDL reports that its render targets or device were reset.
+// texture is made again when SDL reports that its render targets or device were reset. The null
+// back-end checks the arguments the same way and shows nothing.
 DdResult device_present(DeviceSurface* primary, DeviceSurface* backBuffer);
 
 // Test hooks: the free display memory to report (negative: back to 64 MiB), and marking
 // every live surface lost.
 void device_test_set_free_video_memory(std::int64_t bytes);
 void device_test_lose_surfaces();
-// Test hook: the desktop depth and green mask to report in windowed mode (0: the real one).
+// Test hook: the desktop depth and green mask SDL reports in windowed mode (0: the real one).
 void device_test_set_desktop_format(int bitsPerPixel, int greenMask);

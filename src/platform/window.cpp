@@ -206,6 +206,11 @@ void platform_screen_size(int* width, int* height)
     }
 }
 
+int platform_video_started()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) ? 1 : 0;
+}
+
 PlatformWindow* platform_window_create(const char* title, int x, int y, int width, int height)
 {
     SDL_Window* sdl = SDL_CreateWindow(title, x, y, width > 0 ? width : 640, height > 0 ? height : 480,

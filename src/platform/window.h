@@ -14,6 +14,8 @@ int platform_video_init(char* error, std::size_t size);
 int platform_headless();
 // Size of the desktop in pixels; 640 x 480 when it cannot be read.
 void platform_screen_size(int* width, int* height);
+// 1 while SDL's video is running (after platform_video_init, before platform_video_quit).
+int platform_video_started();
 
 // Creates the borderless window with this title at (x, y), kept above other windows and not
 // yet shown; its icon is the reader's own. Null when SDL refuses.

@@ -26,28 +26,22 @@ inline void write_solid_bmp(const std::string& path, int width, int height, std:
     write_bmp(path, width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, colour));
 }
 
-// A full-screen 640 x 480 Display at bits per pixel under SDL's dummy driver, made current.
+// A full-screen 640 x 480 Display at bits per pixel on the null back-end (no window, no SDL
+// video), made current.
 struct HeadlessDisplay {
-    PlatformWindow* window = nullptr;
     Display* display = nullptr;
 
     explicit HeadlessDisplay(int bits)
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        char error[256] = "";
-        if (!platform_video_init(error, sizeof error)) {
-            ADD_FAILURE() << "no video: " << error;
-            return;
-        }
-        window = platform_window_create("wirlo test", 0, 0, 640, 480);
-        display = display_create(window, 640, 480, bits, 1);
+        device_use_backend(DeviceBackend::Null);
+        display = display_create(nullptr, 640, 480, bits, 1);
+        device_use_backend(DeviceBackend::Sdl);
         display_set_current(display);
     }
     ~HeadlessDisplay()
     {
         display_destroy(display);
         display_set_current(nullptr);
-        platform_window_destroy(window);
     }
     HeadlessDisplay(const HeadlessDisplay&) = delete;
     HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;

@@ -1,0 +1,394 @@
+// surface.cpp -- software surfaces: clipped blits, stretches, fills, lines, locks and lost surfaces
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/display_device_internal.h"
+
+namespace {
+
+struct SurfaceState {
+    DeviceSurface* live = nullptr;
+    std::int64_t freeVideoMemory = kDeviceVideoMemory;
+};
+
+SurfaceState state;
+
+int bytes_per_pixel(int bits)
+{
+    return bits == 8 ? 1 : bits == 16 ? 2 : bits == 32 ? 4 : 0;
+}
+
+void link_live(DeviceSurface* s)
+{
+    s->nextLive = state.live;
+    s->prevLive = nullptr;
+    if (state.live) state.live->prevLive = s;
+    state.live = s;
+}
+
+void unlink_live(DeviceSurface* s)
+{
+    if (s->prevLive) s->prevLive->nextLive = s->nextLive;
+    else if (state.live == s) state.live = s->nextLive;
+    if (s->nextLive) s->nextLive->prevLive = s->prevLive;
+    s->nextLive = s->prevLive = nullptr;
+}
+
+// The whole surface, or the given rectangle as 64-bit values so that no sum overflows.
+struct Box {
+    std::int64_t left, top, right, bottom;
+};
+
+Box box_of(const DeviceSurface* s, const Rect* r)
+{
+    if (!r) return Box{0, 0, s->width, s->height};
+    return Box{r->left, r->top, r->right, r->bottom};
+}
+
+bool inverted(const Box& b)
+{
+    return b.right < b.left || b.bottom < b.top;
+}
+
+DdResult usable(const DeviceSurface* s)
+{
+    if (!s || !s->pixels || !bytes_per_pixel(s->bitsPerPixel)) return DDERR_INVALIDPARAMS;
+    if (s->lost) return DDERR_SURFACELOST;
+    return DD_OK;
+}
+
+std::uint8_t* pixel_at(const DeviceSurface* s, std::int64_t x, std::int64_t y)
+{
+    return s->pixels + y * s->pitch + x * bytes_per_pixel(s->bitsPerPixel);
+}
+
+template <typename T>
+void copy_row_keyed(T* out, const T* in, std::int64_t n, bool backwards)
+{
+    if (backwards) {
+        for (std::int64_t i = n - 1; i >= 0; --i)
+            if (in[i]) out[i] = in[i];
+    } else {
+        for (std::int64_t i = 0; i < n; ++i)
+            if (in[i]) out[i] = in[i];
+    }
+}
+
+void copy_row(std::uint8_t* out, const std::uint8_t* in, std::int64_t n, int bits, bool keyed, bool backwards)
+{
+    if (!keyed) {
+        std::memmove(out, in, static_cast<std::size_t>(n * bytes_per_pixel(bits)));
+        return;
+    }
+    if (bits == 8) copy_row_keyed(out, in, n, backwards);
+    else if (bits == 16) copy_row_keyed(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), n, backwards);
+    else copy_row_keyed(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), n, backwards);
+}
+
+template <typename T>
+void stretch_row(T* out, const T* in, const std::int32_t* xs, std::int64_t n, bool keyed)
+{
+    if (keyed) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            T v = in[xs[i]];
+            if (v) out[i] = v;
+        }
+    } else {
+        for (std::int64_t i = 0; i < n; ++i) out[i] = in[xs[i]];
+    }
+}
+
+template <typename T>
+void fill_row(T* out, std::int64_t n, T value)
+{
+    for (std::int64_t i = 0; i < n; ++i) out[i] = value;
+}
+
+void put_pixel(DeviceSurface* s, std::int64_t x, std::int64_t y, std::uint32_t pixel)
+{
+    if (x < 0 || y < 0 || x >= s->width || y >= s->height) return;
+    std::uint8_t* p = pixel_at(s, x, y);
+    if (s->bitsPerPixel == 8) *p = static_cast<std::uint8_t>(pixel);
+    else if (s->bitsPerPixel == 16) *reinterpret_cast<std::uint16_t*>(p) = static_cast<std::uint16_t>(pixel);
+    else *reinterpret_cast<std::uint32_t*>(p) = pixel;
+}
+
+}  // namespace
+
+int device_bytes_per_pixel(int bits)
+{
+    return bytes_per_pixel(bits);
+}
+
+DeviceSurface* device_new_surface(int width, int height, int bits, int greenMask, int withPixels)
+{
+    auto* s = static_cast<DeviceSurface*>(std::calloc(1, sizeof(DeviceSurface)));
+    if (!s) return nullptr;
+    s->width = width;
+    s->height = height;
+    s->bitsPerPixel = bits;
+    s->greenMask = bits == 16 ? greenMask : 0;
+    s->pitch = (width * bytes_per_pixel(bits) + 3) & ~3;
+    if (withPixels) {
+        s->pixels = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(s->pitch), static_cast<std::size_t>(height)));
+        if (!s->pixels) {
+            std::free(s);
+            return nullptr;
+        }
+    }
+    link_live(s);
+    return s;
+}
+
+void device_free_surface(DeviceSurface* s)
+{
+    unlink_live(s);
+    std::free(s->pixels);
+    std::free(s);
+}
+
+DdResult device_usable(const DeviceSurface* surface)
+{
+    return usable(surface);
+}
+
+DdResult device_available_video_memory(DisplayDevice*, std::int64_t* total, std::int64_t* free)
+{
+    if (total) *total = std::max(state.freeVideoMemory, kDeviceVideoMemory);
+    if (free) *free = state.freeVideoMemory;
+    return DD_OK;
+}
+
+DdResult device_get_attached_back_buffer(DeviceSurface* primary, DeviceSurface** out)
+{
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!primary || !primary->primary) return DDERR_INVALIDPARAMS;
+    if (!primary->attached) return DDERR_NOTFOUND;
+    *out = primary->attached;
+    return DD_OK;
+}
+
+DdResult device_surface_format(DeviceSurface* surface, std::int32_t* bitsPerPixel, std::int32_t* greenMask)
+{
+    if (!surface) return DDERR_INVALIDPARAMS;
+    if (bitsPerPixel) *bitsPerPixel = surface->bitsPerPixel;
+    if (greenMask) *greenMask = surface->greenMask;
+    return DD_OK;
+}
+
+DdResult device_create_surface(DisplayDevice* device, int width, int height, int bitsPerPixel, int keyed,
+                               int systemMemory, DeviceSurface** out)
+{
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!device || width <= 0 || height <= 0) return DDERR_INVALIDPARAMS;
+    if (width > kDeviceMaxSide || height > kDeviceMaxSide) return DDERR_TOOBIGSIZE;
+    if (!bytes_per_pixel(bitsPerPixel)) return DDERR_INVALIDPIXELFORMAT;
+    // Plain surfaces take the screen's 16-bit layout, as DirectDraw's did.
+    const DeviceSurface* primary = device_current_primary();
+    int green = primary && primary->bitsPerPixel == 16 ? primary->greenMask : 0x07E0;
+    DeviceSurface* s = device_new_surface(width, height, bitsPerPixel, green, 1);
+    if (!s) return DDERR_OUTOFVIDEOMEMORY;
+    s->keyed = keyed ? 1 : 0;
+    s->systemMemory = systemMemory ? 1 : 0;
+    *out = s;
+    return DD_OK;
+}
+
+void device_release(DeviceSurface* surface)
+{
+    if (!surface) return;
+    if (surface->primary) device_release_primary(surface);
+    else device_free_surface(surface);
+}
+
+DdResult device_restore(DeviceSurface* surface)
+{
+    if (!surface) return DDERR_INVALIDPARAMS;
+    if (surface->lost && surface->pixels) std::memset(surface->pixels, 0, static_cast<std::size_t>(surface->pitch) * surface->height);
+    surface->lost = 0;
+    return DD_OK;
+}
+
+DdResult device_set_color_key(DeviceSurface* surface, int on)
+{
+    if (!surface) return DDERR_INVALIDPARAMS;
+    surface->keyed = on ? 1 : 0;
+    return DD_OK;
+}
+
+DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, const Rect* srcRect, std::uint32_t flags)
+{
+    DdResult r = usable(dest);
+    if (r == DD_OK) r = usable(src);
+    if (r != DD_OK) return r;
+    if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
+    Box s = box_of(src, srcRect);
+    if (inverted(s)) return DDERR_INVALIDRECT;
+    std::int64_t dx = x, dy = y;
+    // Clip to the source first, moving the destination point along.
+    if (s.left < 0) { dx -= s.left; s.left = 0; }
+    if (s.top < 0) { dy -= s.top; s.top = 0; }
+    s.right = std::min<std::int64_t>(s.right, src->width);
+    s.bottom = std::min<std::int64_t>(s.bottom, src->height);
+    // Then to the destination, moving the source corner along.
+    if (dx < 0) { s.left -= dx; dx = 0; }
+    if (dy < 0) { s.top -= dy; dy = 0; }
+    std::int64_t w = std::min(s.right - s.left, dest->width - dx);
+    std::int64_t h = std::min(s.bottom - s.top, dest->height - dy);
+    if (w <= 0 || h <= 0) return DD_OK;
+
+    bool keyed = (flags & DEVICE_BLT_KEYSRC) != 0;
+    // Overlapping copies on one surface run in the direction that reads before it writes.
+    bool upward = src == dest && dy > s.top;
+    bool backwards = src == dest && dy == s.top && dx > s.left;
+    for (std::int64_t i = 0; i < h; ++i) {
+        std::int64_t row = upward ? h - 1 - i : i;
+        copy_row(pixel_at(dest, dx, dy + row), pixel_at(src, s.left, s.top + row), w, dest->bitsPerPixel, keyed, backwards);
+    }
+    return DD_OK;
+}
+
+DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect, std::uint32_t flags)
+{
+    DdResult r = usable(dest);
+    if (r == DD_OK) r = usable(src);
+    if (r != DD_OK) return r;
+    if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
+    Box d = box_of(dest, destRect);
+    Box s = box_of(src, srcRect);
+    if (inverted(d) || inverted(s)) return DDERR_INVALIDRECT;
+    s.left = std::max<std::int64_t>(s.left, 0);
+    s.top = std::max<std::int64_t>(s.top, 0);
+    s.right = std::min<std::int64_t>(s.right, src->width);
+    s.bottom = std::min<std::int64_t>(s.bottom, src->height);
+    std::int64_t sw = s.right - s.left, sh = s.bottom - s.top;
+    std::int64_t dw = d.right - d.left, dh = d.bottom - d.top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return DD_OK;
+    std::int64_t x0 = std::max<std::int64_t>(d.left, 0), x1 = std::min<std::int64_t>(d.right, dest->width);
+    std::int64_t y0 = std::max<std::int64_t>(d.top, 0), y1 = std::min<std::int64_t>(d.bottom, dest->height);
+    if (x0 >= x1 || y0 >= y1) return DD_OK;
+
+    // Stretching a surface onto itself reads from a copy of the source.
+    DeviceSurface copy{};
+    std::vector<std::uint8_t> copied;
+    const DeviceSurface* from = src;
+    if (src == dest) {
+        copied.assign(src->pixels, src->pixels + static_cast<std::size_t>(src->pitch) * src->height);
+        copy = *src;
+        copy.pixels = copied.data();
+        from = &copy;
+    }
+    std::vector<std::int32_t> xs(static_cast<std::size_t>(x1 - x0));
+    for (std::int64_t x = x0; x < x1; ++x) xs[static_cast<std::size_t>(x - x0)] = static_cast<std::int32_t>(s.left + (x - d.left) * sw / dw);
+    bool keyed = (flags & DEVICE_BLT_KEYSRC) != 0;
+    std::int64_t n = x1 - x0;
+    for (std::int64_t y = y0; y < y1; ++y) {
+        std::int64_t sy = s.top + (y - d.top) * sh / dh;
+        const std::uint8_t* in = pixel_at(from, 0, sy);
+        std::uint8_t* out = pixel_at(dest, x0, y);
+        if (dest->bitsPerPixel == 8) stretch_row(out, in, xs.data(), n, keyed);
+        else if (dest->bitsPerPixel == 16)
+            stretch_row(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), xs.data(), n, keyed);
+        else stretch_row(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), xs.data(), n, keyed);
+    }
+    return DD_OK;
+}
+
+DdResult device_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
+{
+    DdResult r = usable(dest);
+    if (r != DD_OK) return r;
+    Box d = box_of(dest, rect);
+    if (inverted(d)) return DDERR_INVALIDRECT;
+    std::int64_t x0 = std::max<std::int64_t>(d.left, 0), x1 = std::min<std::int64_t>(d.right, dest->width);
+    std::int64_t y0 = std::max<std::int64_t>(d.top, 0), y1 = std::min<std::int64_t>(d.bottom, dest->height);
+    if (x0 >= x1 || y0 >= y1) return DD_OK;
+    for (std::int64_t y = y0; y < y1; ++y) {
+        std::uint8_t* out = pixel_at(dest, x0, y);
+        if (dest->bitsPerPixel == 8) std::memset(out, static_cast<int>(pixel & 0xFF), static_cast<std::size_t>(x1 - x0));
+        else if (dest->bitsPerPixel == 16) fill_row(reinterpret_cast<std::uint16_t*>(out), x1 - x0, static_cast<std::uint16_t>(pixel));
+        else fill_row(reinterpret_cast<std::uint32_t*>(out), x1 - x0, pixel);
+    }
+    return DD_OK;
+}
+
+DdResult device_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::uint32_t pixel)
+{
+    DdResult r = usable(dest);
+    if (r != DD_OK) return r;
+    // Cut the line to the surface first (Liang-Barsky), so that absurd ends cost nothing.
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    double t0 = 0.0, t1 = 1.0, dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax + 0.5, dest->width - 0.5 - ax, ay + 0.5, dest->height - 0.5 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return DD_OK;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0.0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return DD_OK;
+    std::int64_t cx0 = std::llround(ax + t0 * dx), cy0 = std::llround(ay + t0 * dy);
+    std::int64_t cx1 = std::llround(ax + t1 * dx), cy1 = std::llround(ay + t1 * dy);
+    std::int64_t ddx = std::llabs(cx1 - cx0), ddy = -std::llabs(cy1 - cy0);
+    std::int64_t sx = cx0 < cx1 ? 1 : -1, sy = cy0 < cy1 ? 1 : -1, err = ddx + ddy;
+    for (;;) {
+        put_pixel(dest, cx0, cy0, pixel);
+        if (cx0 == cx1 && cy0 == cy1) break;
+        std::int64_t e2 = 2 * err;
+        if (e2 >= ddy) { err += ddy; cx0 += sx; }
+        if (e2 <= ddx) { err += ddx; cy0 += sy; }
+    }
+    return DD_OK;
+}
+
+DdResult device_lock(DeviceSurface* surface, void** pixels, std::int32_t* pitch)
+{
+    if (pixels) *pixels = nullptr;
+    if (pitch) *pitch = 0;
+    DdResult r = usable(surface);
+    if (r != DD_OK) return r;
+    if (pixels) *pixels = surface->pixels;
+    if (pitch) *pitch = surface->pitch;
+    return DD_OK;
+}
+
+DdResult device_unlock(DeviceSurface* surface)
+{
+    return surface ? DD_OK : DDERR_INVALIDPARAMS;
+}
+
+DdResult device_create_palette(DisplayDevice* device, const std::uint8_t entries[256][4], DevicePalette** out)
+{
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!device || !entries) return DDERR_INVALIDPARAMS;
+    auto* palette = static_cast<DevicePalette*>(std::calloc(1, sizeof(DevicePalette)));
+    if (!palette) return DDERR_OUTOFMEMORY;
+    std::memcpy(palette->entries, entries, sizeof palette->entries);
+    *out = palette;
+    return DD_OK;
+}
+
+void device_release_palette(DevicePalette* palette)
+{
+    std::free(palette);
+}
+
+void device_test_set_free_video_memory(std::int64_t bytes)
+{
+    state.freeVideoMemory = bytes < 0 ? kDeviceVideoMemory : bytes;
+}
+
+void device_test_lose_surfaces()
+{
+    for (DeviceSurface* s = state.live; s; s = s->nextLive) s->lost = 1;
+}
