@@ -55,9 +55,9 @@ struct Display {
 // Creates the Display in a window (fullScreen 0: the desktop's depth is used) or full screen
 // at bitsPerPixel; logs each step. Every failing device call ends the program (fatal_error).
 Display* display_create(PlatformWindow* window, int width, int height, int bitsPerPixel, int fullScreen);
-// A Display without a screen (no window, no back buffer) on the null back-end, whose device still
-// makes surfaces:
-// pages can be laid out and pictures loaded where nothing is shown. display_destroy frees it.
+// A Display without a screen (no window, no back buffer) on the null back-end, whose device
+// still makes surfaces: pages can be laid out and pictures loaded where nothing is shown.
+// display_destroy frees it.
 Display* display_create_offscreen(int width, int height, int bitsPerPixel);
 // Shuts the display down: logs "shutting down directdraw", releases the screen and frees the
 // record. A null display returns 1 at once and logs nothing. Works on a half-built Display.
