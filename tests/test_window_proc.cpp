@@ -4,6 +4,7 @@
 #include "app/frame.h"
 #include "app/pointer.h"
 #include "app/window_proc.h"
+#include "navigation/view.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 
@@ -43,7 +44,7 @@ TEST_F(WindowProcTest, WindowMessagesGiveTheirResults)
 TEST_F(WindowProcTest, MouseMovesTrackThePointerAndItsTravel)
 {
     window_proc(WM_MOUSEMOVE, 0, message_make_lparam(100, 50));
-    EXPECT_EQ(input_state().mouseMode, 1);
+    EXPECT_EQ(view_page_view().mouseMode, 1);
     EXPECT_EQ(pointer_state().idleCounter, 2000);
     window_proc(WM_LBUTTONDOWN, 0, message_make_lparam(100, 50));
     window_proc(WM_MOUSEMOVE, 0, message_make_lparam(110, 45));
@@ -52,7 +53,7 @@ TEST_F(WindowProcTest, MouseMovesTrackThePointerAndItsTravel)
     EXPECT_EQ(input_state().dragDX, -103);
     EXPECT_EQ(input_state().dragDY, 10);
     window_proc(WM_KEYDOWN, VK_NEXT, 0);
-    EXPECT_EQ(input_state().mouseMode, 0);
+    EXPECT_EQ(view_page_view().mouseMode, 0);
     EXPECT_EQ(window_proc(WM_LBUTTONUP, 0, message_make_lparam(0, 0)), 1);
     EXPECT_EQ(input_state().dragDX, 0);
     EXPECT_EQ(platform_has_capture(), 0);

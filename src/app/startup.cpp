@@ -9,8 +9,19 @@
 #include "app/pointer.h"
 #include "app/window_proc.h"
 #include "display/display.h"
+#include "base/document.h"
+#include "base/memory.h"
+#include "display/pixels.h"
+#include "images/image.h"
+#include "documents/document_load.h"
 #include "documents/export.h"
+#include "documents/layout.h"
 #include "documents/visited.h"
+#include "effects/focus.h"
+#include "navigation/nav.h"
+#include "navigation/transition.h"
+#include "navigation/view.h"
+#include "platform/music.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "settings/settings.h"
@@ -23,8 +34,10 @@ namespace {
 struct App {
     int exportRequested = 0;
     int quit = 0;
+    unsigned idleSleepMs = 5;
     PlatformWindow* window = nullptr;
-    Sprite* progressBar = nullptr;  // the skin's "page" bar; may be absent
+    Document* info = nullptr;       // "info.bml", laid out once and kept for the run
+    Image* backdrop = nullptr;      // the page background the focus plasma blends over
 };
 
 App app;
@@ -104,24 +117,6 @@ int create_window()
     return 1;
 }
 
-// One thread, no timers: a waiting message is dispatched, otherwise a frame is drawn.
-void main_loop()
-{
-    app.quit = 0;
-    Message m;
-    while (!app.quit) {
-        if (platform_peek_message(&m)) {
-            if (m.message == WM_QUIT) app.quit = 1;
-            if (!platform_get_message(&m)) app.quit = 1;
-            window_proc(m.message, m.wParam, m.lParam);
-        } else {
-            draw_frame();
-            pointer_idle_turn(0);
-            platform_sleep(5);
-        }
-    }
-}
-
 // Step 8: the Display in the mode the setup dialog chose; an unknown mode runs windowed.
 int create_display()
 {
@@ -140,6 +135,37 @@ void load_skin()
     else if (settings().panel == 1) skin_load(display_current(), "panel1.sdl");
 }
 
+// Step 11: music needs the library the reader was made for and a device that opens; without
+// either the run goes on silently and the setting is saved switched off.
+void start_music()
+{
+    Settings& s = settings();
+    if (s.music > 0 && platform_music_version() != kMusicVersion) {
+        s.music = 0;
+        settings_save();
+    }
+    if (s.music > 0) {
+        static const int kFrequency[4] = {0, 11025, 22050, 44100};
+        int frequency = s.music <= 3 ? kFrequency[s.music] : 0;
+        log_write("[%s] initializing BASS sound system ", log_time_stamp());
+        if (frequency && platform_music_init(frequency)) {
+            log_write("at %dHz\n", frequency);
+        } else {
+            log_write("error!\n");
+            s.music = 0;
+            settings_save();
+        }
+    }
+    if (s.music > 0) platform_music_start();
+}
+
+// Shutdown step 3; the device is closed too, so that no audio thread outlives the run.
+void stop_music()
+{
+    if (settings().music > 0) platform_music_stop();
+    platform_music_reset();
+}
+
 // Step 10: frames are composed in the back buffer, black to begin with.
 void clear_back_buffer()
 {
@@ -151,7 +177,6 @@ void clear_back_buffer()
 void create_page_buffers()
 {
     Display* d = display_current();
-    app.progressBar = sprite_find(d, "page");
     sprite_add_canvas(d, "buf01", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
     sprite_add_canvas(d, "buf02", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
     d->background = sprite_find(d, "tlo0");
@@ -170,12 +195,85 @@ void enable_custom_cursor()
     settings_save();
 }
 
+// Step 17 and 18: no link hovered, no document current, an empty navigation stack.
+void reset_navigation()
+{
+    view_page_view().hoverHandled = 0;
+    view_page_view().document = nullptr;
+    nav_reset();
+}
+
+// Step 19: the skin's start music; an empty name does nothing.
+void play_start_music()
+{
+    if (settings().music > 0) nav_open(display_current()->startMusic, 1);
+}
+
+// Step 20: "info.bml" brings its fonts and pictures into the sprite list for the whole run.
+void load_info_page()
+{
+    Display* d = display_current();
+    app.info = doc_load("info.bml");
+    doc_set_view(app.info, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
+    doc_prepare(app.info);
+    if (app.info) doc_layout(app.info, d->viewportWidth >> 1);
+}
+
+// Step 21: the first page.
+void open_first_page()
+{
+    nav_open("index.bml", 1);
+}
+
+// Steps 22 and 23 for the backdrop: the skin's background picture (an empty one when the covers
+// run, which paint it), in the screen's format. The covers pictures come with the covers.
+void load_backdrop()
+{
+    Display* d = display_current();
+    if (settings().covers == 1) {
+        app.backdrop = make_empty_image("empty", 640, 480);
+    } else {
+        Sprite* background = sprite_find(d, "tlo0");
+        app.backdrop = background && background->file ? load_image(background->file) : nullptr;
+    }
+    Image* picture = app.backdrop;
+    if (picture && picture->pixels && d->bitsPerPixel == 16) {
+        int count = picture->width * picture->height;
+        std::uint16_t* converted = d->rgb555 ? to_rgb555(picture->pixels, count, 0) : to_rgb565(picture->pixels, count, 0);
+        mem_free(picture->pixels);
+        picture->pixels = reinterpret_cast<std::uint32_t*>(converted);
+    }
+    focus_set_page_background(app.backdrop);
+}
+
+// Shutdown step 1: the document shown goes; the others were freed when they were left.
+void free_documents()
+{
+    if (NavEntry* entry = nav_current()) {
+        doc_free(entry->document);
+        entry->document = nullptr;
+    }
+    view_page_view().document = nullptr;
+    doc_free(app.info);
+    app.info = nullptr;
+}
+
+void free_backdrop()
+{
+    focus_set_page_background(nullptr);
+    image_free(app.backdrop);
+    app.backdrop = nullptr;
+}
+
 int shut_down()
 {
+    free_documents();
     save_visited_list();
+    stop_music();
     display_destroy(display_current());
     disk_close();
     settings_close(settings_store());
+    free_backdrop();
     platform_window_destroy(app.window);
     app.window = nullptr;
     platform_video_quit();
@@ -222,27 +320,26 @@ int command_tail_is_export(const char* tail)
     return tail && std::strcmp(tail, "-x") == 0;
 }
 
-Sprite* startup_progress_bar()
-{
-    return app.progressBar;
-}
-
 int startup_export_requested()
 {
     return app.exportRequested;
 }
 
-int wirlo_run(const char* commandTail)
+int reader_start(const char* commandTail, int* status)
 {
+    *status = 0;
     app = App{};
     pointer_reset();
     input_reset();
     frame_reset();
+    view_module_reset();
+    transition_module_reset();
     app.exportRequested = command_tail_is_export(commandTail);
 
     open_log();
     if (!open_virtual_disk()) return 0;
     export_articles_if_asked();
+    view_reset_focus();
     open_settings();
     read_stored_settings();
     if (!create_window()) {
@@ -250,13 +347,59 @@ int wirlo_run(const char* commandTail)
         log_close();
         return 0;
     }
-    if (!create_display()) return shut_down();
+    if (!create_display()) {
+        *status = shut_down();
+        return 0;
+    }
     load_skin();
     clear_back_buffer();
+    start_music();
+    load_visited_list();
     create_page_buffers();
     enable_custom_cursor();
-    load_visited_list();
+    reset_navigation();
+    play_start_music();
+    load_info_page();
+    open_first_page();
+    load_backdrop();
+    app.quit = 0;
+    return 1;
+}
 
-    main_loop();
+// One thread, no timers: a waiting message is dispatched, otherwise a frame is drawn.
+int reader_turn()
+{
+    if (app.quit) return 0;
+    Message m;
+    if (platform_peek_message(&m)) {
+        if (m.message == WM_QUIT) app.quit = 1;
+        if (!platform_get_message(&m)) app.quit = 1;
+        window_proc(m.message, m.wParam, m.lParam);
+    } else {
+        draw_frame();
+        pointer_idle_turn(0);
+        if (view_page_view().mouseMode) view_select_hovered(view_page_view().hoveredLink);
+        if (app.idleSleepMs) platform_sleep(app.idleSleepMs);
+        view_page_view().hoverHandled = 0;
+    }
+    return !app.quit;
+}
+
+int reader_stop()
+{
     return shut_down();
+}
+
+void reader_set_idle_sleep(unsigned ms)
+{
+    app.idleSleepMs = ms;
+}
+
+int wirlo_run(const char* commandTail)
+{
+    int status = 0;
+    if (!reader_start(commandTail, &status)) return status;
+    while (reader_turn()) {
+    }
+    return reader_stop();
 }

@@ -19,10 +19,17 @@ int command_tail_is_export(const char* tail);
 // Runs the reader: start-up, main loop, shutdown. The process exit status: 1 after a normal
 // run, 0 when the virtual disk is missing (fatal errors exit with 0 on their own).
 int wirlo_run(const char* commandTail);
+// wirlo_run in its three parts, for the regression harness. reader_start runs start-up and
+// gives 1 when the main loop is to run, else 0 with the exit status in *status.
+int reader_start(const char* commandTail, int* status);
+// One turn of the main loop: the waiting message dispatched, or one idle frame. 0 once the
+// quit flag is set.
+int reader_turn();
+// Shutdown; the exit status of a normal run (1).
+int reader_stop();
+// The idle turn's sleep (5 ms; a harness running frames as fast as it can sets 0).
+void reader_set_idle_sleep(unsigned ms);
 
-struct Sprite;
-// The skin's reading-position bar found at start-up, or null.
-Sprite* startup_progress_bar();
 
 // Set by start-up from the command tail; read by the export step.
 int startup_export_requested();

@@ -6,9 +6,14 @@
 #include "app/frame.h"
 #include "app/pointer.h"
 #include "display/display.h"
+#include "navigation/nav.h"
+#include "navigation/transition.h"
+#include "navigation/view.h"
 #include "platform/window.h"
 #include "settings/settings.h"
+#include "base/document.h"
 #include "sprites/panel.h"
+#include "sprites/skin.h"
 #include "sprites/sprite.h"
 
 namespace {
@@ -35,7 +40,57 @@ void reset_drag()
 void mouse_event()
 {
     pointer_wake();
-    input.mouseMode = 1;
+    view_page_view().mouseMode = 1;
+}
+
+bool scroll_runs()
+{
+    return view_page_view().scrollFramesLeft != 0;
+}
+
+bool transition_runs()
+{
+    return transition_state().transitionRunning != 0;
+}
+
+// A hovered link is selected and followed before the panel sees the press.
+void follow_hovered_link()
+{
+    PageView& view = view_page_view();
+    view_select_hovered(view.hoveredLink);
+    if (view.hoveredLink == -1 || !view.document) return;
+    if (view.hoveredLink >= view.document->linkCount) return;
+    view.scrollFramesLeft = 0;
+    nav_open(view.document->links[view.hoveredLink].target, 1);
+}
+
+void go_back()
+{
+    if (scroll_runs() || transition_runs()) return;
+    view_reset_focus();
+    nav_back();
+}
+
+// What a released panel button does, by its name.
+void panel_action(const Sprite* button)
+{
+    if (!button || !button->name) return;
+    const char* name = button->name;
+    if (!std::strcmp(name, "exit")) {
+        // Without the closing covers sequence "exit" ends the reader at once.
+        platform_post_quit_message(0);
+    } else if (!std::strcmp(name, "menu")) {
+        if (transition_runs()) return;
+        while (nav_depth() > 1)
+            if (!nav_back()) break;
+    } else if (!std::strcmp(name, "music") ) {
+        nav_open("music.bml", 1);
+    } else if (!std::strcmp(name, "help")) {
+        nav_open("help.bml", 1);
+    } else if (!std::strncmp(name, "music0", 6) && name[6] >= '1' && name[6] <= '8' && !name[7]) {
+        const char* file = skin_music_file(name[6] - '0');
+        if (file && *file) nav_open(file, 1);
+    }
 }
 
 // The "move" element drags the window; the travel is measured in client coordinates, which move
@@ -48,6 +103,15 @@ void drag_window(Display* d)
     platform_window_move(d->window, left + input.dragDX, top + input.dragDY);
 }
 
+// The page follows the pointer; the page view keeps the offsets within bounds.
+void drag_page()
+{
+    NavEntry* entry = nav_current();
+    if (!input.viewportDrag || !entry || !entry->document) return;
+    if (entry->twoColumns) entry->columnOffset = input.dragStartColumnOffset + input.dragStartX - input.mouseX;
+    else entry->scrollOffset = input.dragStartScroll + input.dragStartY - input.mouseY;
+}
+
 std::int64_t mouse_move(std::int64_t lParam)
 {
     mouse_event();
@@ -56,21 +120,27 @@ std::int64_t mouse_move(std::int64_t lParam)
     input.dragDX += input.mouseX - oldX;
     input.dragDY += input.mouseY - oldY;
     drag_window(display_current());
+    drag_page();
     return 0;
 }
 
 std::int64_t left_button_down(std::int64_t lParam)
 {
     Display* d = display_current();
+    if (scroll_runs()) return 1;
     mouse_event();
     if (!platform_has_capture()) platform_capture_mouse(1);
     take_position(lParam);
     reset_drag();
+    follow_hovered_link();
     input.pressedButton = d ? panel_press(d, input.mouseX, input.mouseY) : nullptr;
     if (named(input.pressedButton, "viewport")) {
+        NavEntry* entry = nav_current();
         input.viewportDrag = 1;
         input.dragStartX = input.mouseX;
         input.dragStartY = input.mouseY;
+        input.dragStartScroll = entry ? entry->scrollOffset : 0;
+        input.dragStartColumnOffset = entry ? entry->columnOffset : 0;
     }
     return 1;
 }
@@ -82,10 +152,8 @@ std::int64_t left_button_up(std::int64_t lParam)
     input.viewportDrag = 0;
     take_position(lParam);
     reset_drag();
-    if (d && panel_release(d, input.pressedButton, input.mouseX, input.mouseY)) {
-        // Without the closing covers sequence "exit" ends the reader at once.
-        if (named(input.pressedButton, "exit")) platform_post_quit_message(0);
-    }
+    view_page_view().scrollHeld = 0;
+    if (d && panel_release(d, input.pressedButton, input.mouseX, input.mouseY)) panel_action(input.pressedButton);
     if (platform_has_capture()) platform_capture_mouse(0);
     input.pressedButton = nullptr;
     return 1;
@@ -129,10 +197,11 @@ std::int64_t window_proc(std::uint32_t message, std::uint64_t wParam, std::int64
         platform_post_quit_message(0);
         return 0;
     case WM_KEYDOWN:
-        input.mouseMode = 0;
+        view_page_view().mouseMode = 0;
         return 0;
     case WM_KEYUP:
-        input.mouseMode = 0;
+        view_page_view().mouseMode = 0;
+        view_page_view().scrollHeld = 0;
         input.f1Armed = 1;
         return 1;
     case WM_MOUSEMOVE:
@@ -142,6 +211,9 @@ std::int64_t window_proc(std::uint32_t message, std::uint64_t wParam, std::int64
     case WM_LBUTTONUP:
         return left_button_up(lParam);
     case WM_RBUTTONDOWN:
+        mouse_event();
+        go_back();
+        return 1;
     case WM_MOUSEWHEEL:
         mouse_event();
         return 1;

@@ -21,7 +21,6 @@ struct InputState {
     int dragStartColumnOffset = 0;
     int f1Armed = 1;                  // F1 acts once per press
     int windowActive = 1;             // 0 while the window is minimised
-    int mouseMode = 0;                // 1 when the last input came from the mouse
 };
 
 InputState& input_state();

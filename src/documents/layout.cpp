@@ -671,7 +671,9 @@ int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int try
     if (!doc) return 0;
     doc_set_view(doc, 0, 0, x, y, width, height);
     doc_prepare(doc);
-    if (tryTwoColumns) {
+    // A page that cannot go into columns is not laid out at half width at all: that attempt
+    // would only leave its traces (dots measured for the half width) in the one-column page.
+    if (tryTwoColumns && doc->twoColumnsPossible == 1) {
         doc_reset_layout(doc);
         if (doc_layout(doc, width >> 1) == 1 && doc->stay != 1 && doc_paginate(doc) == 1) return doc->twoColumns = 1;
     }

@@ -1,0 +1,45 @@
+// nav.h -- the navigation stack: following links to documents, sections, the web and music
+#pragma once
+
+#include "platform/music.h"
+
+struct Document;
+
+constexpr int kNavStackSize = 256;  // entry 0 stays empty: at most 255 documents
+constexpr int kNavPathSize = 256;
+constexpr const char* kNavExitTarget = "wirlo://exit";
+constexpr const char* kNavErrorDocument = "error.bml";
+
+// One opened document. Only the entry shown holds its Document; the others keep the name,
+// positions and selection and are loaded again on the way back.
+struct NavEntry {
+    char path[kNavPathSize];  // the name as opened, without its "#" part; "error.bml" after a failed load
+    Document* document;       // null while not loaded
+    int columnOffset;         // two columns: the strip is shifted left by this many pixels
+    int scrollOffset;         // one column: the document y at the top of the viewport
+    int twoColumns;           // laid out in two columns when it was opened
+    int savedLink;            // selectedLink when the entry was left
+    int savedColumn;          // selectedColumn when the entry was left
+};
+
+struct NavStack {
+    NavEntry entries[kNavStackSize];
+    int depth;          // the entry shown; 0 = nothing open
+    int navReady;       // a document load has completed; nav_back refuses while 0
+    MusicHandle music;  // the module that plays; 0 = none
+};
+
+// Opens target: "wirlo://exit" quits; mail, web and FTP addresses go to the desktop; ".mo3" and
+// ".xm" names play music; anything else is a document, optionally with a "#section". mode 1
+// pushes; mode 0 reloads the entry above depth in place (nav_back). 1 handled, 0 failed or ignored.
+int nav_open(const char* target, int mode);
+// Returns to the previous document, reloading it with its positions and selection. 1 done or
+// nothing to do; 0 while no document load has completed.
+int nav_back();
+// Start-up: frees any document the stack still holds and empties it (depth 0, navReady 0).
+void nav_reset();
+// The entry shown, or null when nothing is open.
+NavEntry* nav_current();
+int nav_depth();
+// The stack itself (the frame driver, the window procedure and tests).
+NavStack& nav_stack();

@@ -1,0 +1,416 @@
+// view.cpp -- the page view: two cached page buffers, offsets and their bounds, hover, title line
+#include "navigation/view.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "base/document.h"
+#include "base/rect.h"
+#include "display/blit.h"
+#include "display/display.h"
+#include "documents/document_load.h"
+#include "documents/draw.h"
+#include "effects/focus.h"
+#include "navigation/nav.h"
+#include "sprites/font.h"
+#include "sprites/sprite.h"
+
+namespace {
+
+constexpr const char* kBufferNames[2] = {"buf01", "buf02"};
+constexpr const char* kReadingBar = "page";
+constexpr std::int64_t kBarFull = 65535;
+constexpr int kTwoColumnLayout = 0;
+constexpr int kOneColumnLayout = 1;
+
+PageView fresh_view()
+{
+    PageView v{};
+    v.firstLink[0] = v.firstLink[1] = -1;
+    v.lastLink[0] = v.lastLink[1] = -1;
+    v.hoveredLink = -1;
+    v.pageAligned = 1;
+    v.lastFocusedLink = -1;
+    v.lastHoveredLink[0] = v.lastHoveredLink[1] = -1;
+    v.twoColumnKey[0] = v.twoColumnKey[1] = -1;
+    v.oneColumnKey[0] = v.oneColumnKey[1] = -1;
+    return v;
+}
+
+PageView view = fresh_view();
+
+// The layout the view draws: the shown entry's, which nav keeps equal to its document's.
+bool two_columns()
+{
+    const NavEntry* e = nav_current();
+    if (e && e->document == view.document) return e->twoColumns == 1;
+    return view.document && view.document->twoColumns == 1;
+}
+
+bool column_has_links(int column)
+{
+    return view.firstLink[column] != -1 || view.lastLink[column] != -1;
+}
+
+// The buffers start-up made, looked up again whenever the Display is another one.
+bool find_buffers(Display* d)
+{
+    if (view.bufferDisplay != d || !view.bufferA || !view.bufferB) {
+        view.bufferA = sprite_find(d, kBufferNames[0]);
+        view.bufferB = sprite_find(d, kBufferNames[1]);
+        view.bufferDisplay = d;
+        view.twoColumnKey[0] = view.twoColumnKey[1] = -1;
+        view.oneColumnKey[0] = view.oneColumnKey[1] = -1;
+    }
+    return view.bufferA && view.bufferB;
+}
+
+// The keys belong to the buffers, so both layouts' keys travel with them.
+void swap_buffers()
+{
+    std::swap(view.bufferA, view.bufferB);
+    std::swap(view.twoColumnKey[0], view.twoColumnKey[1]);
+    std::swap(view.oneColumnKey[0], view.oneColumnKey[1]);
+}
+
+// Makes buffer the drawing target, empty, with the document's view at its origin.
+void begin_buffer(Display* d, Document* doc, Sprite* buffer, int vw, int vh)
+{
+    doc_set_view(doc, 0, 0, 0, 0, vw, vh);
+    fill_black(buffer);
+    set_target(d, buffer);
+}
+
+void set_reading_position(Display* d, std::int64_t shownEnd, std::int64_t total)
+{
+    Sprite* bar = sprite_find(d, kReadingBar);
+    if (!bar) return;
+    std::int64_t v = total == 0 ? kBarFull : shownEnd * kBarFull / total;
+    bar->param2 = static_cast<std::int32_t>(v > kBarFull ? kBarFull : v < 0 ? 0 : v);
+}
+
+Sprite* title_font(Display* d)
+{
+    if (!view.titleFont || view.titleFontDisplay != d) {
+        view.titleFont = font_add(d, d->titleFont, d->titleFont, d->titleColor, nullptr);
+        view.titleFontDisplay = d;
+    }
+    return view.titleFont;
+}
+
+Rect title_rect(const Display* d)
+{
+    return Rect{d->titleRect[0], d->titleRect[1], d->titleRect[2], d->titleRect[3]};
+}
+
+// Draws text at scroll within the title rectangle, and its copy behind it when it runs.
+void draw_running_text(const Display* d, Sprite* font, const char* text, int width, int scroll)
+{
+    Rect area = title_rect(d);
+    Rect clip = area;
+    text_draw(font, text, area.left - scroll, area.top, &clip);
+    if (width > area.right - area.left) {
+        clip = area;
+        text_draw(font, text, area.left - scroll + width + kMarqueeGap, area.top, &clip);
+    }
+}
+
+void advance_marquee(std::int32_t& scroll, int width)
+{
+    scroll = scroll % (width + kMarqueeGap);
+    if (scroll < -width) scroll = 0;
+    ++scroll;
+}
+
+void draw_description(const char* text)
+{
+    Display* d = display_current();
+    if (!d || !text) return;
+    view.statusShown = 1;
+    Sprite* font = title_font(d);
+    if (!font) return;
+    if (text != view.lastStatusText) {
+        view.lastStatusText = text;
+        view.statusWidth = text_width(font, text);
+        view.statusScroll = 0;
+        view.statusDelay = kStatusDelayFrames;
+    }
+    // The title line belongs to the screen, never to a captured page.
+    if (!view.captureTarget) draw_running_text(d, font, text, view.statusWidth, view.statusScroll);
+    const Rect area = title_rect(d);
+    if (view.statusWidth > area.right - area.left && view.statusDelay == 0) {
+        std::int32_t scroll = view.statusScroll;
+        advance_marquee(scroll, view.statusWidth);
+        view.statusScroll = scroll;
+    }
+    if (view.statusDelay > 0) --view.statusDelay;
+}
+
+void draw_title(Display* d, Document* doc)
+{
+    if (!doc->title || view.statusShown) return;
+    Sprite* font = title_font(d);
+    if (!font) return;
+    if (doc->titleWidth == 0) doc->titleWidth = text_width(font, doc->title);
+    draw_running_text(d, font, doc->title, doc->titleWidth, doc->titleScroll);
+    const Rect area = title_rect(d);
+    if (doc->titleWidth > area.right - area.left) advance_marquee(doc->titleScroll, doc->titleWidth);
+}
+
+void handle_hover(Document* doc, int link, const Rect& rect, int layout)
+{
+    focus_set_active(1);
+    if (link != view.lastHoveredLink[layout]) {
+        focus_select(&rect);
+        focus_set_style(doc->links[link].image);
+    }
+    view.lastHoveredLink[layout] = link;
+    view_show_description(0, 0, link);
+}
+
+void blit_buffers(Display* d, int ax, int ay, int bx, int by)
+{
+    Rect clip = d->viewportRect;
+    blit_frame(view.bufferA, ax, ay, 0, &clip);
+    clip = d->viewportRect;
+    blit_frame(view.bufferB, bx, by, 0, &clip);
+}
+
+void draw_two_columns(Display* d, NavEntry& entry, Document* doc)
+{
+    const int vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
+    const int half = vw >> 1;
+    const int s = entry.columnOffset / vw;
+    const int r = entry.columnOffset - s * vw;
+    const bool buffers = find_buffers(d);
+    int& kA = view.twoColumnKey[0];
+    int& kB = view.twoColumnKey[1];
+    if (s + 1 == kA || s == kB || kB < kA) swap_buffers();
+
+    display_set_color_keying(d, 0);
+    if (buffers && kA != s) {
+        begin_buffer(d, doc, view.bufferA, vw, vh);
+        kA = s;
+        view.oneColumnKey[0] = -1;
+        doc_draw_column(doc, 2 * s, 0);
+        doc_draw_column(doc, 2 * s + 1, half);
+    }
+    if (buffers && kB != s + 1) {
+        begin_buffer(d, doc, view.bufferB, vw, vh);
+        kB = s + 1;
+        view.oneColumnKey[1] = -1;
+        doc_draw_column(doc, 2 * s + 2, 0);
+        doc_draw_column(doc, 2 * s + 3, half);
+    }
+    set_target(d, view.captureTarget);
+    display_set_color_keying(d, 1);
+
+    doc_set_view(doc, 0, 0, vx, vy, vw, vh);
+    const int shifts[4] = {-r, half - r, vw - r, vw + half - r};
+    for (int k = 0; k < 4; ++k) doc_draw_column_animations(doc, 2 * s + k, shifts[k]);
+
+    if (view.pageAligned) {
+        if (!view.columnSettled) {
+            view.currentColumn = r > 0 ? 2 * s + 1 : 2 * s;
+            view_update_link_ranges();
+            view.columnSettled = 1;
+        }
+    } else {
+        view.columnSettled = 0;
+    }
+
+    if (view.scrollFramesLeft == 0 && !view.pageDrag && view.mouseMode == 1) {
+        for (int k = 0; k < 4 && !view.hoverHandled; ++k) {
+            doc_set_view(doc, k * half - r, 0, vx, vy, vw, vh);
+            Rect rect{};
+            view.hoveredLink = doc_link_at(doc, view.mouseX, view.mouseY, 2 * s + k, &rect);
+            if (view.hoveredLink != -1) {
+                handle_hover(doc, view.hoveredLink, rect, kTwoColumnLayout);
+                view.hoverHandled = 1;
+            }
+        }
+        doc_set_view(doc, 0, 0, vx, vy, vw, vh);
+    }
+
+    focus_step();
+    if (buffers) blit_buffers(d, vx - r, vy, vx - r + vw, vy);
+}
+
+void draw_one_column(Display* d, Document* doc, int y)
+{
+    const int vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
+    // statusShown is left as the frame set it: a description shown for the keyboard's selection
+    // replaces the title here as it does in two columns, instead of being overdrawn by it.
+    const int p = y / vh;
+    const int r = y - p * vh;
+    const bool buffers = find_buffers(d);
+    int& kA = view.oneColumnKey[0];
+    int& kB = view.oneColumnKey[1];
+    if (p + 1 == kA || p == kB || kB < kA) swap_buffers();
+
+    if (buffers && kA != p) {
+        begin_buffer(d, doc, view.bufferA, vw, vh);
+        kA = p;
+        view.twoColumnKey[0] = -1;
+        doc_draw_scrolled(doc, p * vh);
+    }
+    if (buffers && kB != p + 1) {
+        begin_buffer(d, doc, view.bufferB, vw, vh);
+        kB = p + 1;
+        view.twoColumnKey[1] = -1;
+        doc_draw_scrolled(doc, (p + 1) * vh);
+    }
+    set_target(d, view.captureTarget);
+    doc_set_view(doc, 0, 0, vx, vy, vw, vh);
+    doc_draw_fixed_and_animations(doc, y);
+
+    if (view.mouseMode == 1 && view.scrollFramesLeft == 0 && !view.hoverHandled) {
+        Rect rect{};
+        view.hoveredLink = doc_link_at(doc, view.mouseX, view.mouseY, y, &rect);
+        if (view.hoveredLink != -1) {
+            handle_hover(doc, view.hoveredLink, rect, kOneColumnLayout);
+            view.hoverHandled = 1;
+        }
+    }
+
+    focus_step();
+    if (buffers) blit_buffers(d, vx, vy - r, vx, vy - r + vh);
+}
+
+}  // namespace
+
+PageView& view_page_view()
+{
+    return view;
+}
+
+int view_draw()
+{
+    NavEntry* entry = nav_current();
+    view.document = entry ? entry->document : nullptr;
+    Display* d = display_current();
+    Document* doc = view.document;
+    if (!doc || !d) return 0;
+    const int vw = d->viewportWidth, vh = d->viewportHeight;
+    if (vw < 2 || vh < 1) return 0;
+    const int half = vw >> 1;
+
+    if (entry->twoColumns == 1) {
+        if (doc->columnCount > 1) {
+            view.pageAligned = entry->columnOffset % half == 0;
+            const std::int64_t last = std::int64_t{doc->columnCount - 2} * half;
+            if (entry->columnOffset < 0) {
+                entry->columnOffset = 0;
+                view.scrollFramesLeft = 0;
+            }
+            if (entry->columnOffset > last) {
+                entry->columnOffset = static_cast<int>(last);
+                view.scrollFramesLeft = 0;
+            }
+        } else {
+            entry->columnOffset = 0;
+            view.scrollFramesLeft = 0;
+            view.pageAligned = 1;
+        }
+        set_reading_position(d, std::int64_t{entry->columnOffset} + vw, std::int64_t{doc->columnCount} * half);
+        draw_two_columns(d, *entry, doc);
+    } else {
+        view.pageAligned = 1;
+        if (doc->documentHeight > vh) {
+            const int last = doc->documentHeight - vh;
+            if (entry->scrollOffset < 0 || entry->scrollOffset > last) {
+                entry->scrollOffset = entry->scrollOffset < 0 ? 0 : last;
+                view.scrollFramesLeft = 0;
+                view.scrollHeld = 0;
+            }
+        } else {
+            entry->scrollOffset = 0;
+            view.scrollFramesLeft = 0;
+            view.scrollHeld = 0;
+        }
+        set_reading_position(d, std::int64_t{entry->scrollOffset} + vh, doc->documentHeight);
+        view.currentColumn = entry->scrollOffset;
+        draw_one_column(d, doc, entry->scrollOffset);
+    }
+    if (!view.captureTarget) draw_title(d, doc);
+    return 1;
+}
+
+void view_update_link_ranges()
+{
+    const Document* doc = view.document;
+    if (!doc) return;
+    if (two_columns()) {
+        view.firstLink[0] = doc_first_link_in_column(doc, view.currentColumn);
+        view.lastLink[0] = doc_last_link_in_column(doc, view.currentColumn);
+        view.firstLink[1] = doc_first_link_in_column(doc, view.currentColumn + 1);
+        view.lastLink[1] = doc_last_link_in_column(doc, view.currentColumn + 1);
+    } else {
+        view.firstLink[0] = doc_first_link_in_window(doc, view.currentColumn);
+        view.lastLink[0] = doc_last_link_in_window(doc, view.currentColumn);
+        view.firstLink[1] = view.lastLink[1] = -1;
+    }
+}
+
+void view_show_description(int, int, int link)
+{
+    const Document* doc = view.document;
+    const char* text = nullptr;
+    if (doc && link >= 0 && link < doc->linkCount && link < kDocMaxLinks) text = doc->links[link].description;
+    if (text) draw_description(text);
+    else view.statusShown = 0;
+}
+
+void view_reset_caches()
+{
+    view.twoColumnKey[0] = view.twoColumnKey[1] = -1;
+    view.oneColumnKey[0] = view.oneColumnKey[1] = -1;
+    view_reset_focus();
+}
+
+void view_reset_focus()
+{
+    view.lastFocusedLink = -1;
+    view.lastHoveredLink[0] = view.lastHoveredLink[1] = -1;
+    focus_reset();
+}
+
+void view_select_first_link()
+{
+    if (!view.document) return;
+    view_update_link_ranges();
+    if (two_columns()) {
+        if (column_has_links(0)) {
+            view.selectedLink = 0;
+            view.selectedColumn = 0;
+        } else if (column_has_links(1)) {
+            view.selectedLink = 0;
+            view.selectedColumn = 1;
+        }
+        return;
+    }
+    view.selectedLink = 0;
+    view.selectedColumn = 0;
+}
+
+void view_select_hovered(int link)
+{
+    if (link == -1 || !view.document) return;
+    if (two_columns()) {
+        if (view.firstLink[0] != -1 && link >= view.firstLink[0] && link <= view.lastLink[0]) {
+            view.selectedColumn = 0;
+            view.selectedLink = link - view.firstLink[0];
+        }
+        if (view.firstLink[1] != -1 && link >= view.firstLink[1] && link <= view.lastLink[1]) {
+            view.selectedColumn = 1;
+            view.selectedLink = link - view.firstLink[1];
+        }
+        return;
+    }
+    view.selectedLink = link;
+}
+
+void view_module_reset()
+{
+    view = fresh_view();
+}

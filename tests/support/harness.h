@@ -1,0 +1,67 @@
+// harness.h -- the reader run in this process on the sample issue, driven by scripted input,
+// with its back buffer checked against reviewed hashes at named checkpoints
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class TempDir;
+
+// The stored settings the run starts with (the values of the settings file's [wirlo5] group).
+struct HarnessSettings {
+    int panel = 0;
+    int format = 1;
+    int music = 0;
+    int mode = 0;
+    int cursor = 1;
+    int sleep = 2000;
+    int pagefx = 0;
+    int covers = 0;
+    int history = 1;
+};
+
+class ReaderHarness {
+public:
+    // Copies the sample issue into a fresh folder, writes the settings and runs start-up with
+    // no idle sleep and a fixed clock figure, so that every frame is the same on every machine.
+    explicit ReaderHarness(const HarnessSettings& settings = HarnessSettings{});
+    // Shuts the reader down if it still runs.
+    ~ReaderHarness();
+    ReaderHarness(const ReaderHarness&) = delete;
+    ReaderHarness& operator=(const ReaderHarness&) = delete;
+
+    // 1 when start-up reached the main loop.
+    bool started() const { return started_; }
+    // Dispatches every waiting message, then runs n idle turns (one frame each).
+    void frames(int n);
+    // A key pressed and released (its messages dispatched, no frame between them).
+    void key(std::uint32_t virtualKey);
+    void move(int x, int y);
+    void click(int x, int y);
+    void right_click(int x, int y);
+    // Dispatches every waiting message without drawing a frame.
+    void dispatch();
+    // The exit status of shutdown; the reader no longer runs afterwards.
+    int stop();
+    // False once the reader has quit by itself (a WM_QUIT was dispatched).
+    bool running() const { return running_; }
+
+    // FNV-1a of the back buffer's visible bytes, row by row.
+    std::uint64_t frame_hash() const;
+    // Compares frame_hash with the entry `name` of tests/golden/reading.hashes. On a mismatch
+    // the frame is written as a PNG into the build tree and the path returned in *written.
+    // With WIRLO_UPDATE_GOLDEN=1 in the environment the entry is rewritten instead.
+    bool checkpoint(const std::string& name, std::string* written = nullptr);
+    // Writes the back buffer as a PNG file; false when it cannot be written.
+    bool write_png(const std::string& path) const;
+    // The folder the reader runs in (its log and history.log are there).
+    std::string folder() const;
+
+private:
+    void post(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
+    std::unique_ptr<TempDir> dir_;
+    bool started_ = false;
+    bool running_ = false;
+};
