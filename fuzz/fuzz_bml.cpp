@@ -1,26 +1,20 @@
 // fuzz_bml.cpp -- any bytes as the one member of an archive, parsed by bml_parse
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "markup/bml.h"
 #include "base/document.h"
+#include "scratch.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
 
 namespace {
 
-std::string archive_path()
+const std::string& archive_path()
 {
-    static std::string path;
-    if (path.empty()) {
-        char folder[] = "/tmp/wirlo-fuzz-bml-XXXXXX";
-        path = std::string(mkdtemp(folder) ? folder : "/tmp") + "/wirlo.res";
-    }
+    static const std::string path = fuzz_scratch_folder("bml") + "/wirlo.res";
     return path;
 }
 

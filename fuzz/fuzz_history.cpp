@@ -5,21 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "documents/visited.h"
+#include "scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The list is read and written in the current folder: use a private one for each run and
     // come back, so libFuzzer's own relative paths stay valid.
-    static char folder[] = "/tmp/wirlo-fuzz-history-XXXXXX";
-    static int made = 0;
-    if (!made) {
-        if (!mkdtemp(folder)) std::abort();
-        made = 1;
-    }
+    const std::string& folder = fuzz_scratch_folder("history");
     char previous[4096];
-    if (!getcwd(previous, sizeof previous) || chdir(folder) != 0) std::abort();
+    if (!getcwd(previous, sizeof previous) || chdir(folder.c_str()) != 0) std::abort();
     if (FILE* f = std::fopen(kHistoryName, "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);

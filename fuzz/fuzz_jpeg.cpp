@@ -2,12 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
 #include "images/image.h"
 #include "images/jpeg.h"
+#include "scratch.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
 
@@ -18,8 +20,8 @@ void enter_scratch_folder()
 {
     static bool done = false;
     if (done) return;
-    char pattern[] = "/tmp/wirlo-fuzz-jpeg-XXXXXX";
-    if (mkdtemp(pattern) && chdir(pattern) == 0) done = true;
+    if (chdir(fuzz_scratch_folder("jpeg").c_str()) != 0) std::abort();
+    done = true;
 }
 
 }  // namespace

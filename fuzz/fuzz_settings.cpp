@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/settings_file.h"
+#include "scratch.h"
 #include "settings/settings.h"
 
 namespace {
@@ -19,11 +20,10 @@ void prepare_folder()
     static int done = 0;
     if (done) return;
     done = 1;
-    char base[] = "/tmp/wirlo-fuzz-settings-XXXXXX";
-    const char* folder = mkdtemp(base) ? base : "/tmp";
-    setenv("XDG_CONFIG_HOME", folder, 1);
+    const std::string& folder = fuzz_scratch_folder("settings");
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     platform_settings_reset();
-    mkdir((std::string(folder) + "/wirlo5").c_str(), 0700);
+    mkdir((folder + "/wirlo5").c_str(), 0700);
 }
 
 }  // namespace

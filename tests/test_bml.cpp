@@ -1,6 +1,7 @@
 // test_bml.cpp -- the BML parser on archive members and loose files
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@ namespace {
 // One item as a short text: "T:word" (+ flags) or "<TAG"/"</TAG" with attributes.
 std::string describe(const Item* item)
 {
+    // Appends only: GCC 12 at -O3 warns falsely (-Wrestrict) about const char* + std::string.
     std::string s;
     if (item->kind == kItemText) {
-        s = "T:" + std::string(item->text);
+        s.append("T:").append(item->text);
         if (item->spaceAfter) s += "|s";
         if (item->breakAfter) s += "|b";
         return s;
@@ -24,8 +26,13 @@ std::string describe(const Item* item)
     s = item->state == kTagClosing ? "</" : "<";
     s += item->text;
     if (item->tag == TAG_UNKNOWN) s += "?";
-    for (const Attribute* a = item->firstAttribute; a; a = a->next)
-        s += " " + std::string(a->name) + "=" + (a->value ? "[" + std::string(a->value) + "]" : "null");
+    for (const Attribute* a = item->firstAttribute; a; a = a->next) {
+        s.append(" ").append(a->name).append("=");
+        if (a->value)
+            s.append("[").append(a->value).append("]");
+        else
+            s.append("null");
+    }
     return s;
 }
 
@@ -128,10 +135,10 @@ TEST_F(BmlTest, PreAndLinkKeepSpacesAndBreakAtLineFeeds)
 TEST_F(BmlTest, TabsExpandFromTheColumn)
 {
     // After a line feed the column is already 1: a tab gives 8 spaces.
-    EXPECT_EQ(parse_loose("<PRE>\n\tx\n</PRE>\n"), (V{"<PRE", "T:" + std::string(8, ' ') + "x|s|b", "</PRE"}));
+    EXPECT_EQ(parse_loose("<PRE>\n\tx\n</PRE>\n"), (V{"<PRE", std::string("T:").append(8, ' ').append("x|s|b"), "</PRE"}));
     // Seven characters into the line the column is 8: 9 spaces.
     EXPECT_EQ(parse_loose("<PRE>\nabcdefg\tx\n</PRE>\n"),
-              (V{"<PRE", "T:abcdefg" + std::string(9, ' ') + "x|s|b", "</PRE"}));
+              (V{"<PRE", std::string("T:abcdefg").append(9, ' ').append("x|s|b"), "</PRE"}));
     // Outside PRE a tab is white space between words.
     EXPECT_EQ(parse_loose("a\tb\n"), (V{"T:a|s", "T:b|s"}));
 }
@@ -140,7 +147,7 @@ TEST_F(BmlTest, LongWordSplitsAtTheTokenLimit)
 {
     V items = parse_loose(std::string(4100, 'w') + "\n");
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0], "T:" + std::string(4096, 'w'));
+    EXPECT_EQ(items[0], std::string("T:").append(4096, 'w'));
     EXPECT_EQ(items[1], "T:wwww|s");
 }
 
@@ -178,13 +185,71 @@ TEST_F(BmlTest, TagTableIndices)
     EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
 }
 
+namespace {
+
+// What the parser guarantees whatever the bytes: a well-linked chain of text runs and tags no
+// longer than a token, upper-case tag names that agree with the tag table, attribute lists that
+// end where they say, and no more items than there were bytes.
+void expect_well_formed(const Document* doc, std::size_t byteCount)
+{
+    ASSERT_NE(doc, nullptr);
+    const Item* last = nullptr;
+    std::size_t count = 0;
+    for (const Item* item = doc->firstItem; item; last = item, item = item->next) {
+        ASSERT_LE(++count, byteCount) << "more items than bytes";
+        EXPECT_EQ(item->prev, last) << count;
+        EXPECT_EQ(item->owner, doc) << count;
+        ASSERT_NE(item->text, nullptr) << count;
+        EXPECT_LE(std::strlen(item->text), static_cast<std::size_t>(kBmlTokenLimit)) << count;
+        if (item->kind == kItemText) {
+            EXPECT_EQ(item->state, 0) << count;
+            EXPECT_EQ(item->firstAttribute, nullptr) << count;
+            continue;
+        }
+        ASSERT_EQ(item->kind, kItemTag) << count;
+        EXPECT_TRUE(item->state == kTagOpening || item->state == kTagClosing) << count;
+        EXPECT_EQ(std::strpbrk(item->text, "abcdefghijklmnopqrstuvwxyz"), nullptr) << count;
+        EXPECT_EQ(item->tag, bml_tag_index(item->text)) << count;
+        const Attribute* lastAttribute = nullptr;
+        for (const Attribute* a = item->firstAttribute; a; lastAttribute = a, a = a->next) {
+            ASSERT_NE(a->name, nullptr) << count;
+            EXPECT_EQ(std::strpbrk(a->name, "abcdefghijklmnopqrstuvwxyz"), nullptr) << count;
+        }
+        EXPECT_EQ(item->lastAttribute, lastAttribute) << count;
+    }
+    EXPECT_EQ(doc->lastItem, last);
+}
+
+const Item* find_tag(const Document* doc, const std::string& name)
+{
+    for (const Item* item = doc->firstItem; item; item = item->next)
+        if (item->kind == kItemTag && name == item->text) return item;
+    return nullptr;
+}
+
+}  // namespace
+
 TEST_F(BmlTest, HostileBytesParseWithoutHarm)
 {
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-    bytes += "<" + std::string(5000, 'a') + " X=\"" + std::string(5000, '&') + ">\n";
-    bytes += std::string("\0<\0>\xff\xfe\n", 7);
-    parse_member(bytes);
-    parse_loose(bytes);
-    SUCCEED();
+    bytes.append("<").append(5000, 'a').append(" X=\"").append(5000, '&').append(">\n");
+    bytes.append("\0<\0>\xff\xfe\n", 7);
+    for (bool loose : {false, true}) {
+        SCOPED_TRACE(loose ? "loose file" : "archive member");
+        if (loose)
+            parse_loose(bytes);
+        else
+            parse_member(bytes);
+        expect_well_formed(doc, bytes.size());
+        if (HasFatalFailure()) return;
+        // The over-long tag is cut at the token limit; the rest reads on as a second tag whose
+        // attribute lost its closing quote and so its value.
+        EXPECT_NE(find_tag(doc, std::string(kBmlTokenLimit, 'A')), nullptr);
+        const Item* rest = find_tag(doc, std::string(5000 - kBmlTokenLimit, 'A'));
+        ASSERT_NE(rest, nullptr);
+        ASSERT_NE(rest->firstAttribute, nullptr);
+        EXPECT_STREQ(rest->firstAttribute->name, "X");
+        EXPECT_EQ(rest->firstAttribute->value, nullptr);
+    }
 }

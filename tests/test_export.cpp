@@ -15,6 +15,10 @@
 #include "test_support.h"
 #include "vdisk/disk.h"
 
+// A literal on the left as a std::string: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// const char* + std::string.
+using namespace std::string_literals;
+
 namespace {
 
 std::string S(int n, char c = ' ')
@@ -65,13 +69,13 @@ TEST_F(ExportTest, AlignmentsOfTheLine)
         std::string text;
     } cases[] = {
         {"Hello world<B>\n", "Hello world \n"},
-        {"<R>ab cd</R>\n", "\n" + S(73) + "ab cd \n"},
-        {"<C>ab cd</C>\n", "\n" + S(36) + "ab cd \n"},
+        {"<R>ab cd</R>\n", "\n"s + S(73) + "ab cd \n"},
+        {"<C>ab cd</C>\n", "\n"s + S(36) + "ab cd \n"},
         {"<J>abcde fgh ijkl</J>\n", "\nabcde fgh ijkl \n"},
         {"a<LINE>b<L>c</L>\n", "a \nb \nc \n"},
         {"fish&nbsp;&amp;&nbsp;chips<B>\n", "fish_&_chips \n"},
         {"no closing tag at the end\n\n", "no closing tag at the end \n"},
-        {"<R></R>\n", "\n" + S(79) + "\n"},
+        {"<R></R>\n", "\n"s + S(79) + "\n"},
         {"<IMG NAME=x.bmp><TITLE NAME=t><LINK NAME=y.bml>link text</LINK><B>\n", "link text \n"},
     };
     for (const Case& c : cases) EXPECT_EQ(export_text(c.source), c.text) << c.source;
@@ -80,19 +84,19 @@ TEST_F(ExportTest, AlignmentsOfTheLine)
 TEST_F(ExportTest, JustifiedLinesEndAtTheRightEdge)
 {
     std::string a = S(10, 'a'), b = S(20, 'b'), c = S(60, 'c');
-    EXPECT_EQ(export_text("<J>" + a + " " + b + " " + c + "</J>\n"), "\n" + a + S(49) + b + "\n" + c + " \n");
+    EXPECT_EQ(export_text("<J>"s + a + " " + b + " " + c + "</J>\n"), "\n"s + a + S(49) + b + "\n" + c + " \n");
     std::string x = S(50, 'x'), y = S(40, 'y');
-    EXPECT_EQ(export_text("<J>" + x + " " + y + "</J>\n"), "\n" + S(29) + x + "\n" + y + " \n");
+    EXPECT_EQ(export_text("<J>"s + x + " " + y + "</J>\n"), "\n"s + S(29) + x + "\n" + y + " \n");
     // Three gaps share the spare columns in fixed point: 79 - 12 = 67 over 2 gaps.
     std::string d = S(70, 'd');
-    EXPECT_EQ(export_text("<J>aaaa bbbb cccc " + d + "</J>\n"),
-              "\naaaa" + S(33) + "bbbb" + S(34) + "cccc\n" + d + " \n");
+    EXPECT_EQ(export_text("<J>aaaa bbbb cccc "s + d + "</J>\n"),
+              "\naaaa"s + S(33) + "bbbb" + S(34) + "cccc\n" + d + " \n");
 }
 
 TEST_F(ExportTest, LeaderDotsFillTheLine)
 {
     std::string text = export_text("Intro<DOTS>12</DOTS>\n");
-    EXPECT_EQ(text, "Intro " + S(69, '.') + " 12 \n");
+    EXPECT_EQ(text, "Intro "s + S(69, '.') + " 12 \n");
     EXPECT_EQ(text.size(), 80u);
     // Too little room: no dots at all.
     std::string longWord = S(75, 'w');
@@ -104,7 +108,7 @@ TEST_F(ExportTest, LeaderDotsFillTheLine)
 TEST_F(ExportTest, LongPreLineIsWrittenWhole)
 {
     std::string line = S(100, 'p');
-    EXPECT_EQ(export_text("<PRE>" + line + "\nab  cd\n</PRE>\n"), "\n" + line + " \n\nab  cd \n\n");
+    EXPECT_EQ(export_text("<PRE>"s + line + "\nab  cd\n</PRE>\n"), "\n"s + line + " \n\nab  cd \n\n");
 }
 
 TEST_F(ExportTest, AllArticlesOnlyBmlNamesAndTheFolderIsRestored)
@@ -172,7 +176,7 @@ TEST(ExportCommands, WirloDiskArticlesWritesOneFilePerArticle)
     EXPECT_NE(output.find("index.bml -> Articles/index.txt"), std::string::npos) << output;
     EXPECT_NE(output.find("news/intro.bml -> Articles/intro.txt"), std::string::npos) << output;
     EXPECT_EQ(read_text_file(dir.file("out/Articles/index.txt")),
-              "\n" + S(35) + "Contents \nIntro " + S(70, '.') + " 1 \n");
+              "\n"s + S(35) + "Contents \nIntro " + S(70, '.') + " 1 \n");
     EXPECT_EQ(read_text_file(dir.file("out/Articles/intro.txt")), "\nWords of the intro \n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("out/Articles/index.txt.hdp")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out/Articles")), {}), 2);
@@ -184,7 +188,7 @@ TEST(ExportCommands, ReaderWithDashXWritesTheArticlesBeforeItsWindowOpens)
     TempDir dir;
     write_archive(dir.file("wirlo.res"), sample_pages());
     ChildProcess reader = spawn_process({wirlo_binary(), "-x"}, dir.path(),
-                                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.file("config")});
+                                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME="s + dir.file("config")});
     ASSERT_GT(reader.pid, 0);
     for (int i = 0; i < 100 && !std::filesystem::exists(dir.file("config/wirlo5/settings.ini")); ++i)
         if (wait_process(reader, 0.05) != -2) break;

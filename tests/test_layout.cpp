@@ -408,10 +408,9 @@ TEST_F(LayoutTest, NullDocumentsAndFillerArguments)
 
 TEST_F(LayoutTest, SampleMagazineLaysOutInOneAndTwoColumns)
 {
-    std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";
-    if (!std::ifstream(issue).good()) issue = std::string(WIRLO_SOURCE_DIR) + "/build/issue/wirlo.res";
-    if (!std::ifstream(issue).good()) GTEST_SKIP() << "no sample issue";
-    ASSERT_EQ(disk_open(issue.c_str()), 1);
+    // This build's own issue: the test depends on wirlo-issue, so a missing archive is a failure.
+    const std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";
+    ASSERT_EQ(disk_open(issue.c_str()), 1) << "build the wirlo-issue target first: " << issue;
     std::vector<std::string> pages;
     for (int i = 0; i < disk_entry_count(); ++i) {
         std::string name = disk_entry_name(i);
@@ -419,17 +418,27 @@ TEST_F(LayoutTest, SampleMagazineLaysOutInOneAndTwoColumns)
     }
     ASSERT_FALSE(pages.empty());
     for (const std::string& name : pages) {
+        std::string inProcess;
         for (int two = 0; two < 2; ++two) {
             Document* doc = doc_load(name.c_str());
             ASSERT_NE(doc, nullptr) << name;
             doc_lay_out_view(doc, 0, 0, 576, 384, two);
-            EXPECT_GE(doc->documentHeight, 0) << name;
+            // Every page has text, so it has lines, and the last line ends within the height.
+            ASSERT_GT(doc->lineCount, 0) << name;
+            const Item* lastLine = doc->lineFirstItem[doc->lineCount - 1];
+            EXPECT_GT(doc->documentHeight, 0) << name;
+            EXPECT_LE(lastLine->y + lastLine->lineHeight, doc->documentHeight) << name;
             EXPECT_LE(doc->linkCount, kDocMaxLinks);
+            if (two) {
+                inProcess = std::string("doc\t") + std::to_string(doc->documentHeight) + "\t" + std::to_string(doc->twoColumns) +
+                            "\t" + std::to_string(doc->twoColumnsPossible) + "\t" + std::to_string(doc->stay) + "\n";
+            }
             doc_free(doc);
         }
+        // The tool lays the page out the same way, in the same default view.
         std::string out;
         EXPECT_EQ(run_command(wirlo_disk_binary() + " layout '" + issue + "' '" + name + "' --two-columns", &out), 0) << name;
-        EXPECT_EQ(out.rfind("doc\t", 0), 0u) << name;
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1), inProcess) << name;
     }
 }
 

@@ -1,10 +1,19 @@
 // test_reader_xvfb.cpp -- the real reader on the sample issue under Xvfb: panel, pressed button, exit
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "markup/bml.h"
 #include "base/document.h"
@@ -67,13 +76,157 @@ int differing_pixels(const std::vector<std::uint8_t>& a, const std::vector<std::
     return n;
 }
 
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+const Button kScreen{0, 0, kWidth, kHeight};
+// A band across the top of the panel and the viewport: none of it is black once they are drawn.
+const Button kBackground{0, 60, kWidth, 10};
+
+// Asks done() every tenth of a second until it holds or seconds have passed; whether it held.
+bool poll(double seconds, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        timespec pause{0, 100000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// Every X call is bounded, so that a lost window fails instead of hanging.
+int x_call(const std::string& command, std::string* output = nullptr)
+{
+    return run_command("timeout 10 " + command, output);
+}
+
+// Where the window lies on the screen; width 0 when it is gone.
+Button window_frame(const std::string& window)
+{
+    Button frame;
+    std::string out;
+    if (x_call("xdotool getwindowgeometry --shell " + window + " 2>/dev/null", &out) != 0) return Button{};
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        int value = std::atoi(line.c_str() + eq + 1);
+        std::string key = line.substr(0, eq);
+        if (key == "X") frame.x = value;
+        if (key == "Y") frame.y = value;
+        if (key == "WIDTH") frame.width = value;
+        if (key == "HEIGHT") frame.height = value;
+    }
+    return frame;
+}
+
+// What the screen shows in frame (also kept as png), or empty when it cannot be taken whole.
+// The shot is of the root window: a window that SDL has just replaced would keep import
+// retrying for seconds.
+std::vector<std::uint8_t> screenshot(const Button& frame, const std::string& png)
+{
+    if (x_call("import -window root -crop " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
+               std::to_string(frame.x) + "+" + std::to_string(frame.y) + " +repage " + png) != 0)
+        return {};
+    std::vector<std::uint8_t> rgb = read_rgb(png);
+    if (rgb.size() != static_cast<std::size_t>(kWidth) * kHeight * 3) return {};
+    return rgb;
+}
+
+bool panel_drawn(const std::vector<std::uint8_t>& rgb)
+{
+    return !rgb.empty() && differing_pixels(rgb, std::vector<std::uint8_t>(rgb.size(), 0), kBackground) > 6000;
+}
+
+// Takes shots into png until two in a row agree on every pixel of region (the cursor has
+// finished fading in there) and on all but a few elsewhere, for at most seconds; the last one.
+std::vector<std::uint8_t> still_screenshot(const Button& frame, const std::string& png, const Button& region,
+                                           double seconds)
+{
+    std::vector<std::uint8_t> last = screenshot(frame, png);
+    poll(seconds, [&] {
+        std::vector<std::uint8_t> shot = screenshot(frame, png);
+        bool still = !shot.empty() && !last.empty() && differing_pixels(last, shot, region) == 0 &&
+                     differing_pixels(last, shot, kScreen) < kWidth * kHeight / 100;
+        last = std::move(shot);
+        return still;
+    });
+    return last;
+}
+
+// Inside the X server: starts the reader in folder, waits for its panel, holds the menu button
+// down for held.png (normal.png just before), then presses exit and waits for the reader to end.
+void run_session(const std::string& folder)
+{
+    ASSERT_EQ(disk_open((folder + "/wirlo.res").c_str()), 1);
+    const Button menu = find_button("panel.sdl", "menu");
+    const Button exit = find_button("panel.sdl", "exit");
+    disk_close();
+    ASSERT_GT(menu.width, 0);
+    ASSERT_GT(exit.width, 0);
+
+    // SDL's X11 back end leaves a libdbus block behind, which a leak check would count.
+    ChildProcess reader = spawn_process({wirlo_binary()}, folder,
+                                        {"XDG_CONFIG_HOME=" + folder + "/config", "SDL_AUDIODRIVER=dummy",
+                                         "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_GT(reader.pid, 0);
+    // SDL may make the window anew when it sets up its renderer, so the reader's window is the
+    // visible one whose picture shows the panel.
+    Button frame;
+    int ended = -2;
+    bool shown = poll(60, [&] {
+        ended = wait_process(reader, 0);
+        if (ended != -2) return true;
+        std::string found, window;
+        x_call("xdotool search --onlyvisible --name DWirlo 2>/dev/null", &found);
+        std::istringstream lines(found);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) window = line;
+        if (window.empty()) return false;
+        frame = window_frame(window);
+        return frame.width == kWidth && frame.height == kHeight && panel_drawn(screenshot(frame, folder + "/first.png"));
+    });
+    if (ended != -2) FAIL() << "the reader ended before its panel showed, status " << ended;
+    if (!shown) {
+        stop_process(reader, SIGTERM);
+        FAIL() << "no window showed the panel";
+    }
+
+    // The pointer moves in screen coordinates; the buttons press whatever window is under it.
+    auto move_to = [&](const Button& b) {
+        x_call("xdotool mousemove " + std::to_string(frame.x + b.x + b.width / 2) + " " +
+               std::to_string(frame.y + b.y + b.height / 2));
+    };
+    move_to(menu);
+    std::vector<std::uint8_t> normal = still_screenshot(frame, folder + "/normal.png", menu, 10);
+    x_call("xdotool mousedown 1");
+    // The assertions outside judge by how much; here it is enough that the button changed.
+    poll(10, [&] {
+        std::vector<std::uint8_t> held = screenshot(frame, folder + "/held.png");
+        return !held.empty() && !normal.empty() && differing_pixels(normal, held, menu) > menu.width * menu.height / 4;
+    });
+    x_call("xdotool mouseup 1");
+    move_to(exit);
+    x_call("xdotool click 1");
+    int status = wait_process(reader, 20);
+    if (status == -2) {
+        stop_process(reader, SIGTERM);
+        FAIL() << "the reader is still running after exit was pressed";
+    }
+    EXPECT_EQ(status, 1) << "reader status";
+}
+
 }  // namespace
 
 TEST(ReaderUnderXvfb, DrawsThePanelPressesAButtonAndExits)
 {
+    if (const char* folder = std::getenv("WIRLO_XVFB_SESSION")) {
+        run_session(folder);
+        return;
+    }
     const std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";
     if (run_command("command -v xvfb-run && command -v xdotool && command -v import") != 0) GTEST_SKIP() << "no Xvfb tools";
-    if (!fs::exists(issue)) GTEST_SKIP() << "no sample issue";
+    ASSERT_TRUE(fs::exists(issue)) << "build the wirlo-issue target first: " << issue;
 
     TempDir dir;
     fs::copy_file(issue, "wirlo.res");
@@ -85,57 +238,25 @@ TEST(ReaderUnderXvfb, DrawsThePanelPressesAButtonAndExits)
 
     ASSERT_EQ(disk_open("wirlo.res"), 1);
     Button menu = find_button("panel.sdl", "menu");
-    Button exit = find_button("panel.sdl", "exit");
     disk_close();
     ASSERT_GT(menu.width, 0);
-    ASSERT_GT(exit.width, 0);
 
-    // SDL may make the window anew when it sets up its renderer, so only a visible window that
-    // stays is the reader's; every X call is bounded so a lost window fails instead of hanging.
-    const std::string script =
-        "set -u\n"
-        "export XDG_CONFIG_HOME=\"$PWD/config\" SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11\n"
-        // SDL's X11 back end leaves a libdbus block behind, which a leak check would count.
-        "export ASAN_OPTIONS=detect_leaks=0\n"
-        "x() { timeout 10 \"$@\"; }\n"
-        "\"$1\" & reader=$!\n"
-        "w=\n"
-        "for i in $(seq 150); do\n"
-        "  w=$(x xdotool search --onlyvisible --name DWirlo 2>/dev/null | tail -1)\n"
-        "  if [ -n \"$w\" ]; then sleep 1; x xdotool getwindowname $w >/dev/null 2>&1 && break; fi\n"
-        "  w=; sleep 0.2\n"
-        "done\n"
-        "[ -n \"$w\" ] || { echo no window; kill $reader; exit 3; }\n"
-        "sleep 2\n"
-        "x xdotool mousemove --window $w $2 $3; sleep 0.5\n"
-        "x import -window $w normal.png\n"
-        "x xdotool mousedown 1; sleep 0.7\n"
-        "x import -window $w held.png\n"
-        "x xdotool mouseup 1; sleep 0.5\n"
-        "x xdotool mousemove --window $w $4 $5; sleep 0.3; x xdotool click 1\n"
-        "for i in $(seq 50); do kill -0 $reader 2>/dev/null || break; sleep 0.2; done\n"
-        "kill -0 $reader 2>/dev/null && { echo still running; kill $reader; }\n"
-        "wait $reader; echo \"reader status $?\"\n";
-    write_text_file("session.sh", script);
-
+    // The session runs as this same test inside the X server, where every wait is a poll.
     std::string out;
-    int status = run_command("timeout -k 5 120 xvfb-run -a -n 150 -s '-screen 0 1024x768x24' bash session.sh " + wirlo_binary() + " " +
-                                 std::to_string(menu.x + menu.width / 2) + " " + std::to_string(menu.y + menu.height / 2) + " " +
-                                 std::to_string(exit.x + exit.width / 2) + " " + std::to_string(exit.y + exit.height / 2),
+    int status = run_command("timeout -k 5 150 xvfb-run -a -n 150 -s '-screen 0 1024x768x24' env WIRLO_XVFB_SESSION=" +
+                                 dir.path() + " /proc/" + std::to_string(getpid()) +
+                                 "/exe --gtest_filter=ReaderUnderXvfb.DrawsThePanelPressesAButtonAndExits",
                              &out);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("reader status 1"), std::string::npos) << out;
+    ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 
     auto normal = read_rgb("normal.png");
     auto held = read_rgb("held.png");
     ASSERT_EQ(normal.size(), 640u * 480 * 3) << out;
     ASSERT_EQ(held.size(), normal.size());
-    Button screen{0, 0, 640, 480};
-    Button background{0, 60, 640, 10};
-    EXPECT_GT(differing_pixels(normal, std::vector<std::uint8_t>(normal.size(), 0), background), 6000)
-        << "the panel background is not drawn";
+    EXPECT_TRUE(panel_drawn(normal)) << "the panel background is not drawn";
     EXPECT_GT(differing_pixels(normal, held, menu), menu.width * menu.height / 4) << "the held button looks the same";
-    EXPECT_LT(differing_pixels(normal, held, screen), 640 * 480 / 8);
+    EXPECT_LT(differing_pixels(normal, held, kScreen), 640 * 480 / 8);
 
     std::string log = read_text_file("wirlo.log");
     EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;

@@ -285,12 +285,9 @@ TEST(SampleIssueBuild, TwoBuildsAreByteIdentical)
     EXPECT_TRUE(made[0] == read_text_file(archive)) << "the build's archive is stale or not repeatable";
 }
 
-// Once the archive tool can export articles, each article becomes one readable text file.
+// Each article of the issue becomes one readable text file.
 TEST(SampleIssueBuild, ArticlesExportAsText)
 {
-    std::string help;
-    run_command(wirlo_disk_binary() + " --help", &help);
-    if (help.find("articles") == std::string::npos) GTEST_SKIP() << "wirlo-disk articles does not exist yet";
     TempDir dir;
     std::string out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " articles " + archive + " " + dir.path() + " 2>&1", &out), 0) << out;

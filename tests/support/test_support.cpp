@@ -10,29 +10,45 @@
 #include <signal.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir()
 {
-    char pattern[] = "/tmp/wirlo-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made ? made : "/tmp";
-    previous_ = fs::current_path().string();
-    fs::current_path(path_);
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/wirlo-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        int error = errno;
+        throw std::runtime_error("cannot make a temporary folder from " + pattern + ": " + std::strerror(error));
+    }
+    made_ = true;
+    // Absolute, so that file() still names it once it is the current folder.
+    std::error_code ec;
+    path_ = fs::absolute(pattern, ec).string();
+    if (!ec) previous_ = fs::current_path(ec).string();
+    if (!ec) fs::current_path(path_, ec);
+    if (ec) {
+        std::string reason = ec.message();
+        fs::remove(pattern, ec);
+        made_ = false;
+        throw std::runtime_error("cannot enter the temporary folder " + pattern + ": " + reason);
+    }
 }
 
 TempDir::~TempDir()
 {
     std::error_code ec;
-    fs::current_path(previous_, ec);
-    fs::remove_all(path_, ec);
+    if (!previous_.empty()) fs::current_path(previous_, ec);
+    // Only the folder this object made, never whatever path_ might name otherwise.
+    if (made_) fs::remove_all(path_, ec);
 }
 
 ArchiveMember member(const std::string& name, const std::string& text)

@@ -7,8 +7,8 @@
 
 #include "vdisk/archive_writer.h"
 
-// A fresh folder under the system's temporary folder, made the current folder while the
-// object lives; removed (with its contents) afterwards.
+// A fresh folder under $TMPDIR (or /tmp), made the current folder while the object lives;
+// removed (with its contents) afterwards. Throws, failing the test, when it cannot be made.
 class TempDir {
 public:
     TempDir();
@@ -21,6 +21,7 @@ public:
 private:
     std::string path_;
     std::string previous_;
+    bool made_ = false;
 };
 
 ArchiveMember member(const std::string& name, const std::string& text);
