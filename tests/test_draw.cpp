@@ -36,14 +36,10 @@ ArchiveMember picture(const std::string& name, int width, int height, std::uint3
     return ArchiveMember{name, bmp_encode(width, height, pixels.data())};
 }
 
-// 54 glyphs 9 wide, each followed by a blank column, 10 high: "a" inks 9 columns and advances 10.
+// "a" inks 9 columns and advances 10.
 ArchiveMember font_member()
 {
-    const int width = 540, height = 10;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = x % 10 == 9 ? 0 : 0xFFFFFF;
-    return ArchiveMember{"font1.bmp", bmp_encode(width, height, pixels.data())};
+    return member("font1.bmp", font_bmp());
 }
 
 // Left, top, right, bottom (exclusive) of every non-black pixel of s; all zero when none.

@@ -39,11 +39,6 @@ ArchiveMember binary(const std::string& name, std::vector<std::uint8_t> data)
 
 // 54 glyphs (digits, letters, "." among them), each 9 wide with a blank column after it and
 // 10 high: every glyph advances 10, a space (and "_", which has no glyph) advances 9.
-std::vector<std::uint8_t> font_picture()
-{
-    return bmp(540, 10, [](int x, int) { return x % 10 == 9 ? 0u : 0xFFFFFFu; });
-}
-
 std::vector<std::uint8_t> picture(int width, int height)
 {
     return bmp(width, height, [](int, int) { return 0x808080u; });
@@ -75,7 +70,7 @@ protected:
     Document* load(const std::string& page, int width = 200, int height = 400)
     {
         disk_close();
-        write_archive("wirlo.res", {binary("font1.bmp", font_picture()), binary("font2.bmp", font_picture()),
+        write_archive("wirlo.res", {member("font1.bmp", font_bmp()), member("font2.bmp", font_bmp()),
                                     binary("pic.bmp", picture(20, 20)), binary("wide.bmp", picture(120, 10)),
                                     binary("half.bmp", picture(100, 10)), binary("a1.bmp", picture(8, 8)),
                                     binary("a2.bmp", picture(8, 8)), member("p.bml", page + "<B>\n")});
@@ -445,7 +440,7 @@ TEST_F(LayoutTest, SampleMagazineLaysOutInOneAndTwoColumns)
 TEST(LayoutCommand, PrintsEveryRecordOfASmallPage)
 {
     TempDir dir;
-    write_archive("wirlo.res", {binary("font1.bmp", font_picture()),
+    write_archive("wirlo.res", {member("font1.bmp", font_bmp()),
                                 member("p.bml", "<SECTION NAME=#top>aa <LINK NAME=x.bml DESC=go>bb</LINK><B>cc<B>\n")});
     std::string out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " layout wirlo.res p.bml --width 200 --height 15 --two-columns", &out), 0);

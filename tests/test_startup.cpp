@@ -65,7 +65,8 @@ TEST(ReaderRun, WithoutTheDiskItEndsWithStatusZeroAndSaysWhy)
 TEST(ReaderRun, OpensItsWindowAndShutsDownInOrderOnSigterm)
 {
     TempDir dir;
-    write_archive("wirlo.res", {member("index.bml", "<B>hello\n"),
+    write_archive("wirlo.res", {member("index.bml", "<B>hello\n"), member("info.bml", "<B>about\n"),
+                                member("font1.bmp", font_bmp()),
                                 member("panel.sdl", "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n"),
                                 member("bg.bmp", bmp_filled(640, 480, 0x00336699))});
     ChildProcess reader = spawn_process({wirlo_binary()}, dir.path(), headless_environment(dir));

@@ -67,6 +67,15 @@ std::string bmp_filled(int width, int height, std::uint32_t color)
     return bmp_file(width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, color));
 }
 
+std::string font_bmp()
+{
+    const int width = 540, height = 10;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = x % 10 == 9 ? 0 : 0xFFFFFF;
+    return bmp_file(width, height, pixels);
+}
+
 void write_archive(const std::string& path, const std::vector<ArchiveMember>& members)
 {
     std::string error;

@@ -29,6 +29,9 @@ ArchiveMember member(const std::string& name, const std::string& text);
 std::string bmp_file(int width, int height, const std::vector<std::uint32_t>& pixels);
 // A BMP of one colour.
 std::string bmp_filled(int width, int height, std::uint32_t color);
+// A proportional font picture: 54 glyphs 9 pixels wide and 10 high, each followed by a blank
+// column, so every character inks 9 columns and advances 10.
+std::string font_bmp();
 // Writes an archive of these members at path; fails the test when it cannot.
 void write_archive(const std::string& path, const std::vector<ArchiveMember>& members);
 std::string read_text_file(const std::string& path);
