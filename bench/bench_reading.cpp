@@ -1,0 +1,133 @@
+// bench_reading.cpp -- the reader on the sample issue: one reading frame, and refreshing the page
+// buffers, on the null video back-end so that only the reader's own work is measured
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/startup.h"
+#include "app/window_proc.h"
+#include "base/document.h"
+#include "display/display.h"
+#include "effects/focus.h"
+#include "navigation/nav.h"
+#include "navigation/view.h"
+#include "platform/display_device.h"
+#include "platform/settings_file.h"
+#include "settings/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder with the sample issue and its own settings; the reader started in it.
+class ReaderRun {
+public:
+    ReaderRun(int mode, int format)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wirlo-bench-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (!mkdtemp(name.data())) return;
+        folder_ = name.data();
+        previous_ = fs::current_path();
+        std::error_code ec;
+        fs::copy_file(std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res", folder_ + "/wirlo.res", ec);
+        fs::create_directories(folder_ + "/config/wirlo5", ec);
+        std::ofstream(folder_ + "/config/wirlo5/settings.ini")
+            << "[wirlo5]\npanel=0\nformat=" << format << "\nmusic=0\nmode=" << mode
+            << "\ncursor=1\nsleep=2000\npagefx=0\ncovers=0\nhistory=1\nbta=1\nbtb=0\nbtc=2\n";
+        fs::current_path(folder_, ec);
+        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 0);  // the window is made, never shown
+        platform_settings_reset();
+        settings_reset();
+        device_use_backend(DeviceBackend::Null);
+        focus_test_set_cpu_mhz(1000);
+        reader_set_idle_sleep(0);
+        int status = 0;
+        started_ = !ec && reader_start("", &status) == 1;
+    }
+    ~ReaderRun()
+    {
+        if (started_) reader_stop();
+        device_use_backend(DeviceBackend::Sdl);
+        focus_test_set_cpu_mhz(0);
+        reader_set_idle_sleep(5);
+        std::error_code ec;
+        if (!previous_.empty()) fs::current_path(previous_, ec);
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    bool started() const { return started_; }
+
+private:
+    std::string folder_;
+    fs::path previous_;
+    bool started_ = false;
+};
+
+// Puts the pointer over the first link of the page shown, so the focus box and the link cursor
+// are part of every frame.
+void hover_first_link()
+{
+    const Display* d = display_current();
+    const PageView& view = view_page_view();
+    if (!d || !view.document || view.document->linkCount == 0) return;
+    const DocLink& l = view.document->links[0];
+    Message move{WM_MOUSEMOVE, 0, message_make_lparam(d->viewportX + (l.left + l.right) / 2,
+                                                      d->viewportY + (l.top + l.bottom) / 2)};
+    window_proc(move.message, move.wParam, move.lParam);
+}
+
+// One idle turn of the main loop on an article's first spread: panel, two page-buffer blits,
+// animations, title, focus box, cursor, present (to nothing).
+void BM_ReadingFrame(benchmark::State& state)
+{
+    ReaderRun run(static_cast<int>(state.range(0)), 1);
+    if (!run.started() || !nav_open("art_pixels.bml", 1)) {
+        state.SkipWithError("needs the sample issue");
+        return;
+    }
+    hover_first_link();
+    for (int i = 0; i < 30; ++i) reader_turn();
+    for (auto _ : state) reader_turn();
+}
+// mode 3: 32 bits per pixel, mode 2: 16 bits (both full screen on the null back-end).
+BENCHMARK(BM_ReadingFrame)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The page buffers drawn again from the document, then one frame of the view: a two-column
+// spread (format 1), or one page of one column and the next (format 0).
+void BM_PageRefresh(benchmark::State& state)
+{
+    ReaderRun run(3, static_cast<int>(state.range(0)));
+    if (!run.started() || !nav_open("art_city.bml", 1)) {
+        state.SkipWithError("needs the sample issue");
+        return;
+    }
+    for (auto _ : state) {
+        view_reset_caches();
+        view_draw();
+    }
+}
+BENCHMARK(BM_PageRefresh)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The floor: copying one 32-bit 640x480 frame.
+void BM_MemcpyFrame(benchmark::State& state)
+{
+    std::vector<std::uint32_t> from(640 * 480, 0x123456), to(640 * 480);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof from[0]);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
