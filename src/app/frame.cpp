@@ -6,6 +6,8 @@
 #include "display/blit.h"
 #include "display/display.h"
 #include "effects/focus.h"
+#include "navigation/moves.h"
+#include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "settings/settings.h"
@@ -40,6 +42,56 @@ void draw_custom_cursor(Display* d)
     else draw_cursor_sprite(sprite_find(d, "cursorlink"), input);
 }
 
+// Step 2: a two-column page moves one column at a time. A step that would cross a column
+// boundary ends exactly on it (the divisions truncate toward zero, as the moves count on).
+void snap_columns(const Display* d, PageView& view, NavEntry* entry)
+{
+    if (!view.scrollFramesLeft || !entry || !entry->twoColumns || view.scrollFree) return;
+    int half = d->viewportWidth >> 1;
+    if (half == 0) return;
+    if (view.scrollStep > 0) {
+        int a = entry->columnOffset / half;
+        int b = (entry->columnOffset + view.scrollStep) / half;
+        if (a < b) {
+            entry->columnOffset = (b * d->viewportWidth) >> 1;
+            view.scrollFramesLeft = 0;
+            view.pageAligned = 1;
+        }
+    } else if (view.scrollStep < 0) {
+        int a = (entry->columnOffset - 1) / half;
+        int b = (entry->columnOffset - 1 + view.scrollStep) / half;
+        if (b < a) {
+            entry->columnOffset = (a * d->viewportWidth) >> 1;
+            view.scrollFramesLeft = 0;
+            view.pageAligned = 1;
+        }
+    }
+}
+
+// Step 3: the scroll moves the page; a held key or button keeps it going.
+void scroll_step(PageView& view, NavEntry* entry)
+{
+    if (!view.scrollFramesLeft) return;
+    if (entry) {
+        if (entry->twoColumns == 1) entry->columnOffset += view.scrollStep;
+        else if (entry->twoColumns == 0) entry->scrollOffset += view.scrollStep;
+    }
+    if (view.scrollHeld != 1) --view.scrollFramesLeft;
+}
+
+// Step 5.3: with the keyboard, the selected link is framed and its description shown.
+void frame_keyboard_selection()
+{
+    PageView& view = view_page_view();
+    const NavEntry* entry = nav_current();
+    int column = view.selectedColumn == 1 ? 1 : 0;
+    if (view.mouseMode != 0 || (view.firstLink[column] == -1 && view.lastLink[column] == -1)) return;
+    int link = entry && entry->twoColumns ? view.firstLink[column] + view.selectedLink : view.selectedLink;
+    const InputState& input = input_state();
+    view_focus_link(link);
+    view_show_description(input.mouseX, input.mouseY, link);
+}
+
 // The page view reads the pointer and the page drag from the window messages' state.
 void hand_pointer_to_view()
 {
@@ -62,6 +114,7 @@ void draw_content(Display* d)
         return;
     }
     hand_pointer_to_view();
+    frame_keyboard_selection();
     view_draw();
 }
 
@@ -71,10 +124,14 @@ int draw_frame()
 {
     Display* d = display_current();
     if (!d) return 0;
+    PageView& view = view_page_view();
+    NavEntry* entry = nav_current();
+    snap_columns(d, view, entry);
+    scroll_step(view, entry);
     if (!input_state().windowActive) {
         view_reset_caches();
         input_end_viewport_drag();
-        view_page_view().scrollFramesLeft = 0;
+        view.scrollFramesLeft = 0;
         return 1;
     }
     draw_content(d);

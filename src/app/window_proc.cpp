@@ -6,11 +6,17 @@
 #include "app/frame.h"
 #include "app/pointer.h"
 #include "display/display.h"
+#include "documents/document_load.h"
+#include "documents/export.h"
+#include "documents/layout.h"
+#include "effects/focus.h"
+#include "navigation/moves.h"
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "platform/window.h"
 #include "settings/settings.h"
+#include "setup/search_dialog.h"
 #include "base/document.h"
 #include "sprites/panel.h"
 #include "sprites/skin.h"
@@ -71,19 +77,128 @@ void go_back()
     nav_back();
 }
 
+// Enter: the selected link is followed only while it is visible.
+void follow_selected_link()
+{
+    PageView& view = view_page_view();
+    const NavEntry* entry = nav_current();
+    const Document* doc = view.document;
+    if (!doc || !entry) return;
+    int column = view.selectedColumn == 1 ? 1 : 0;
+    int link;
+    if (entry->twoColumns) {
+        if (view.firstLink[column] == -1) return;
+        link = view.firstLink[column] + view.selectedLink;
+        if (link < view.firstLink[column] || link > view.lastLink[column]) return;
+    } else {
+        link = view.selectedLink;
+        if (link < view.firstLink[0] || link > view.lastLink[0]) return;
+    }
+    if (link < 0 || link >= doc->linkCount) return;
+    view.scrollFramesLeft = 0;
+    nav_open(doc->links[link].target, 1);
+}
+
+// F1: the shown page is loaded again and laid out in the other format; the format is switched
+// in memory only.
+void switch_columns()
+{
+    NavEntry* entry = nav_current();
+    PageView& view = view_page_view();
+    Display* d = display_current();
+    if (entry && entry->document && entry->document->twoColumnsPossible == 1 && d) {
+        view.lastFocusedLink = -1;
+        view_reset_focus();
+        focus_set_active(0);
+        char path[kNavPathSize];
+        std::memcpy(path, entry->path, sizeof path);
+        view.document = nullptr;
+        doc_free(entry->document);
+        entry->document = nullptr;
+        view_reset_caches();
+        Document* doc = doc_load(path);
+        entry->document = doc;
+        view.document = doc;
+        doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
+        doc_prepare(doc);
+        Settings& s = settings();
+        s.format = s.format ? 0 : 1;
+        if (doc) {
+            int two = 0;
+            doc_reset_layout(doc);
+            if (s.format == 1 && doc_layout(doc, d->viewportWidth >> 1) == 1 && doc->stay != 1 && doc_paginate(doc) == 1) {
+                two = 1;
+            } else {
+                doc_reset_layout(doc);
+                doc_layout(doc, d->viewportWidth);
+            }
+            doc->twoColumns = entry->twoColumns = two;
+        }
+    }
+    input.f1Armed = 0;
+    view_select_first_link();
+    view_update_link_ranges();
+    view_reset_focus();
+    focus_set_active(0);
+}
+
+// Q without covers; with them the closing sequence comes with the covers, and until then Q
+// quits at once too.
+void quit_or_close()
+{
+    platform_post_quit_message(0);
+}
+
+std::int64_t key_down(std::uint64_t key)
+{
+    view_page_view().mouseMode = 0;
+    switch (key) {
+    case VK_RETURN: follow_selected_link(); break;
+    case VK_ESCAPE: go_back(); break;
+    case VK_PRIOR: view_backward(kMovePage); break;
+    case VK_NEXT: view_forward(kMovePage); break;
+    case VK_END: view_forward(kMoveEnd); break;
+    case VK_HOME: view_backward(kMoveEnd); break;
+    case VK_LEFT: view_backward(kMovePage); break;
+    case VK_UP: view_backward(kMoveLine); break;
+    case VK_RIGHT: view_forward(kMovePage); break;
+    case VK_DOWN: view_forward(kMoveLine); break;
+    case 'H': nav_open("help.bml", 1); break;
+    case 'M': nav_open("music.bml", 1); break;
+    case 'Q': quit_or_close(); break;
+    case VK_F1:
+        if (input.f1Armed) switch_columns();
+        break;
+    case VK_F2:
+        if (const NavEntry* entry = nav_current()) export_article(entry->document);
+        break;
+    case VK_F7: {
+        Display* d = display_current();
+        search_dialog_show(d ? d->window : nullptr);
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+
 // What a released panel button does, by its name.
 void panel_action(const Sprite* button)
 {
     if (!button || !button->name) return;
     const char* name = button->name;
     if (!std::strcmp(name, "exit")) {
-        // Without the closing covers sequence "exit" ends the reader at once.
-        platform_post_quit_message(0);
+        quit_or_close();
     } else if (!std::strcmp(name, "menu")) {
         if (transition_runs()) return;
         while (nav_depth() > 1)
             if (!nav_back()) break;
-    } else if (!std::strcmp(name, "music") ) {
+    } else if (!std::strcmp(name, "left")) {
+        view_backward(kMovePage);
+    } else if (!std::strcmp(name, "right")) {
+        view_forward(kMovePage);
+    } else if (!std::strcmp(name, "music")) {
         nav_open("music.bml", 1);
     } else if (!std::strcmp(name, "help")) {
         nav_open("help.bml", 1);
@@ -134,7 +249,11 @@ std::int64_t left_button_down(std::int64_t lParam)
     reset_drag();
     follow_hovered_link();
     input.pressedButton = d ? panel_press(d, input.mouseX, input.mouseY) : nullptr;
-    if (named(input.pressedButton, "viewport")) {
+    if (named(input.pressedButton, "down")) {
+        view_forward(kMoveLine);
+    } else if (named(input.pressedButton, "up")) {
+        view_backward(kMoveLine);
+    } else if (named(input.pressedButton, "viewport")) {
         NavEntry* entry = nav_current();
         input.viewportDrag = 1;
         input.dragStartX = input.mouseX;
@@ -197,8 +316,7 @@ std::int64_t window_proc(std::uint32_t message, std::uint64_t wParam, std::int64
         platform_post_quit_message(0);
         return 0;
     case WM_KEYDOWN:
-        view_page_view().mouseMode = 0;
-        return 0;
+        return key_down(wParam);
     case WM_KEYUP:
         view_page_view().mouseMode = 0;
         view_page_view().scrollHeld = 0;
@@ -216,6 +334,9 @@ std::int64_t window_proc(std::uint32_t message, std::uint64_t wParam, std::int64
         return 1;
     case WM_MOUSEWHEEL:
         mouse_event();
+        // One page per message, whatever the size of the notch.
+        if (message_high_word(static_cast<std::int64_t>(wParam)) < 0) view_forward(kMovePage);
+        else if (message_high_word(static_cast<std::int64_t>(wParam)) > 0) view_backward(kMovePage);
         return 1;
     default:
         return 0;

@@ -312,8 +312,9 @@ int display_update_window_rect(Display* display)
     return 1;
 }
 
-void display_wait_vblank(Display*)
+void display_wait_vblank(Display* display)
 {
+    if (display) device_wait_frame();
 }
 
 void display_present(Display* display)

@@ -122,6 +122,11 @@ DdResult device_set_palette(DeviceSurface* primary, DevicePalette* palette)
     return DD_OK;
 }
 
+void device_wait_frame()
+{
+    if (state.presenter && state.primary) state.presenter->wait_frame();
+}
+
 DdResult device_present(DeviceSurface* primary, DeviceSurface* backBuffer)
 {
     if (!primary || !primary->primary || primary != state.primary) return DDERR_INVALIDPARAMS;

@@ -136,6 +136,13 @@ void device_release_palette(DevicePalette* palette);
 // texture is made again when SDL reports that its render targets or device were reset. The null
 // back-end checks the arguments the same way and shows nothing.
 DdResult device_present(DeviceSurface* primary, DeviceSurface* backBuffer);
+// The vertical-blank wait: returns when the next frame may be presented. Where the renderer
+// has no vsync (or its vsync does not block, as under some X servers) one frame clock holds
+// presents to the display's refresh rate (60 Hz when unknown); where vsync blocks, the clock
+// never adds a wait. Nothing on the null back-end.
+void device_wait_frame();
+// Test hook: 0 switches the frame clock off (scripted runs draw frames as fast as they can).
+void device_test_set_frame_pacing(int on);
 
 // Test hooks: the free display memory to report (negative: back to 64 MiB), and marking
 // every live surface lost.

@@ -26,6 +26,8 @@ struct DevicePresenter {
     void (*set_palette)(const DevicePalette* palette);
     // Shows a usable back buffer of the primary's depth.
     DdResult (*present)(const DeviceSurface* backBuffer);
+    // Waits until the next frame may be shown.
+    void (*wait_frame)();
 };
 
 extern const DevicePresenter kSdlPresenter;

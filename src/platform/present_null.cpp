@@ -42,7 +42,12 @@ DdResult present(const DeviceSurface*)
     return DD_OK;
 }
 
+// Nothing is shown, so nothing is waited for: tools and benchmarks run as fast as they can.
+void wait_frame()
+{
+}
+
 }  // namespace
 
 const DevicePresenter kNullPresenter = {set_cooperative_level, fit_window, windowed_format, start, stop,
-                                        set_palette, present};
+                                        set_palette, present, wait_frame};

@@ -25,6 +25,9 @@ struct PresentState {
     std::uint32_t grey[256] = {};
     std::vector<std::uint32_t> lut565;
     std::vector<std::uint32_t> lut555;
+    std::uint64_t nextFrame = 0;   // performance-counter time before which no frame is shown
+    std::uint64_t framePeriod = 0; // counter ticks per refresh, less a margin
+    int pacing = 1;
 };
 
 PresentState state;
@@ -192,6 +195,35 @@ void stop()
     state.integerScale = -1;
 }
 
+// The refresh rate of the window's display (60 Hz when unknown). The period is shortened by
+// 1.5 ms so that where vsync really blocks the clock never makes a frame miss its blank.
+void start_frame_clock(SDL_Window* window)
+{
+    SDL_DisplayMode mode{};
+    int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    int hz = (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0) ? mode.refresh_rate : 60;
+    std::uint64_t ticks = SDL_GetPerformanceFrequency();
+    std::uint64_t margin = ticks * 3 / 2000;
+    state.framePeriod = ticks / static_cast<std::uint64_t>(hz) > margin ? ticks / static_cast<std::uint64_t>(hz) - margin : 0;
+    state.nextFrame = 0;
+}
+
+// Sleeps until the frame clock allows the next present; a late frame starts the clock anew
+// rather than letting the following frames catch up.
+void wait_frame()
+{
+    if (!state.pacing || !state.framePeriod) return;
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    std::uint64_t ticks = SDL_GetPerformanceFrequency();
+    if (state.nextFrame > now) {
+        // Rounded up: a sleep never spins, and the margin absorbs the part of a millisecond.
+        std::uint64_t ms = ((state.nextFrame - now) * 1000 + ticks - 1) / ticks;
+        SDL_Delay(static_cast<Uint32>(ms));
+        now = state.nextFrame;
+    }
+    state.nextFrame = now + state.framePeriod;
+}
+
 int start(const DisplayDevice* device, int width, int height)
 {
     SDL_Window* sdl = platform_sdl_window(device->window);
@@ -208,6 +240,7 @@ int start(const DisplayDevice* device, int width, int height)
     choose_scale(width, height);
     platform_set_logical_size(width, height);
     for (int i = 0; i < 256; ++i) state.grey[i] = static_cast<std::uint32_t>(i) * 0x010101u;
+    start_frame_clock(sdl);
     return 1;
 }
 
@@ -240,7 +273,12 @@ DdResult present(const DeviceSurface* backBuffer)
 }  // namespace
 
 const DevicePresenter kSdlPresenter = {set_cooperative_level, fit_window, windowed_format, start, stop,
-                                       set_palette, present};
+                                       set_palette, present, wait_frame};
+
+void device_test_set_frame_pacing(int on)
+{
+    state.pacing = on;
+}
 
 void device_window_rect(PlatformWindow* window, Rect* out)
 {

@@ -112,6 +112,7 @@ ReaderHarness::ReaderHarness(const HarnessSettings& s) : dir_(std::make_unique<T
     focus_module_reset();  // the plasma clock runs for the whole process; each run starts it at 0
     focus_test_set_cpu_mhz(kHarnessMHz);
     reader_set_idle_sleep(0);
+    device_test_set_frame_pacing(0);
     int status = 0;
     started_ = reader_start("", &status) == 1;
     running_ = started_;
@@ -122,6 +123,7 @@ ReaderHarness::~ReaderHarness()
     if (running_) stop();
     focus_test_set_cpu_mhz(0);
     reader_set_idle_sleep(5);
+    device_test_set_frame_pacing(1);
 }
 
 std::string ReaderHarness::folder() const

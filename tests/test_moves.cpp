@@ -1,0 +1,430 @@
+// test_moves.cpp -- link selection and page moves in one and two columns, framing the keyboard's link
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/document.h"
+#include "display/display.h"
+#include "display_fixture.h"
+#include "documents/document_load.h"
+#include "documents/layout.h"
+#include "documents/visited.h"
+#include "effects/focus.h"
+#include "navigation/moves.h"
+#include "navigation/nav.h"
+#include "navigation/transition.h"
+#include "navigation/view.h"
+#include "settings/settings.h"
+#include "sprites/sprite.h"
+#include "test_support.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+// The viewport: 640 x 40 at (0, 100); a column is 320 wide and holds four lines of 10.
+constexpr int kVx = 0;
+constexpr int kVy = 100;
+constexpr int kVw = 640;
+constexpr int kVh = 40;
+constexpr int kHalf = kVw / 2;
+
+// One line per character: 'L' a link, 'a' plain text; spaces only group the lines.
+std::string page_lines(const std::string& pattern)
+{
+    std::string text;
+    for (char c : pattern)
+        if (c != ' ') text += c == 'L' ? "<LINK NAME=x.bml>bb</LINK><B>" : "aa<B>";
+    return text;
+}
+
+// Six columns of four lines; links 0..9 sit at these heights in their columns:
+//   col 0: 0@0 1@30   col 1: 2@0 3@20   col 2: none   col 3: 4@10 5@20   col 4: 6@0 7@30   col 5: 8@10 9@20
+const std::string kColumns = page_lines("LaaL LaLa aaaa aLLa LaaL aLLa");
+// One column, 150 high: links 0@0, 1@30, 2@70, 3@130.
+const std::string kColumn = page_lines("LaaLaaaLaaaaaLa");
+
+Rect moved(const DocLink& l, int dx, int dy)
+{
+    return Rect{l.left + dx, l.top + dy, l.right + dx, l.bottom + dy};
+}
+
+std::vector<int> corners(const Rect& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+class MovesTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    HeadlessDisplay screen{32};
+    Display* d = screen.display;
+    PageView& view = view_page_view();
+    NavEntry* entry = nullptr;
+    Document* doc = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NE(d, nullptr);
+        settings_reset();
+        settings().pagefx = 0;
+        settings().history = 0;
+        layout_reset();
+        visited_reset();
+        view_module_reset();
+        transition_module_reset();
+        focus_module_reset();
+        nav_reset();
+        d->viewportX = kVx;
+        d->viewportY = kVy;
+        d->viewportWidth = kVw;
+        d->viewportHeight = kVh;
+        d->viewportRect = Rect{kVx, kVy, kVx + kVw, kVy + kVh};
+        sprite_add_canvas(d, "buf01", 0, 0, kVw, kVh, 1, 102, nullptr);
+        sprite_add_canvas(d, "buf02", 0, 0, kVw, kVh, 1, 102, nullptr);
+    }
+    void TearDown() override
+    {
+        nav_reset();
+        view_module_reset();
+        transition_module_reset();
+        visited_reset();
+        disk_close();
+        layout_reset();
+        settings_reset();
+    }
+    // Opens the page as the only document, in two columns (format 1) or one.
+    void show(const std::string& text, int format)
+    {
+        nav_reset();
+        view_module_reset();
+        disk_close();
+        write_archive("wirlo.res", {member("font1.bmp", font_bmp()), member("p.bml", text + "<B>\n")});
+        ASSERT_EQ(disk_open("wirlo.res"), 1);
+        settings().format = format;
+        ASSERT_EQ(nav_open("p.bml", 1), 1);
+        entry = nav_current();
+        doc = entry->document;
+        ASSERT_EQ(entry->twoColumns, format);
+    }
+    void show_columns()
+    {
+        show(kColumns, 1);
+        ASSERT_EQ(doc->columnCount, 6);
+        ASSERT_EQ(doc->linkCount, 10);
+        for (int c = 0; c < 6; ++c) ASSERT_EQ(doc->columnTop[c], c * kVh) << c;
+    }
+    void show_column()
+    {
+        show(kColumn, 0);
+        ASSERT_EQ(doc->linkCount, 4);
+        ASSERT_EQ(doc->documentHeight, 150);
+        ASSERT_EQ(doc->links[3].top, 130);
+    }
+    // The view at rest at offset, settled as the page view settles it.
+    void rest_at(int offset)
+    {
+        if (entry->twoColumns) entry->columnOffset = offset;
+        else entry->scrollOffset = offset;
+        view.columnSettled = 0;
+        view.scrollFramesLeft = 0;
+        view.scrollHeld = 0;
+        ASSERT_EQ(view_draw(), 1);
+    }
+    // One keyboard-mode frame of a one-column page: the scroll step, the framing, the view.
+    void frame()
+    {
+        if (view.scrollFramesLeft != 0) {
+            entry->scrollOffset += view.scrollStep;
+            if (!view.scrollHeld) --view.scrollFramesLeft;
+        }
+        view_focus_link(view.selectedLink);
+        view_draw();
+    }
+};
+
+}  // namespace
+
+TEST_F(MovesTest, TwoColumnSelectionAndMoves)
+{
+    show_columns();
+    struct Case {
+        bool forward;
+        int kind;
+        int offset;  // columnOffset: the left visible column is offset / 320
+        int column, link;
+        int wantColumn, wantLink;
+        int frames, step, scrollFree;  // frames 0: no move
+        const char* trace;
+    };
+    const Case cases[] = {
+        // Page Down from the left column: the link at the same height on the right, no move.
+        {true, kMovePage, 0, 0, 1, 1, 1, 0, 0, 0, "clink: 1 mn: 2 mx: 3\n"},
+        // Nearest to link 6 is link 7 of the same column (a tie, the lower index): raised to 0.
+        {true, kMovePage, 1280, 0, 0, 1, 0, 0, 0, 0, "clink: 0 mn: 8 mx: 9\n"},
+        // From the right column: the nearest link of the column coming in, one column on.
+        {true, kMovePage, 960, 1, 1, 1, 1, 32, 10, 0, ""},
+        // The last link at the last spread keeps its place while the bounds stop the move.
+        {true, kMovePage, 1280, 1, 1, 1, 1, 32, 10, 0, ""},
+        // An empty left column hands the selection to the right one first.
+        {true, kMovePage, 640, 0, 0, 1, 0, 32, 10, 0, ""},
+        {true, kMoveLine, 0, 0, 0, 0, 1, 0, 0, 0, ""},
+        {true, kMoveLine, 0, 0, 1, 1, 0, 0, 0, 0, ""},
+        {true, kMoveLine, 0, 1, 1, 1, 0, 32, 10, 0, ""},
+        // Past the last link of the left column with no links on the right: it stays.
+        {true, kMoveLine, 320, 0, 1, 0, 1, 0, 0, 0, ""},
+        {true, kMoveLine, 1280, 1, 1, 1, 1, 32, 10, 0, ""},
+        {true, kMoveEnd, 0, 0, 0, 1, 1, 16, ((6 - 2) * kVw / 2) / 16, 1, ""},
+        {true, kMoveEnd, 1280, 0, 0, 1, 1, 0, 0, 0, ""},
+        {false, kMovePage, 0, 0, 0, 0, 0, 32, -10, 0, ""},
+        {false, kMovePage, 0, 1, 1, 0, 1, 0, 0, 0, ""},
+        {false, kMovePage, 0, 0, 1, 0, 0, 0, 0, 0, ""},
+        // From the left column back into the previous column; the trace shows the raw index.
+        {false, kMovePage, 1280, 0, 1, 0, 1, 32, -10, 0, "clink! 1\n"},
+        // An empty right column hands the selection to the left one first.
+        {false, kMovePage, 320, 1, 0, 0, 0, 32, -10, 0, "clink! 0\n"},
+        // The right column selected and nothing on the left: the page moves.
+        {false, kMovePage, 640, 1, 0, 1, 0, 32, -10, 0, ""},
+        {false, kMoveLine, 0, 0, 1, 0, 0, 0, 0, 0, ""},
+        {false, kMoveLine, 0, 1, 0, 0, 1, 0, 0, 0, ""},
+        {false, kMoveLine, 1280, 0, 0, 0, 1, 32, -10, 0, ""},
+        {false, kMoveLine, 0, 0, 0, 0, 0, 32, -10, 0, ""},
+        {false, kMoveEnd, 960, 1, 1, 0, 0, 32, -(960 + kVw) / 32, 1, ""},
+        {false, kMoveEnd, 0, 1, 1, 0, 0, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.forward ? "forward" : "backward") + " kind " + std::to_string(c.kind) + " at " +
+                     std::to_string(c.offset) + " from " + std::to_string(c.column) + "/" + std::to_string(c.link));
+        rest_at(c.offset);
+        ASSERT_EQ(view.pageAligned, 1);
+        view.selectedColumn = c.column;
+        view.selectedLink = c.link;
+        view.hoveredLink = 4;
+        view.scrollStep = 99;
+        view.scrollFree = 7;
+        testing::internal::CaptureStdout();
+        if (c.forward) view_forward(c.kind);
+        else view_backward(c.kind);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.trace);
+        EXPECT_EQ(view.selectedColumn, c.wantColumn);
+        EXPECT_EQ(view.selectedLink, c.wantLink);
+        EXPECT_EQ(view.hoveredLink, -1);
+        EXPECT_EQ(view.scrollFramesLeft, c.frames);
+        EXPECT_EQ(view.scrollStep, c.frames ? c.step : 99);
+        EXPECT_EQ(view.scrollFree, c.frames ? c.scrollFree : 7);
+        EXPECT_EQ(view.scrollHeld, 0);
+        EXPECT_EQ(entry->columnOffset, c.offset) << "the frame driver moves the page, not the command";
+    }
+}
+
+TEST_F(MovesTest, TwoColumnPageMoveCoversOneColumn)
+{
+    show_columns();
+    rest_at(0);
+    view.selectedColumn = 1;
+    view.selectedLink = 0;
+    view_forward(kMovePage);
+    EXPECT_EQ(view.scrollFramesLeft, 32);
+    EXPECT_EQ(view.scrollStep, 10);
+    EXPECT_EQ(view.scrollFramesLeft * view.scrollStep, kHalf);
+    EXPECT_EQ(view.scrollFree, 0);
+
+    // The mouse's last word, or a view between two columns: the page moves, the selection stays.
+    for (int unaligned = 0; unaligned < 2; ++unaligned) {
+        rest_at(unaligned ? 100 : 320);
+        view.mouseMode = !unaligned;
+        view.selectedColumn = 0;
+        view.selectedLink = 1;
+        view.hoveredLink = 5;
+        view_backward(kMovePage);
+        EXPECT_EQ(view.scrollFramesLeft, 32);
+        EXPECT_EQ(view.scrollStep, -10);
+        EXPECT_EQ(view.selectedColumn, 0);
+        EXPECT_EQ(view.selectedLink, 1);
+        EXPECT_EQ(view.hoveredLink, 5);
+    }
+}
+
+TEST_F(MovesTest, PageDownIntoTheRightColumnFramesTheLinkThere)
+{
+    show_columns();
+    rest_at(0);
+    view.selectedColumn = 0;
+    view.selectedLink = 1;
+    testing::internal::CaptureStdout();
+    view_forward(kMovePage);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(view.selectedColumn, 1);
+    ASSERT_EQ(view.selectedLink, 1);
+    ASSERT_EQ(view.scrollFramesLeft, 0);
+
+    // Link 3 lies 20 below the top of column 1, which shows on the right half.
+    view_focus_link(view.firstLink[1] + view.selectedLink);
+    EXPECT_EQ(view.lastFocusedLink, 3);
+    EXPECT_EQ(focus_active(), 1);
+    EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[3], kVx + kHalf, kVy - kVh)));
+    EXPECT_EQ(doc->links[3].top - kVh, 20);
+
+    // While the page moves the frame fades and stays where it was; out-of-range links are kept in.
+    view.scrollFramesLeft = 5;
+    view_focus_link(0);
+    EXPECT_EQ(focus_active(), 0);
+    EXPECT_EQ(view.lastFocusedLink, 3);
+    view.scrollFramesLeft = 0;
+    view.selectedColumn = 0;
+    view_focus_link(-4);
+    EXPECT_EQ(view.lastFocusedLink, 0);
+    EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[0], kVx, kVy)));
+    view_focus_link(99);
+    EXPECT_EQ(view.lastFocusedLink, 9);
+}
+
+TEST_F(MovesTest, OneColumnSelectionAndMoves)
+{
+    show_column();
+    struct Case {
+        bool forward;
+        int kind;
+        int offset;  // scrollOffset
+        int link;
+        int wantLink;
+        int frames, step, held, jump;  // frames 0: no move
+    };
+    const Case cases[] = {
+        {true, kMoveLine, 0, 0, 1, 0, 0, 0, 0},
+        {true, kMoveLine, 0, 1, 2, 16, 2, 1, 0},
+        {false, kMoveLine, 60, 2, 1, 16, -2, 1, 0},
+        {false, kMoveLine, 0, 1, 0, 0, 0, 0, 0},
+        // A window without links moves whatever the kind.
+        {true, kMoveLine, 90, 2, 2, 16, 2, 1, 0},
+        {false, kMoveEnd, 90, 2, 2, 16, -(90 + kVh) / 16, 0, 0},
+        {true, kMovePage, 0, 0, 0, 32, kVh / 32, 0, 1},
+        {false, kMovePage, 60, 2, 2, 32, -(kVh / 32), 0, 1},
+        {true, kMoveEnd, 20, 1, 3, 16, (150 - 20) / 16, 0, 1},
+        {false, kMoveEnd, 60, 2, 0, 16, -(60 + kVh) / 16, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.forward ? "forward" : "backward") + " kind " + std::to_string(c.kind) + " at " +
+                     std::to_string(c.offset) + " from " + std::to_string(c.link));
+        rest_at(c.offset);
+        view.selectedLink = c.link;
+        view.hoveredLink = 2;
+        view.keyboardJump = 1;
+        view.scrollStep = 99;
+        view.scrollHeld = 5;
+        if (c.forward) view_forward(c.kind);
+        else view_backward(c.kind);
+        EXPECT_EQ(view.selectedLink, c.wantLink);
+        EXPECT_EQ(view.selectedColumn, 0);
+        EXPECT_EQ(view.hoveredLink, -1);
+        EXPECT_EQ(view.keyboardJump, c.jump);
+        EXPECT_EQ(view.scrollFramesLeft, c.frames);
+        EXPECT_EQ(view.scrollStep, c.frames ? c.step : 99);
+        EXPECT_EQ(view.scrollHeld, c.frames ? c.held : 5);
+    }
+}
+
+TEST_F(MovesTest, LineScrollStopsWhenTheNextLinkIsInTheWindow)
+{
+    show_column();
+    rest_at(0);
+    view.selectedLink = 1;
+    view_focus_link(1);
+    ASSERT_EQ(view.lastFocusedLink, 1);
+
+    view_forward(kMoveLine);
+    ASSERT_EQ(view.selectedLink, 2);
+    ASSERT_EQ(view.scrollHeld, 1);
+    int frames = 0;
+    while (view.scrollFramesLeft != 0 && frames < 100) {
+        frame();
+        ++frames;
+        if (view.scrollFramesLeft != 0) {
+            EXPECT_EQ(focus_active(), 0) << frames;
+        }
+    }
+    // Link 2 (70..80) is wholly in from offset 40; the ranges follow the view a frame behind.
+    EXPECT_EQ(entry->scrollOffset, 42);
+    EXPECT_EQ(view.lastFocusedLink, 2);
+    EXPECT_EQ(focus_active(), 1);
+    EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[2], kVx, kVy - 40)));
+    frame();
+    EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[2], kVx, kVy - 42)))
+        << "the frame follows the link the page moved";
+}
+
+TEST_F(MovesTest, EndInOneColumnFramesTheLastLinkOnlyWhenTheScrollHasEnded)
+{
+    show_column();
+    rest_at(0);
+    view.selectedLink = 0;
+    view_focus_link(0);
+    ASSERT_EQ(view.lastFocusedLink, 0);
+
+    view_forward(kMoveEnd);
+    EXPECT_EQ(view.selectedLink, doc_last_link(doc));
+    EXPECT_EQ(view.keyboardJump, 1);
+    int frames = 0;
+    while (view.scrollFramesLeft != 0 && frames < 100) {
+        frame();
+        ++frames;
+        EXPECT_EQ(focus_active(), 0) << frames;
+        EXPECT_EQ(view.lastFocusedLink, 0) << frames;
+    }
+    EXPECT_EQ(entry->scrollOffset, 150 - kVh) << "stopped by the page view's bound";
+    frame();
+    EXPECT_EQ(view.keyboardJump, 0);
+    EXPECT_EQ(view.lastFocusedLink, 3);
+    EXPECT_EQ(focus_active(), 1);
+    EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[3], kVx, kVy - (150 - kVh))));
+}
+
+TEST_F(MovesTest, OneColumnFramingKeepsTheSelectionInTheWindow)
+{
+    show_column();
+    rest_at(60);  // only link 2 is wholly in
+    for (int selected : {0, 3}) {
+        view.selectedLink = selected;
+        view_focus_link(selected);
+        EXPECT_EQ(view.selectedLink, 2) << selected;
+        EXPECT_EQ(view.lastFocusedLink, 2) << selected;
+    }
+    rest_at(90);  // no link wholly in: nothing to frame
+    view_reset_focus();
+    view.selectedLink = 1;
+    view_focus_link(1);
+    EXPECT_EQ(view.lastFocusedLink, -1);
+}
+
+TEST_F(MovesTest, NothingMovesWhileAScrollOrATransitionRunsOrWithoutADocument)
+{
+    for (int format : {1, 0}) {
+        show(format ? kColumns : kColumn, format);
+        rest_at(0);
+        for (int blocker = 0; blocker < 3; ++blocker) {
+            for (int kind : {kMovePage, kMoveLine, kMoveEnd}) {
+                for (bool forward : {true, false}) {
+                    SCOPED_TRACE(std::to_string(format) + " " + std::to_string(blocker) + " " + std::to_string(kind) +
+                                 (forward ? " forward" : " backward"));
+                    view.selectedLink = 1;
+                    view.selectedColumn = 0;
+                    view.hoveredLink = 3;
+                    view.scrollFramesLeft = blocker == 0 ? 4 : 0;
+                    view.scrollStep = 7;
+                    transition_state().transitionRunning = blocker == 1;
+                    if (blocker == 2) entry->document = nullptr;
+                    if (forward) view_forward(kind);
+                    else view_backward(kind);
+                    entry->document = doc;
+                    EXPECT_EQ(view.selectedLink, 1);
+                    EXPECT_EQ(view.selectedColumn, 0);
+                    EXPECT_EQ(view.hoveredLink, 3);
+                    EXPECT_EQ(view.scrollFramesLeft, blocker == 0 ? 4 : 0);
+                    EXPECT_EQ(view.scrollStep, 7);
+                }
+            }
+        }
+        transition_state().transitionRunning = 0;
+        view.scrollFramesLeft = 0;
+    }
+}

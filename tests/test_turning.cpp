@@ -1,0 +1,205 @@
+// test_turning.cpp -- turning pages on the sample issue with the keyboard, the wheel and the
+// panel, through the regression harness (checkpoints in tests/golden/reading.hashes)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/document.h"
+#include "display/display.h"
+#include "harness.h"
+#include "navigation/nav.h"
+#include "navigation/view.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+#include "settings/settings.h"
+#include "sprites/sprite.h"
+#include "test_support.h"
+
+namespace {
+
+// The reader on an article's first spread, in keyboard mode.
+void open_article(ReaderHarness& reader, const char* name)
+{
+    reader.frames(2);
+    ASSERT_EQ(nav_open(name, 1), 1);
+    reader.frames(2);
+    ASSERT_EQ(nav_current()->twoColumns, 1) << name;
+}
+
+void centre_of(const char* sprite, int* x, int* y)
+{
+    Sprite* s = sprite_find(display_current(), sprite);
+    ASSERT_NE(s, nullptr) << sprite;
+    int frame = static_cast<std::uint8_t>(s->frame);
+    *x = s->x + s->frameWidth[frame] / 2;
+    *y = s->y + s->frameHeight[frame] / 2;
+}
+
+}  // namespace
+
+// An article without links: Page Down moves the page at once.
+TEST(Turning, PageDownTurnsInThirtyTwoFramesOntoTheColumnBoundary)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    PageView& view = view_page_view();
+    reader.key(VK_NEXT);
+    EXPECT_EQ(view.scrollFramesLeft, 32);
+    EXPECT_EQ(view.scrollStep, 288 / 32);
+    reader.frames(16);
+    EXPECT_EQ(nav_current()->columnOffset, 16 * 9);
+    reader.checkpoint("turn_halfway");
+    reader.frames(17);
+    EXPECT_EQ(view.scrollFramesLeft, 0);
+    EXPECT_EQ(nav_current()->columnOffset, 288) << "ends exactly on the column boundary";
+    reader.frames(20);
+    reader.checkpoint("turn_done");
+}
+
+TEST(Turning, EndSelectsTheLastLinkAndHomeComesBack)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    const Document* doc = view_page_view().document;
+    int lastSpreadOffset = (doc->columnCount - 2) * 288;
+    reader.key(VK_END);
+    reader.frames(40);
+    EXPECT_EQ(nav_current()->columnOffset, lastSpreadOffset) << "stopped by the page view's bound";
+    reader.checkpoint("end_of_article");
+    reader.key(VK_HOME);
+    reader.frames(40);
+    EXPECT_EQ(nav_current()->columnOffset, 0);
+}
+
+TEST(Turning, AWheelNotchOfAnySizeTurnsOnePage)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    reader.move(300, 200);
+    for (int delta : {-120, -360}) {
+        int before = nav_current()->columnOffset;
+        platform_post_message(Message{WM_MOUSEWHEEL, static_cast<std::uint64_t>(static_cast<std::uint32_t>(delta & 0xFFFF) << 16), 0});
+        reader.frames(40);
+        EXPECT_EQ(nav_current()->columnOffset, before + 288) << delta;
+    }
+}
+
+TEST(Turning, ARightClickDuringAScrollIsIgnored)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    reader.key(VK_NEXT);
+    reader.key(VK_NEXT);
+    reader.frames(3);
+    ASSERT_NE(view_page_view().scrollFramesLeft, 0);
+    reader.right_click(300, 200);
+    EXPECT_EQ(nav_depth(), 2) << "still on the article";
+    reader.frames(40);
+    reader.right_click(300, 200);
+    reader.frames(2);
+    EXPECT_EQ(nav_depth(), 1) << "after the scroll the right button goes back";
+}
+
+TEST(Turning, HoldingF1SwitchesTheLayoutOnce)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    for (int i = 0; i < 5; ++i) platform_post_message(Message{WM_KEYDOWN, VK_F1, 1});  // held: repeats
+    platform_post_message(Message{WM_KEYUP, VK_F1, 0});
+    reader.frames(2);
+    EXPECT_EQ(nav_current()->twoColumns, 0);
+    EXPECT_EQ(settings().format, 0);
+    reader.checkpoint("f1_one_column");
+    reader.key(VK_F1);
+    reader.frames(2);
+    EXPECT_EQ(nav_current()->twoColumns, 1) << "released and pressed again, it switches back";
+}
+
+TEST(Turning, DownInOneColumnScrollsUntilTheNextLinkIsInTheWindow)
+{
+    HarnessSettings one;
+    one.format = 0;
+    ReaderHarness reader(one);
+    ASSERT_TRUE(reader.started());
+    reader.frames(2);
+    ASSERT_EQ(nav_current()->twoColumns, 0);
+    PageView& view = view_page_view();
+    int last = view.lastLink[0];
+    ASSERT_GE(last, 0);
+    for (int i = view.selectedLink; i < last; ++i) reader.key(VK_DOWN);
+    EXPECT_EQ(view.selectedLink, last);
+    EXPECT_EQ(view.scrollFramesLeft, 0) << "no move while the next link is still in the window";
+    reader.frames(2);
+    reader.checkpoint("one_column_last_visible_link");
+}
+
+TEST(Turning, EnterFollowsTheSelectedLinkAndEscapeGoesBack)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    reader.frames(2);
+    reader.key(VK_DOWN);
+    reader.frames(2);
+    reader.key(VK_RETURN);
+    reader.frames(2);
+    EXPECT_EQ(std::string(nav_current()->path), "art_making.bml");
+    reader.key(VK_ESCAPE);
+    reader.frames(2);
+    EXPECT_EQ(nav_depth(), 1);
+}
+
+TEST(Turning, F2WritesTheShownArticle)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    reader.key(VK_F2);
+    EXPECT_TRUE(std::filesystem::exists(reader.folder() + "/Articles/art_city.txt"));
+}
+
+TEST(Turning, ExitAndQQuitAtOnceWithCoversOff)
+{
+    for (bool button : {true, false}) {
+        ReaderHarness reader;
+        ASSERT_TRUE(reader.started());
+        reader.frames(2);
+        if (button) {
+            int x = 0, y = 0;
+            centre_of("exit", &x, &y);
+            reader.click(x, y);
+        } else {
+            reader.key('Q');
+        }
+        reader.frames(1);
+        EXPECT_FALSE(reader.running()) << (button ? "exit" : "Q");
+        EXPECT_EQ(reader.stop(), 1);
+    }
+}
+
+TEST(Turning, DraggingMoveDoesNothingFullScreen)
+{
+    HarnessSettings full;
+    full.mode = 3;
+    ReaderHarness reader(full);
+    ASSERT_TRUE(reader.started());
+    reader.frames(2);
+    int x = 0, y = 0;
+    centre_of("move", &x, &y);
+    Display* d = display_current();
+    int left = 0, top = 0;
+    platform_window_position(d->window, &left, &top);
+    platform_post_message(Message{WM_LBUTTONDOWN, 1, message_make_lparam(x, y)});
+    platform_post_message(Message{WM_MOUSEMOVE, 1, message_make_lparam(x + 40, y + 30)});
+    platform_post_message(Message{WM_LBUTTONUP, 0, message_make_lparam(x + 40, y + 30)});
+    reader.frames(1);
+    int afterLeft = 0, afterTop = 0;
+    platform_window_position(d->window, &afterLeft, &afterTop);
+    EXPECT_EQ(afterLeft, left);
+    EXPECT_EQ(afterTop, top);
+}
