@@ -203,3 +203,59 @@ TEST(Turning, DraggingMoveDoesNothingFullScreen)
     EXPECT_EQ(afterLeft, left);
     EXPECT_EQ(afterTop, top);
 }
+
+TEST(Turning, PageDownMovesTheSelectionToTheRightColumnFirst)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_making.bml");
+    PageView& view = view_page_view();
+    ASSERT_EQ(view.selectedColumn, 0);
+    reader.key(VK_NEXT);
+    EXPECT_EQ(view.selectedColumn, 1) << "the link at the same height in the right column";
+    EXPECT_EQ(view.scrollFramesLeft, 0) << "the page does not move";
+    reader.frames(25);
+    reader.checkpoint("right_column_selected");
+    reader.key(VK_NEXT);
+    EXPECT_EQ(view.scrollFramesLeft, 32) << "from the right column the page turns";
+}
+
+TEST(Turning, TheLastSpreadKeepsTheSelection)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_making.bml");
+    PageView& view = view_page_view();
+    reader.key(VK_END);
+    reader.frames(40);
+    const Document* doc = view.document;
+    ASSERT_EQ(nav_current()->columnOffset, (doc->columnCount - 2) * 288);
+    int selected = view.firstLink[view.selectedColumn] + view.selectedLink;
+    EXPECT_EQ(selected, doc->linkCount - 1) << "End selects the last link";
+    reader.key(VK_NEXT);
+    reader.frames(40);
+    EXPECT_EQ(nav_current()->columnOffset, (doc->columnCount - 2) * 288);
+    EXPECT_EQ(view.firstLink[view.selectedColumn] + view.selectedLink, selected);
+    reader.checkpoint("last_spread_selection");
+}
+
+// The second skin's viewport is 524 pixels wide: a move of 32 frames of 262 / 32 = 8 pixels
+// ends 6 short of the boundary, and the next move in the same direction snaps onto it at once.
+TEST(Turning, AViewportThatIsNoMultipleOf64SnapsOnTheNextMove)
+{
+    HarnessSettings second;
+    second.panel = 1;
+    ReaderHarness reader(second);
+    ASSERT_TRUE(reader.started());
+    ASSERT_EQ(display_current()->viewportWidth, 524);
+    open_article(reader, "art_city.bml");
+    reader.key(VK_NEXT);
+    reader.frames(40);
+    EXPECT_EQ(nav_current()->columnOffset, 256);
+    EXPECT_EQ(view_page_view().pageAligned, 0);
+    reader.key(VK_NEXT);
+    reader.frames(40);
+    EXPECT_EQ(nav_current()->columnOffset, 262) << "snapped onto the boundary it fell short of";
+    EXPECT_EQ(view_page_view().pageAligned, 1);
+    reader.checkpoint("second_skin_snapped");
+}
