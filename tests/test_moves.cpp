@@ -17,6 +17,7 @@
 #include "navigation/view.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
+#include "reading_fixture.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -66,22 +67,10 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(d, nullptr);
-        settings_reset();
+        reset_reading_state();
         settings().pagefx = 0;
         settings().history = 0;
-        layout_reset();
-        visited_reset();
-        view_module_reset();
-        transition_module_reset();
-        focus_module_reset();
-        nav_reset();
-        d->viewportX = kVx;
-        d->viewportY = kVy;
-        d->viewportWidth = kVw;
-        d->viewportHeight = kVh;
-        d->viewportRect = Rect{kVx, kVy, kVx + kVw, kVy + kVh};
-        sprite_add_canvas(d, "buf01", 0, 0, kVw, kVh, 1, 102, nullptr);
-        sprite_add_canvas(d, "buf02", 0, 0, kVw, kVh, 1, 102, nullptr);
+        set_up_viewport(d, kVx, kVy, kVw, kVh);
     }
     void TearDown() override
     {

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
+#include "reading_fixture.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -95,25 +96,13 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(d, nullptr);
-        settings_reset();
+        reset_reading_state();
         settings().pagefx = 0;
         settings().format = 1;
         settings().history = 1;
-        layout_reset();
-        visited_reset();
-        view_module_reset();
-        transition_module_reset();
-        focus_module_reset();
-        nav_reset();
         opened.clear();
         platform_set_external_open_hook(capture_open);
-        d->viewportX = 20;
-        d->viewportY = 100;
-        d->viewportWidth = kViewWidth;
-        d->viewportHeight = kViewHeight;
-        d->viewportRect = Rect{20, 100, 20 + kViewWidth, 100 + kViewHeight};
-        sprite_add_canvas(d, "buf01", 0, 0, kViewWidth, kViewHeight, 1, 102, nullptr);
-        sprite_add_canvas(d, "buf02", 0, 0, kViewWidth, kViewHeight, 1, 102, nullptr);
+        set_up_viewport(d, 20, 100, kViewWidth, kViewHeight);
         log_open("wirlo.log");
     }
     void TearDown() override

@@ -1,0 +1,34 @@
+// reading_fixture.cpp -- start-up state of the reading path for module tests
+#include "reading_fixture.h"
+
+#include "display/display.h"
+#include "documents/layout.h"
+#include "documents/visited.h"
+#include "effects/focus.h"
+#include "navigation/nav.h"
+#include "navigation/transition.h"
+#include "navigation/view.h"
+#include "settings/settings.h"
+#include "sprites/sprite.h"
+
+void reset_reading_state()
+{
+    settings_reset();
+    layout_reset();
+    visited_reset();
+    view_module_reset();
+    transition_module_reset();
+    focus_module_reset();
+    nav_reset();
+}
+
+void set_up_viewport(Display* d, int x, int y, int width, int height)
+{
+    d->viewportX = x;
+    d->viewportY = y;
+    d->viewportWidth = width;
+    d->viewportHeight = height;
+    d->viewportRect = Rect{x, y, x + width, y + height};
+    sprite_add_canvas(d, "buf01", 0, 0, width, height, 1, 102, nullptr);
+    sprite_add_canvas(d, "buf02", 0, 0, width, height, 1, 102, nullptr);
+}
