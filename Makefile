@@ -20,12 +20,15 @@ build-asan: deps
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DWIRLO_SANITIZE=ON -DWIRLO_BENCH=OFF -DWIRLO_WERROR=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
+# compile_commands.json is linked beside the sources for clangd and clang-tidy.
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_BENCH=OFF >/dev/null
+	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
 # The test trees treat warnings as errors; a plain build (make run, a packager's) does not.
 configure-test: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_BENCH=OFF -DWIRLO_WERROR=ON >/dev/null
+	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
 build-test: configure-test
 	@cmake --build $(BUILD) -j $(JOBS)
