@@ -1,6 +1,8 @@
 // test_focus.cpp -- the focus box: growth and fading, the clock thresholds, plasma, outline and fill
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -23,8 +25,9 @@ bool same_rect(const Rect& a, const Rect& b)
 
 std::string show(const Rect& r)
 {
-    return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + "}";
+    char text[64];
+    std::snprintf(text, sizeof text, "{%d, %d, %d, %d}", r.left, r.top, r.right, r.bottom);
+    return text;
 }
 
 // A raw value as the back buffer of that depth holds it.
