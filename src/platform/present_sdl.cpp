@@ -224,10 +224,37 @@ void wait_frame()
     state.nextFrame = now + state.framePeriod;
 }
 
+// OpenGL on a software rasteriser (Mesa's llvmpipe, softpipe or swrast, as under Xvfb or on a
+// machine without a GPU) costs ten times the CPU of SDL's own software path for the same frame.
+bool renders_on_software_gl(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(0x1F01) : nullptr;  // GL_RENDERER
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "swrast") ||
+           std::strstr(text, "Software Rasterizer");
+}
+
+// SDL's software renderer drawing straight into the window's framebuffer (without the hint SDL
+// would show that framebuffer through OpenGL again).
+SDL_Renderer* create_software_renderer(SDL_Window* window)
+{
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 int start(const DisplayDevice* device, int width, int height)
 {
     SDL_Window* sdl = platform_sdl_window(device->window);
     state.renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (state.renderer && renders_on_software_gl(state.renderer)) {
+        SDL_DestroyRenderer(state.renderer);
+        state.renderer = create_software_renderer(sdl);
+    }
     if (!state.renderer) state.renderer = SDL_CreateRenderer(sdl, -1, 0);
     if (!state.renderer || !make_texture(width, height)) {
         stop();
