@@ -16,6 +16,7 @@
 #include "base/document.h"
 #include "display/display.h"
 #include "effects/focus.h"
+#include "navigation/moves.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
 #include "platform/display_device.h"
@@ -101,6 +102,31 @@ void BM_ReadingFrame(benchmark::State& state)
 }
 // mode 3: 32 bits per pixel, mode 2: 16 bits (both full screen on the null back-end).
 BENCHMARK(BM_ReadingFrame)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One frame of a page move: two-column page turns (format 1) or one-column page scrolls
+// (format 0), started again from the top whenever one ends, so every frame moves.
+void BM_MovingFrame(benchmark::State& state)
+{
+    int format = static_cast<int>(state.range(1));
+    ReaderRun run(static_cast<int>(state.range(0)), format);
+    if (!run.started() || !nav_open("art_city.bml", 1) || nav_current()->twoColumns != format) {
+        state.SkipWithError("needs the sample issue");
+        return;
+    }
+    PageView& view = view_page_view();
+    for (auto _ : state) {
+        if (view.scrollFramesLeft == 0) {
+            state.PauseTiming();
+            nav_current()->columnOffset = 0;
+            nav_current()->scrollOffset = 0;
+            view_forward(kMovePage);
+            state.ResumeTiming();
+        }
+        reader_turn();
+    }
+}
+// {mode, format}: 32 and 16 bits, page turn and one-column scroll.
+BENCHMARK(BM_MovingFrame)->Args({3, 1})->Args({2, 1})->Args({3, 0})->Args({2, 0})->Unit(benchmark::kMicrosecond);
 
 // The page buffers drawn again from the document, then one frame of the view: a two-column
 // spread (format 1), or one page of one column and the next (format 0).
