@@ -15,32 +15,6 @@
 
 namespace {
 
-// The centre of link on the screen, for a document shown from its first spread or its top.
-bool link_centre(int link, int* x, int* y)
-{
-    const PageView& view = view_page_view();
-    const Display* d = display_current();
-    const NavEntry* entry = nav_current();
-    if (!view.document || !d || !entry || link < 0 || link >= view.document->linkCount) return false;
-    const DocLink& l = view.document->links[link];
-    int column = 0;
-    if (entry->twoColumns)
-        while (column + 1 < view.document->columnCount && view.document->columnTop[column + 1] <= l.top) ++column;
-    int half = d->viewportWidth / 2;
-    int top = entry->twoColumns ? view.document->columnTop[column] : entry->scrollOffset;
-    *x = d->viewportX + column * half - entry->columnOffset + (l.left + l.right) / 2;
-    *y = d->viewportY + (l.top + l.bottom) / 2 - top;
-    return true;
-}
-
-int link_named(const char* target)
-{
-    const Document* doc = view_page_view().document;
-    for (int i = 0; doc && i < doc->linkCount; ++i)
-        if (doc->links[i].target && !std::strcmp(doc->links[i].target, target)) return i;
-    return -1;
-}
-
 std::string shown()
 {
     const NavEntry* entry = nav_current();
@@ -68,8 +42,8 @@ TEST(Reading, HoveringALinkFramesItAndShowsItsDescriptionAfterTheDelay)
     ASSERT_TRUE(reader.started());
     reader.frames(2);
     int x = 0, y = 0;
-    int link = link_named("art_music.bml");
-    ASSERT_TRUE(link_centre(link, &x, &y));
+    int link = harness_link_named("art_music.bml");
+    ASSERT_TRUE(harness_link_centre(link, &x, &y));
     reader.move(x, y);
     reader.frames(1);
     EXPECT_EQ(view_page_view().hoveredLink, link);
@@ -86,8 +60,8 @@ TEST(Reading, ClickingALinkOpensItsPageAndTheRightButtonComesBack)
     ASSERT_TRUE(reader.started());
     reader.frames(2);
     int x = 0, y = 0;
-    int link = link_named("art_city.bml");
-    ASSERT_TRUE(link_centre(link, &x, &y));
+    int link = harness_link_named("art_city.bml");
+    ASSERT_TRUE(harness_link_centre(link, &x, &y));
     reader.move(x, y);
     reader.frames(2);
     reader.click(x, y);

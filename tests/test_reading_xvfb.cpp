@@ -135,32 +135,6 @@ std::vector<ScreenArea> moving_areas()
     return areas;
 }
 
-// The centre of link on the screen, for a document shown from its first spread or its top.
-bool link_centre(int link, int* x, int* y)
-{
-    const PageView& view = view_page_view();
-    const Display* d = display_current();
-    const NavEntry* entry = nav_current();
-    if (!view.document || !d || !entry || link < 0 || link >= view.document->linkCount) return false;
-    const DocLink& l = view.document->links[link];
-    int column = 0;
-    if (entry->twoColumns)
-        while (column + 1 < view.document->columnCount && view.document->columnTop[column + 1] <= l.top) ++column;
-    int half = d->viewportWidth / 2;
-    int top = entry->twoColumns ? view.document->columnTop[column] : entry->scrollOffset;
-    *x = d->viewportX + column * half - entry->columnOffset + (l.left + l.right) / 2;
-    *y = d->viewportY + (l.top + l.bottom) / 2 - top;
-    return true;
-}
-
-int link_named(const char* target)
-{
-    const Document* doc = view_page_view().document;
-    for (int i = 0; doc && i < doc->linkCount; ++i)
-        if (doc->links[i].target && std::string(doc->links[i].target) == target) return i;
-    return -1;
-}
-
 std::string shown()
 {
     const NavEntry* entry = nav_current();
@@ -200,7 +174,7 @@ void draw_expected_frames(const std::string& folder, int* x, int* y)
         case Action::None:
             break;
         case Action::Hover:
-            ASSERT_TRUE(link_centre(link_named(kLink), x, y));
+            ASSERT_TRUE(harness_link_centre(harness_link_named(kLink), x, y));
             reader.move(*x, *y);
             break;
         case Action::Click:
@@ -219,7 +193,7 @@ void draw_expected_frames(const std::string& folder, int* x, int* y)
             EXPECT_EQ(shown(), "index.bml");
             break;
         case Action::Hover:
-            EXPECT_EQ(view_page_view().hoveredLink, link_named(kLink));
+            EXPECT_EQ(view_page_view().hoveredLink, harness_link_named(kLink));
             break;
         case Action::Click:
             EXPECT_EQ(shown(), kLink);

@@ -6,12 +6,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "app/startup.h"
+#include "base/document.h"
+#include "navigation/nav.h"
+#include "navigation/view.h"
 #include "display/display.h"
 #include "effects/focus.h"
 #include "platform/display_device.h"
@@ -96,6 +100,31 @@ void pixel_rgb(const Display* d, const std::uint8_t* row, int x, std::uint8_t rg
 }
 
 }  // namespace
+
+bool harness_link_centre(int link, int* x, int* y)
+{
+    const PageView& view = view_page_view();
+    const Display* d = display_current();
+    const NavEntry* entry = nav_current();
+    if (!view.document || !d || !entry || link < 0 || link >= view.document->linkCount) return false;
+    const DocLink& l = view.document->links[link];
+    int column = 0;
+    if (entry->twoColumns)
+        while (column + 1 < view.document->columnCount && view.document->columnTop[column + 1] <= l.top) ++column;
+    int half = d->viewportWidth / 2;
+    int top = entry->twoColumns ? view.document->columnTop[column] : entry->scrollOffset;
+    *x = d->viewportX + column * half - entry->columnOffset + (l.left + l.right) / 2;
+    *y = d->viewportY + (l.top + l.bottom) / 2 - top;
+    return true;
+}
+
+int harness_link_named(const char* target)
+{
+    const Document* doc = view_page_view().document;
+    for (int i = 0; doc && i < doc->linkCount; ++i)
+        if (doc->links[i].target && std::strcmp(doc->links[i].target, target) == 0) return i;
+    return -1;
+}
 
 ReaderHarness::ReaderHarness(const HarnessSettings& s) : dir_(std::make_unique<TempDir>())
 {

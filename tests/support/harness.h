@@ -22,6 +22,11 @@ struct HarnessSettings {
     int history = 1;
 };
 
+// The centre of link on the screen, for the document shown from its first spread or its top.
+bool harness_link_centre(int link, int* x, int* y);
+// The first link of the document shown whose target is target, or -1.
+int harness_link_named(const char* target);
+
 class ReaderHarness {
 public:
     // Copies the sample issue into a fresh folder, writes the settings and runs start-up with
