@@ -497,19 +497,19 @@ TEST_F(NavTest, PageTurnIsStartedForPushesAndReturnsOnly)
     ASSERT_EQ(nav_open("index.bml", 1), 1);
     EXPECT_EQ(transition_state().transitionRunning, 1);
     EXPECT_EQ(transition_state().transitionBack, 0);
-    transition_frame();
-    EXPECT_EQ(transition_state().transitionRunning, 0) << "the stand-in ends at once";
+    for (int frame = 0; frame < 32; ++frame) transition_frame();
+    EXPECT_EQ(transition_state().transitionRunning, 0) << "a turn lasts 32 frames";
     ASSERT_EQ(nav_open("a.bml", 1), 1);
     EXPECT_EQ(transition_state().transitionRunning, 1);
-    transition_frame();
+    for (int frame = 0; frame < 32; ++frame) transition_frame();
     ASSERT_EQ(nav_back(), 1);
     EXPECT_EQ(transition_state().transitionRunning, 1);
     EXPECT_EQ(transition_state().transitionBack, 1);
     ASSERT_EQ(nav_open("b.bml", 1), 1);
     EXPECT_EQ(transition_state().transitionBack, 0);
 
+    for (int frame = 0; frame < 32; ++frame) transition_frame();
     settings().pagefx = 0;
-    transition_frame();
     ASSERT_EQ(nav_open("a.bml", 1), 1);
     EXPECT_EQ(transition_state().transitionRunning, 0) << "no page turn with pagefx 0";
 }

@@ -274,6 +274,7 @@ TEST_F(SkinFixture, TheCustomCursorFadesOutOverSixtyFourFramesAndStopsAnimating)
 {
     open(32, kSkin);
     settings_reset();
+    settings().covers = 0;  // the covers would take the frames
     pointer_reset();
     frame_reset();
     input_reset();

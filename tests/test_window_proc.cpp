@@ -14,6 +14,7 @@ struct WindowProcTest : ::testing::Test {
     void SetUp() override
     {
         settings_reset();
+        settings().covers = 0;  // the covers would take the frames and ignore the clicks
         pointer_reset();
         input_reset();
         frame_reset();

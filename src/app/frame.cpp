@@ -6,10 +6,12 @@
 #include "display/blit.h"
 #include "display/display.h"
 #include "effects/focus.h"
+#include "navigation/covers.h"
 #include "navigation/moves.h"
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
+#include "platform/window.h"
 #include "settings/settings.h"
 #include "sprites/panel.h"
 #include "sprites/sprite.h"
@@ -102,10 +104,30 @@ void hand_pointer_to_view()
     view.pageDrag = input.viewportDrag;
 }
 
-// The panel, then the page-turn transition or the page view; the page view switches the focus
-// frame on again when a link is to be framed.
+// Neither the pointer nor the cursor sprite shows over the covers. When the opening has ended
+// the idle count is set as by a mouse event, so the next idle turn shows the pointer at once.
+// After the closing they stay hidden: its last frame is black, and the window goes next.
+void draw_covers()
+{
+    PointerState& pointer = pointer_state();
+    pointer.pointerHidden = 0;
+    pointer.cursorFadeOn = 0;
+    platform_set_cursor(0);
+    covers_frame();
+    if (covers_state().coversRunning || covers_state().coversStage == kCoversEnded) return;
+    pointer.pointerHidden = 1;
+    pointer.cursorFadeOn = 1;
+    pointer.idleCounter = settings().sleep;
+}
+
+// The covers while they run; otherwise the panel, then the page-turn transition or the page
+// view. The page view switches the focus frame on again when a link is to be framed.
 void draw_content(Display* d)
 {
+    if (covers_showing()) {
+        draw_covers();
+        return;
+    }
     view_page_view().statusShown = 0;
     focus_set_active(0);
     panel_draw(d);

@@ -10,14 +10,13 @@
 #include "app/window_proc.h"
 #include "display/display.h"
 #include "base/document.h"
-#include "base/memory.h"
-#include "display/pixels.h"
 #include "images/image.h"
 #include "documents/document_load.h"
 #include "documents/export.h"
 #include "documents/layout.h"
 #include "documents/visited.h"
 #include "effects/focus.h"
+#include "navigation/covers.h"
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
@@ -34,13 +33,16 @@ namespace {
 struct App {
     int exportRequested = 0;
     int quit = 0;
-    unsigned idleSleepMs = 5;
     PlatformWindow* window = nullptr;
     Document* info = nullptr;       // "info.bml", laid out once and kept for the run
-    Image* backdrop = nullptr;      // the page background the focus plasma blends over
 };
 
+// Below this much free display memory the two snapshot canvases of the page turn stay out.
+constexpr std::int32_t kPageTurnVideoMemory = 0x400000;
+
 App app;
+// The idle turn's sleep; kept apart from App because start-up resets App.
+unsigned idleSleepMs = 5;
 
 // Step 1: the log first, so that everything after it can be traced.
 void open_log()
@@ -182,6 +184,21 @@ void create_page_buffers()
     d->background = sprite_find(d, "tlo0");
 }
 
+// Step 14: a display without room for two more viewport-sized canvases turns pages at once.
+// For this run only: the stored setting is left alone.
+void check_page_turn_memory()
+{
+    if (display_current()->freeVideoMemory >= kPageTurnVideoMemory || settings().pagefx == 0) return;
+    settings().pagefx = 0;
+    log_write("[%s] not enought free vram, crunch effect disabled!", log_time_stamp());
+}
+
+// Step 15: the canvases the page turn captures the two pages into.
+void create_snapshots()
+{
+    if (settings().pagefx == 1) transition_create_snapshots(display_current());
+}
+
 // Step 16: the skin's animated cursor replaces the system pointer for the whole run.
 void enable_custom_cursor()
 {
@@ -225,25 +242,26 @@ void open_first_page()
     nav_open("index.bml", 1);
 }
 
-// Steps 22 and 23 for the backdrop: the skin's background picture (an empty one when the covers
-// run, which paint it), in the screen's format. The covers pictures come with the covers.
-void load_backdrop()
+// Steps 22 and 23: the covers' pictures in the screen's format. The backdrop is black while the
+// covers run (they paint it), otherwise the skin's background; the focus plasma blends over it.
+// A picture that does not load stays null and the covers draw nothing for it.
+void load_covers_pictures()
 {
     Display* d = display_current();
+    CoversState& covers = covers_state();
+    covers.plasmaMap = load_image(kPlasmaMapName);
+    covers.coverPicture = load_image(d->startCover);
     if (settings().covers == 1) {
-        app.backdrop = make_empty_image("empty", 640, 480);
+        covers.backdrop = make_empty_image("empty", 640, 480);
     } else {
         Sprite* background = sprite_find(d, "tlo0");
-        app.backdrop = background && background->file ? load_image(background->file) : nullptr;
+        covers.backdrop = background && background->file ? load_image(background->file) : nullptr;
     }
-    Image* picture = app.backdrop;
-    if (picture && picture->pixels && d->bitsPerPixel == 16) {
-        int count = picture->width * picture->height;
-        std::uint16_t* converted = d->rgb555 ? to_rgb555(picture->pixels, count, 0) : to_rgb565(picture->pixels, count, 0);
-        mem_free(picture->pixels);
-        picture->pixels = reinterpret_cast<std::uint32_t*>(converted);
-    }
-    focus_set_page_background(app.backdrop);
+    // At 8 bits only the cover: the dissolve never reads the black backdrop it starts from, and
+    // the focus plasma does not draw at that depth.
+    if (d->bitsPerPixel == 16 || d->bitsPerPixel == 8) covers_to_screen_format(d, covers.coverPicture);
+    if (d->bitsPerPixel == 16) covers_to_screen_format(d, covers.backdrop);
+    focus_set_page_background(covers.backdrop);
 }
 
 // Shutdown step 1: the document shown goes; the others were freed when they were left.
@@ -258,13 +276,6 @@ void free_documents()
     app.info = nullptr;
 }
 
-void free_backdrop()
-{
-    focus_set_page_background(nullptr);
-    image_free(app.backdrop);
-    app.backdrop = nullptr;
-}
-
 int shut_down()
 {
     free_documents();
@@ -273,7 +284,7 @@ int shut_down()
     display_destroy(display_current());
     disk_close();
     settings_close(settings_store());
-    free_backdrop();
+    covers_free_pictures();
     platform_window_destroy(app.window);
     app.window = nullptr;
     platform_video_quit();
@@ -334,6 +345,7 @@ int reader_start(const char* commandTail, int* status)
     frame_reset();
     view_module_reset();
     transition_module_reset();
+    covers_module_reset();
     app.exportRequested = command_tail_is_export(commandTail);
 
     open_log();
@@ -356,12 +368,14 @@ int reader_start(const char* commandTail, int* status)
     start_music();
     load_visited_list();
     create_page_buffers();
+    check_page_turn_memory();
+    create_snapshots();
     enable_custom_cursor();
     reset_navigation();
     play_start_music();
     load_info_page();
     open_first_page();
-    load_backdrop();
+    load_covers_pictures();
     app.quit = 0;
     return 1;
 }
@@ -377,9 +391,9 @@ int reader_turn()
         window_proc(m.message, m.wParam, m.lParam);
     } else {
         draw_frame();
-        pointer_idle_turn(0);
+        pointer_idle_turn(covers_showing());
         if (view_page_view().mouseMode) view_select_hovered(view_page_view().hoveredLink);
-        if (app.idleSleepMs) platform_sleep(app.idleSleepMs);
+        if (idleSleepMs) platform_sleep(idleSleepMs);
         view_page_view().hoverHandled = 0;
     }
     return !app.quit;
@@ -392,7 +406,7 @@ int reader_stop()
 
 void reader_set_idle_sleep(unsigned ms)
 {
-    app.idleSleepMs = ms;
+    idleSleepMs = ms;
 }
 
 int wirlo_run(const char* commandTail)

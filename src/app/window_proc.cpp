@@ -1,6 +1,7 @@
 // window_proc.cpp -- window messages and commands
 #include "app/window_proc.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/frame.h"
@@ -10,6 +11,7 @@
 #include "documents/export.h"
 #include "documents/layout.h"
 #include "effects/focus.h"
+#include "navigation/covers.h"
 #include "navigation/moves.h"
 #include "navigation/nav.h"
 #include "navigation/transition.h"
@@ -142,11 +144,16 @@ void switch_columns()
     focus_set_active(0);
 }
 
-// Q without covers; with them the closing sequence comes with the covers, and until then Q
-// quits at once too.
+// Q and "exit": without covers the reader quits at once; with them the back cover blends in
+// and dissolves to black first, and the covers post the quit message. While the covers run
+// (opening or closing) nothing happens.
 void quit_or_close()
 {
-    platform_post_quit_message(0);
+    if (settings().covers == 0) {
+        platform_post_quit_message(0);
+        return;
+    }
+    if (covers_start_closing()) pointer_state().cursorFadeOn = 0;
 }
 
 std::int64_t key_down(std::uint64_t key)
@@ -173,6 +180,7 @@ std::int64_t key_down(std::uint64_t key)
         if (const NavEntry* entry = nav_current()) export_article(entry->document);
         break;
     case VK_F7: {
+        if (covers_showing()) break;
         Display* d = display_current();
         search_dialog_show(d ? d->window : nullptr);
         break;
@@ -182,6 +190,17 @@ std::int64_t key_down(std::uint64_t key)
     return 0;
 }
 
+
+// "exit" with the covers on: the closing sequence takes over, nothing of the press remains.
+// The message's result is then 0.
+std::int64_t exit_with_covers()
+{
+    quit_or_close();
+    std::printf("jest...\n");
+    platform_capture_mouse(0);
+    input.pressedButton = nullptr;
+    return 0;
+}
 
 // What a released panel button does, by its name.
 void panel_action(const Sprite* button)
@@ -242,7 +261,7 @@ std::int64_t mouse_move(std::int64_t lParam)
 std::int64_t left_button_down(std::int64_t lParam)
 {
     Display* d = display_current();
-    if (scroll_runs()) return 1;
+    if (covers_showing() || scroll_runs()) return 1;
     mouse_event();
     if (!platform_has_capture()) platform_capture_mouse(1);
     take_position(lParam);
@@ -272,7 +291,10 @@ std::int64_t left_button_up(std::int64_t lParam)
     take_position(lParam);
     reset_drag();
     view_page_view().scrollHeld = 0;
-    if (d && panel_release(d, input.pressedButton, input.mouseX, input.mouseY)) panel_action(input.pressedButton);
+    if (d && panel_release(d, input.pressedButton, input.mouseX, input.mouseY)) {
+        if (named(input.pressedButton, "exit") && settings().covers != 0) return exit_with_covers();
+        panel_action(input.pressedButton);
+    }
     if (platform_has_capture()) platform_capture_mouse(0);
     input.pressedButton = nullptr;
     return 1;

@@ -1,20 +1,32 @@
-// transition.h -- the page-turn transition's state (a stand-in until the effect itself is built)
+// transition.h -- the page-turn transition: the page left and the page entered, captured into
+// two canvases and squeezed into one another over 32 frames
 #pragma once
 
-// The state the navigation and the frame driver read and set.
+struct Display;
+
 struct TransitionState {
     int transitionRunning;  // 1 while the transition is shown instead of the page view
-    int transitionBack;     // the transition shows a return rather than a new page
+    int transitionBack;     // the transition shows a return (the old page leaves to the right)
+    int transitionStep;     // 0 at the start, +8 a frame
 };
+
+constexpr const char* kSnapshotOld = "snapshot";   // the page being left
+constexpr const char* kSnapshotNew = "snapshot2";  // the page being entered
+constexpr int kTransitionStep = 8;                 // of 256 a frame: 32 frames a turn
 
 // The one program-wide transition state.
 TransitionState& transition_state();
-// Would render the page being left; captures nothing yet. 1, or 0 without a current document.
+// Makes "snapshot2" and then "snapshot", canvases of the viewport's size at 0, 0, keyed, level
+// 102, unless "snapshot" exists already. Fatal (the sprite list's) when they cannot be made.
+void transition_create_snapshots(Display* d);
+// Renders the page shown into "snapshot" (made on first use, both snapshots cleared first) and
+// puts the step back to 0. 1, or 0 without a current document or Display.
 int transition_capture_old();
-// Would render the new page and start the transition; captures nothing yet but sets
-// transitionRunning like the real one. 1, or 0 without a current document.
+// Renders the newly current page into "snapshot2" and starts the transition. 1, or 0 without a
+// current document or Display.
 int transition_capture_new();
-// One frame of the transition: for now it ends at once, so the page view shows the new page.
+// One frame onto the back buffer: the old page squeezed toward one edge, the new one growing
+// from the other; the transition ends after the frame of step 248.
 void transition_frame();
 // Back to start-up values (tests).
 void transition_module_reset();
