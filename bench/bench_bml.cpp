@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "markup/bml.h"
 #include "base/document.h"
+#include "markup/bml.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
 

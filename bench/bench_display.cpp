@@ -22,7 +22,8 @@ struct Pair {
         device_create_surface(device, 640, 480, bits, 0, 0, &dst);
         // Every fourth pixel is the key, so the keyed copy has something to skip.
         for (int y = 0; y < 480; ++y)
-            for (int i = 0; i < src->pitch; ++i) src->pixels[y * src->pitch + i] = static_cast<std::uint8_t>((i / (bits / 8)) % 4 ? 0x5A : 0);
+            for (int i = 0; i < src->pitch; ++i)
+                src->pixels[y * src->pitch + i] = static_cast<std::uint8_t>((i / (bits / 8)) % 4 ? 0x5A : 0);
     }
     ~Pair()
     {

@@ -39,7 +39,8 @@ void BM_ExportHundredArticles(benchmark::State& state)
     for (int i = 0; i < 100; ++i) {
         std::string text = make_article(i);
         bytes += static_cast<std::int64_t>(text.size());
-        members.push_back({"articles/a" + std::to_string(i) + ".bml", std::vector<std::uint8_t>(text.begin(), text.end())});
+        members.push_back(
+            {"articles/a" + std::to_string(i) + ".bml", std::vector<std::uint8_t>(text.begin(), text.end())});
     }
     std::string error;
     if (!archive_write_file("wirlo.res", members, &error) || !disk_open("wirlo.res")) {

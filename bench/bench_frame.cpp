@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/frame.h"
-#include "base/log.h"
 #include "app/window_proc.h"
+#include "base/log.h"
 #include "display/display.h"
 #include "platform/window.h"
 #include "sprites/skin.h"

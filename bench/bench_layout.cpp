@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "base/document.h"
+#include "base/memory.h"
+#include "display/display.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
-#include "base/memory.h"
 #include "sprites/sprite.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"

@@ -82,8 +82,8 @@ void hover_first_link()
     const PageView& view = view_page_view();
     if (!d || !view.document || view.document->linkCount == 0) return;
     const DocLink& l = view.document->links[0];
-    Message move{WM_MOUSEMOVE, 0, message_make_lparam(d->viewportX + (l.left + l.right) / 2,
-                                                      d->viewportY + (l.top + l.bottom) / 2)};
+    Message move{WM_MOUSEMOVE, 0,
+                 message_make_lparam(d->viewportX + (l.left + l.right) / 2, d->viewportY + (l.top + l.bottom) / 2)};
     window_proc(move.message, move.wParam, move.lParam);
 }
 

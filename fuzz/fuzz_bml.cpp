@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "markup/bml.h"
 #include "base/document.h"
+#include "markup/bml.h"
 #include "scratch.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"

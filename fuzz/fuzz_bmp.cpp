@@ -1,11 +1,11 @@
 // fuzz_bmp.cpp -- arbitrary bytes as a loose BMP and as an archive member, through load_image
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "images/image.h"
 #include "scratch.h"

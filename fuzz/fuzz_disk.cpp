@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ds_seek(s, 0, 2);
             ds_seek(s, -3, 1);
             ds_seek(s, 0, 0);
-            while (ds_read(buffer.data(), 1, static_cast<int>(buffer.size()), s) > 0) {
-            }
+            while (ds_read(buffer.data(), 1, static_cast<int>(buffer.size()), s) > 0) {}
             ds_close(s);
         }
         // A short name probes the prefix lookup against every entry.

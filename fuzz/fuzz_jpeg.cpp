@@ -1,11 +1,11 @@
 // fuzz_jpeg.cpp -- arbitrary bytes as a loose JPEG and as an archive member, through load_jpeg
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "images/image.h"
 #include "images/jpeg.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "display_fixture.h"
 #include "display/blit.h"
+#include "display_fixture.h"
 #include "images/image.h"
 #include "sprites/sprite.h"
 #include "test_support.h"

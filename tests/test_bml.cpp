@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "markup/bml.h"
 #include "base/document.h"
+#include "markup/bml.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -28,10 +28,8 @@ std::string describe(const Item* item)
     if (item->tag == TAG_UNKNOWN) s += "?";
     for (const Attribute* a = item->firstAttribute; a; a = a->next) {
         s.append(" ").append(a->name).append("=");
-        if (a->value)
-            s.append("[").append(a->value).append("]");
-        else
-            s.append("null");
+        if (a->value) s.append("[").append(a->value).append("]");
+        else s.append("null");
     }
     return s;
 }
@@ -135,7 +133,8 @@ TEST_F(BmlTest, PreAndLinkKeepSpacesAndBreakAtLineFeeds)
 TEST_F(BmlTest, TabsExpandFromTheColumn)
 {
     // After a line feed the column is already 1: a tab gives 8 spaces.
-    EXPECT_EQ(parse_loose("<PRE>\n\tx\n</PRE>\n"), (V{"<PRE", std::string("T:").append(8, ' ').append("x|s|b"), "</PRE"}));
+    EXPECT_EQ(parse_loose("<PRE>\n\tx\n</PRE>\n"),
+              (V{"<PRE", std::string("T:").append(8, ' ').append("x|s|b"), "</PRE"}));
     // Seven characters into the line the column is 8: 9 spaces.
     EXPECT_EQ(parse_loose("<PRE>\nabcdefg\tx\n</PRE>\n"),
               (V{"<PRE", std::string("T:abcdefg").append(9, ' ').append("x|s|b"), "</PRE"}));
@@ -178,7 +177,9 @@ TEST_F(BmlTest, MissingFileAndItemsAppendedToAnExistingChain)
 
 TEST_F(BmlTest, TagTableIndices)
 {
-    parse_member("<FONT><LINE><R><C><L><J><B><PRE></PRE><IMG><ANIM><COLOR><LINK></LINK><SECTION><DOTS><PAGE><TITLE><AUTHOR><NP>\n");
+    parse_member(
+        "<FONT><LINE><R><C><L><J><B><PRE></PRE><IMG><ANIM><COLOR><LINK></"
+        "LINK><SECTION><DOTS><PAGE><TITLE><AUTHOR><NP>\n");
     std::vector<int> tags;
     for (const Item* item = doc->firstItem; item; item = item->next)
         if (item->state == kTagOpening) tags.push_back(item->tag);
@@ -237,10 +238,8 @@ TEST_F(BmlTest, HostileBytesParseWithoutHarm)
     bytes.append("\0<\0>\xff\xfe\n", 7);
     for (bool loose : {false, true}) {
         SCOPED_TRACE(loose ? "loose file" : "archive member");
-        if (loose)
-            parse_loose(bytes);
-        else
-            parse_member(bytes);
+        if (loose) parse_loose(bytes);
+        else parse_member(bytes);
         expect_well_formed(doc, bytes.size());
         if (HasFatalFailure()) return;
         // The over-long tag is cut at the token limit; the rest reads on as a second tag whose

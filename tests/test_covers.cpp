@@ -30,8 +30,7 @@ template <typename Pixel>
 struct Picture {
     std::vector<Pixel> pixels;
     Image image{};
-    Picture(int width, int height, Pixel value)
-        : pixels(static_cast<std::size_t>(width) * height, value)
+    Picture(int width, int height, Pixel value) : pixels(static_cast<std::size_t>(width) * height, value)
     {
         image.width = width;
         image.height = height;
@@ -78,11 +77,10 @@ TEST(CoversRows, ThresholdRowsCopyWherePlasmaBlueIsBelowTheLevel)
         bool copied[4];
     };
     const Case cases[] = {
-        {0, {false, false, false, false}},   // progress 0: a dissolve changes nothing
-        {1, {true, false, false, false}},    // blue 0 turns from progress 1 on
-        {128, {true, true, true, false}},
-        {255, {true, true, true, false}},    // blue 255 only at 256
-        {256, {true, true, true, true}},     // every mask byte is below 256
+        {0, {false, false, false, false}},                                    // progress 0: a dissolve changes nothing
+        {1, {true, false, false, false}},                                     // blue 0 turns from progress 1 on
+        {128, {true, true, true, false}},  {255, {true, true, true, false}},  // blue 255 only at 256
+        {256, {true, true, true, true}},                                      // every mask byte is below 256
     };
     for (const Case& c : cases) {
         std::uint32_t src32[4] = {11, 12, 13, 14}, dst32[4] = {1, 2, 3, 4};
@@ -293,9 +291,9 @@ TEST(Transition, FirstAndLastFramesShareTheViewportInBothDirections)
         std::string row;
     };
     const Case cases[] = {
-        {0, 0, run('o', 510) + run('n', 2)},    // a one-256th sliver of the new page at the right
-        {0, 248, run('o', 16) + run('n', 496)}, // the new page over 248/256
-        {1, 0, run('n', 2) + run('o', 510)},    // going back the new page grows from the left
+        {0, 0, run('o', 510) + run('n', 2)},     // a one-256th sliver of the new page at the right
+        {0, 248, run('o', 16) + run('n', 496)},  // the new page over 248/256
+        {1, 0, run('n', 2) + run('o', 510)},     // going back the new page grows from the left
         {1, 248, run('n', 496) + run('o', 16)},
     };
     for (const Case& c : cases) {
@@ -443,8 +441,8 @@ TEST(Covers, TheClockChoosesTheCrossfadeOnlyWhereTheCoversMayCrossfade)
         int dissolve;
     };
     const Case cases[] = {
-        {299, kCoversToSkin, 1}, {300, kCoversToSkin, 0}, {299, kCoversPages, 1}, {300, kCoversPages, 0},
-        {1000, kCoversOpening, 1}, {1000, kCoversClosing, 1},
+        {299, kCoversToSkin, 1}, {300, kCoversToSkin, 0},   {299, kCoversPages, 1},
+        {300, kCoversPages, 0},  {1000, kCoversOpening, 1}, {1000, kCoversClosing, 1},
     };
     for (const Case& k : cases) {
         CoversClock clock(k.mhz);

@@ -107,8 +107,10 @@ TEST_F(DisplayFixture, FullScreenModes)
         display = nullptr;
     }
     std::string text = log_text();
-    EXPECT_NE(text.find("[t] free vram: 65536 KB\n[t] setting up videomode 640x480x8\n[t] ddlib was initialized succesfully =]\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "[t] free vram: 65536 KB\n[t] setting up videomode 640x480x8\n[t] ddlib was initialized succesfully =]\n"),
+        std::string::npos);
     EXPECT_NE(text.find("setting up videomode 640x480x32\n"), std::string::npos);
     EXPECT_EQ(text.find("setting up surfaces"), std::string::npos);
     EXPECT_NE(text.find("[t] shutting down directdraw\n"), std::string::npos);
@@ -125,13 +127,11 @@ TEST_F(DisplayFixture, LowVideoMemoryThresholds)
         bool forceLine;
     };
     const Case cases[] = {
-        {6291456, 32, 1, 0, 32, false},  // exactly 6 MB: not low
-        {6291455, 32, 1, 1, 32, false},
-        {4194304, 32, 1, 1, 32, false},  // exactly 4 MB forces nothing
-        {4194303, 32, 1, 1, 16, true},
-        {4194303, 8, 1, 1, 16, true},
-        {1000, 16, 1, 1, 16, false},     // 16 asked: no forcing line
-        {1000, 32, 0, 1, 32, true},      // windowed: the desktop's depth wins over the forced 16
+        {6291456, 32, 1, 0, 32, false},                                  // exactly 6 MB: not low
+        {6291455, 32, 1, 1, 32, false}, {4194304, 32, 1, 1, 32, false},  // exactly 4 MB forces nothing
+        {4194303, 32, 1, 1, 16, true},  {4194303, 8, 1, 1, 16, true},
+        {1000, 16, 1, 1, 16, false},  // 16 asked: no forcing line
+        {1000, 32, 0, 1, 32, true},   // windowed: the desktop's depth wins over the forced 16
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.free);
@@ -205,7 +205,8 @@ TEST_F(DisplayFixture, CurrentDisplayAndNullArguments)
 TEST(DisplayErrors, Texts)
 {
     EXPECT_STREQ(dd_error_text(DD_OK), "The request completed successfully.");
-    EXPECT_STREQ(dd_error_text(DDERR_INVALIDPARAMS), "One or more of the parameters passed to the method are incorrect. ");
+    EXPECT_STREQ(dd_error_text(DDERR_INVALIDPARAMS),
+                 "One or more of the parameters passed to the method are incorrect. ");
     EXPECT_STREQ(dd_error_text(DDERR_OUTOFVIDEOMEMORY),
                  "DirectDraw does not have enough display memory to perform the operation. ");
     EXPECT_STREQ(dd_error_text(dd_hresult(0x887601C2u)),
@@ -313,11 +314,12 @@ TEST(DisplayXvfb, ScreenshotShowsTheBackBuffer)
     for (int mode = 0; mode < 4; ++mode) {
         std::string output;
         // SDL's X11 back end leaves a libdbus block behind: no leak check inside the X server run.
-        int status = run_command("env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 WIRLO_XVFB_CHILD=" + dir.path() +
-                                     " WIRLO_XVFB_MODE=" + std::to_string(mode) +
-                                     " timeout -k 5 120 xvfb-run -a -s \"-screen 0 1024x768x24\" /proc/" +
-                                     std::to_string(getpid()) + "/exe --gtest_filter=DisplayXvfb.ScreenshotShowsTheBackBuffer",
-                                 &output);
+        int status =
+            run_command("env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 WIRLO_XVFB_CHILD=" + dir.path() +
+                            " WIRLO_XVFB_MODE=" + std::to_string(mode) +
+                            " timeout -k 5 120 xvfb-run -a -s \"-screen 0 1024x768x24\" /proc/" +
+                            std::to_string(getpid()) + "/exe --gtest_filter=DisplayXvfb.ScreenshotShowsTheBackBuffer",
+                        &output);
         EXPECT_EQ(status, 0) << "mode " << mode << "\n" << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << "mode " << mode << "\n" << output;
     }

@@ -126,10 +126,13 @@ TEST_F(DeviceFixture, HostileArgumentsNeverLeaveTheBuffers)
 {
     const int kBig = 0x7FFFFFFF, kSmall = -0x7FFFFFFF - 1;
     const Rect rects[] = {
-        {0, 0, 0, 0},           {5, 5, 2, 2},             {-100, -100, 100, 100}, {kSmall, kSmall, kBig, kBig},
-        {kBig - 1, 0, kBig, 4}, {0, kSmall, 3, kSmall + 1}, {3, 3, 4, 4},          {-1, 0, 1, 1},
+        {0, 0, 0, 0},           {5, 5, 2, 2},
+        {-100, -100, 100, 100}, {kSmall, kSmall, kBig, kBig},
+        {kBig - 1, 0, kBig, 4}, {0, kSmall, 3, kSmall + 1},
+        {3, 3, 4, 4},           {-1, 0, 1, 1},
     };
-    const int points[][2] = {{0, 0}, {-5, -5}, {kBig, kBig}, {kSmall, kSmall}, {5, -3}, {-3, 5}, {7, 7}, {kBig, kSmall}};
+    const int points[][2] = {{0, 0},  {-5, -5}, {kBig, kBig}, {kSmall, kSmall},
+                             {5, -3}, {-3, 5},  {7, 7},       {kBig, kSmall}};
     for (int bits : {8, 16, 32}) {
         DeviceSurface* src = surface(7, 5, bits, 1);
         DeviceSurface* dst = surface(9, 6, bits);
@@ -234,7 +237,7 @@ TEST(NullBackend, MakesEveryModeWithoutVideoAndPresentsNothing)
     ASSERT_EQ(platform_video_started(), 0) << "an earlier test started SDL's video";
     const struct {
         int fullScreen;
-        int bits;    // the mode's depth full screen; windowed the primary's is always 32
+        int bits;  // the mode's depth full screen; windowed the primary's is always 32
     } modes[] = {{0, 32}, {1, 8}, {1, 16}, {1, 32}};
     for (const auto& m : modes) {
         SCOPED_TRACE(testing::Message() << "fullScreen " << m.fullScreen << ", " << m.bits << " bits");
@@ -266,7 +269,8 @@ TEST(NullBackend, MakesEveryModeWithoutVideoAndPresentsNothing)
 
         device_fill(back, nullptr, 0x5A3C);
         device_line(back, 0, 0, 639, 479, 0x0102);
-        std::vector<std::uint8_t> frame(back->pixels, back->pixels + static_cast<std::size_t>(back->pitch) * back->height);
+        std::vector<std::uint8_t> frame(back->pixels,
+                                        back->pixels + static_cast<std::size_t>(back->pitch) * back->height);
         EXPECT_EQ(device_present(primary, back), DD_OK);
         EXPECT_EQ(device_present(back, back), DDERR_INVALIDPARAMS);
         EXPECT_EQ(std::vector<std::uint8_t>(back->pixels, back->pixels + frame.size()), frame);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
 #include "base/document.h"
+#include "base/log.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
 #include "sprites/sprite.h"
@@ -45,7 +45,8 @@ TEST(DocLoad, MissingFileLogsOneLineWithoutTheName)
     EXPECT_EQ(doc_load("nothere.bml"), nullptr);
     log_close();
     std::string text = read_text_file(dir.file("wirlo.log"));
-    EXPECT_TRUE(std::regex_match(text, std::regex("\n\\[[0-9]{2}:[0-9]{2}:[0-9]{2}\\] ERROR: file not found\n"))) << text;
+    EXPECT_TRUE(std::regex_match(text, std::regex("\n\\[[0-9]{2}:[0-9]{2}:[0-9]{2}\\] ERROR: file not found\n")))
+        << text;
     EXPECT_EQ(text.find("nothere"), std::string::npos);
 }
 
@@ -108,9 +109,9 @@ TEST(LinkQueries, ColumnEdges)
 {
     LinkDoc d(100);
     d.columns({0, 200});
-    d.add(0, 150, 10, 190);   // 0: column 0 only by bottom overflow
-    d.add(0, 200, 10, 210);   // 1: top exactly on column 1's top
-    d.add(0, 250, 10, 301);   // 2: bottom H + 1 below column 1's top
+    d.add(0, 150, 10, 190);     // 0: column 0 only by bottom overflow
+    d.add(0, 200, 10, 210);     // 1: top exactly on column 1's top
+    d.add(0, 250, 10, 301);     // 2: bottom H + 1 below column 1's top
     d.add(0, 260, 10, 270, 1);  // 3: fixed
     EXPECT_EQ(doc_first_link_in_column(d.doc, 1), 1);
     EXPECT_EQ(doc_last_link_in_column(d.doc, 1), 1);
@@ -123,7 +124,7 @@ TEST(LinkQueries, ColumnEdges)
     EXPECT_EQ(doc_last_link(d.doc), 2);  // the fixed one is skipped
     EXPECT_EQ(doc_first_link_in_window(d.doc, 200), 1);
     EXPECT_EQ(doc_last_link_in_window(d.doc, 200), 1);
-    EXPECT_EQ(doc_last_link_in_window(d.doc, 201), 2);  // bottom exactly at y + H counts
+    EXPECT_EQ(doc_last_link_in_window(d.doc, 201), 2);   // bottom exactly at y + H counts
     EXPECT_EQ(doc_last_link_in_window(d.doc, 251), -1);  // top above the window
 }
 
@@ -131,9 +132,9 @@ TEST(LinkQueries, NearestKeepsTheLowerIndexOnTies)
 {
     LinkDoc d(100);
     d.columns({0, 100});
-    d.add(0, 20, 10, 30);    // 0: column 0, 20 below its top
-    d.add(0, 110, 10, 120);  // 1: column 1, 10 below
-    d.add(0, 130, 10, 140);  // 2: column 1, 30 below: same distance as 1
+    d.add(0, 20, 10, 30);       // 0: column 0, 20 below its top
+    d.add(0, 110, 10, 120);     // 1: column 1, 10 below
+    d.add(0, 130, 10, 140);     // 2: column 1, 30 below: same distance as 1
     d.add(0, 120, 10, 125, 1);  // fixed, distance 0: never taken
     EXPECT_EQ(doc_nearest_link(d.doc, 1, 0, 0), 1);
     EXPECT_EQ(doc_nearest_link(d.doc, 0, 1, 2), 0);
@@ -151,10 +152,10 @@ TEST(LinkAt, OneColumnBordersFixedLinksAndClamping)
     LinkDoc d(100);
     d.doc->viewX = 10;
     d.doc->viewY = 20;
-    d.add(0, 0, 50, 30);    // 0
-    d.add(50, 0, 90, 30);   // 1: shares the border x = 50 with 0
+    d.add(0, 0, 50, 30);      // 0
+    d.add(50, 0, 90, 30);     // 1: shares the border x = 50 with 0
     d.add(0, 40, 50, 60, 1);  // 2: fixed
-    d.add(0, 90, 50, 150);  // 3
+    d.add(0, 90, 50, 150);    // 3
     Rect r{};
     EXPECT_EQ(doc_link_at(d.doc, 10 + 25, 20 + 10, 0, &r), 0);
     EXPECT_EQ(r.left, 10);
@@ -169,7 +170,7 @@ TEST(LinkAt, OneColumnBordersFixedLinksAndClamping)
     EXPECT_EQ(r.top, 20 + 50);
     EXPECT_EQ(r.bottom, 20 + 100);  // lowered to the view's bottom
     EXPECT_EQ(doc_link_at(d.doc, 35, 20 + 10, 90, &r), 3);
-    EXPECT_EQ(r.top, 20);            // raised to the view's top
+    EXPECT_EQ(r.top, 20);  // raised to the view's top
     // Outside the view vertically.
     EXPECT_EQ(doc_link_at(d.doc, 35, 19, 0, nullptr), -1);
     EXPECT_EQ(doc_link_at(d.doc, 35, 20 + 101, 0, nullptr), -1);
@@ -186,14 +187,14 @@ TEST(LinkAt, TwoColumnsLimitsAndTheCutOffRule)
     LinkDoc d(100);
     d.columns({0, 95, 200});
     d.doc->columnBottom[0] = 95;
-    d.add(0, 10, 50, 20);     // 0: column 0
-    d.add(0, 80, 50, 110);    // 1: crosses column 0's bottom edge
-    d.add(0, 250, 50, 400);   // 2: last column, taller than the view
+    d.add(0, 10, 50, 20);    // 0: column 0
+    d.add(0, 80, 50, 110);   // 1: crosses column 0's bottom edge
+    d.add(0, 250, 50, 400);  // 2: last column, taller than the view
     Rect r{};
     EXPECT_EQ(doc_link_at(d.doc, 25, 15, 0, &r), 0);
     EXPECT_EQ(r.top, 10);
     EXPECT_EQ(doc_link_at(d.doc, 25, 90, 0, nullptr), 1);
-    EXPECT_EQ(doc_link_at(d.doc, 25, 90, 0, &r), -1);     // cut off: not with a rectangle
+    EXPECT_EQ(doc_link_at(d.doc, 25, 90, 0, &r), -1);       // cut off: not with a rectangle
     EXPECT_EQ(doc_link_at(d.doc, 25, 96, 0, nullptr), -1);  // below the column's bottom
     EXPECT_EQ(doc_link_at(d.doc, 25, 15, 3, nullptr), -1);  // not below columnCount
     EXPECT_EQ(doc_link_at(d.doc, 25, 15, -1, nullptr), -1);

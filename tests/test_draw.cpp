@@ -223,13 +223,10 @@ TEST_F(DrawTest, ColumnRunsFromItsFirstItemToTheNextColumns)
         Box ink;
     };
     const Case cases[] = {
-        {0, 0, 1, {0, 100, 19, 110}},
-        {1, 100, 1, {100, 100, 129, 110}},   // the right half of a spread
-        {2, 0, 1, {0, 100, 39, 110}},        // the last column runs to the end of the chain
-        {3, 0, 1, {0, 0, 0, 0}},             // the end marker: nothing to walk
-        {300, 0, 1, {0, 0, 0, 0}},
-        {-1, 0, 0, {0, 0, 0, 0}},
-        {INT_MIN, 0, 0, {0, 0, 0, 0}},
+        {0, 0, 1, {0, 100, 19, 110}}, {1, 100, 1, {100, 100, 129, 110}},  // the right half of a spread
+        {2, 0, 1, {0, 100, 39, 110}},  // the last column runs to the end of the chain
+        {3, 0, 1, {0, 0, 0, 0}},       // the end marker: nothing to walk
+        {300, 0, 1, {0, 0, 0, 0}},    {-1, 0, 0, {0, 0, 0, 0}},          {INT_MIN, 0, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         clear();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/document.h"
-#include "documents/export.h"
 #include "base/memory.h"
+#include "documents/export.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -50,10 +50,18 @@ TEST(ExportFileName, TakesTheLastComponentAndNeverLeavesTheFolder)
         const char* name;
         const char* file;
     } cases[] = {
-        {"intro.bml", "intro.txt"}, {"sub/intro.bml", "intro.txt"}, {"a.b.bml", "a.txt"},
-        {"readme", "readme"},       {"/intro.bml", "intro.txt"},    {"a\\..\\b.bml", "b.txt"},
-        {".bml", ""},               {"..", ""},                     {".", ""},
-        {"dir/", ""},               {"", ""},                       {"x/../.bml", ""},
+        {"intro.bml", "intro.txt"},
+        {"sub/intro.bml", "intro.txt"},
+        {"a.b.bml", "a.txt"},
+        {"readme", "readme"},
+        {"/intro.bml", "intro.txt"},
+        {"a\\..\\b.bml", "b.txt"},
+        {".bml", ""},
+        {"..", ""},
+        {".", ""},
+        {"dir/", ""},
+        {"", ""},
+        {"x/../.bml", ""},
     };
     for (const Case& c : cases) {
         char out[64];
@@ -113,9 +121,9 @@ TEST_F(ExportTest, LongPreLineIsWrittenWhole)
 
 TEST_F(ExportTest, AllArticlesOnlyBmlNamesAndTheFolderIsRestored)
 {
-    write_archive(dir.file("wirlo.res"), {member("intro.bml", "first<B>\n"), member("index.hdp", "hidden<B>\n"),
-                                          member("sub/intro.bml", "second<B>\n"), member("readme", "r<B>\n"),
-                                          member("..bml", "evil<B>\n")});
+    write_archive(dir.file("wirlo.res"),
+                  {member("intro.bml", "first<B>\n"), member("index.hdp", "hidden<B>\n"),
+                   member("sub/intro.bml", "second<B>\n"), member("readme", "r<B>\n"), member("..bml", "evil<B>\n")});
     ASSERT_EQ(disk_open("wirlo.res"), 1);
     int balance = mem_alloc_count() - mem_free_count();
     std::string before = std::filesystem::current_path().string();
@@ -187,8 +195,9 @@ TEST(ExportCommands, ReaderWithDashXWritesTheArticlesBeforeItsWindowOpens)
 {
     TempDir dir;
     write_archive(dir.file("wirlo.res"), sample_pages());
-    ChildProcess reader = spawn_process({wirlo_binary(), "-x"}, dir.path(),
-                                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME="s + dir.file("config")});
+    ChildProcess reader =
+        spawn_process({wirlo_binary(), "-x"}, dir.path(),
+                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME="s + dir.file("config")});
     ASSERT_GT(reader.pid, 0);
     for (int i = 0; i < 100 && !std::filesystem::exists(dir.file("config/wirlo5/settings.ini")); ++i)
         if (wait_process(reader, 0.05) != -2) break;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "display_fixture.h"
 #include "base/memory.h"
+#include "display_fixture.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 #include "test_support.h"
@@ -72,9 +72,9 @@ TEST_F(FontTest, GlyphsAreRunsOfInkColumns)
     };
     const Case cases[] = {
         {{{1, 5}, {8, 7}, {17, 3}}, 21, {5, 7, 3}, 5},
-        {{{0, 2}, {4, 4}}, 9, {2, 4}, 5},                 // 3 on average, raised to 5
+        {{{0, 2}, {4, 4}}, 9, {2, 4}, 5},  // 3 on average, raised to 5
         {{{0, 9}, {11, 9}}, 21, {9, 9}, 9},
-        {{{0, 2}, {4, 3}}, 7, {2, 0}, 5},                 // the last run touches the edge: width 0
+        {{{0, 2}, {4, 3}}, 7, {2, 0}, 5},  // the last run touches the edge: width 0
     };
     for (const Case& c : cases) {
         Sprite* f = font_of("font.bmp", c.spans, c.width);
@@ -176,13 +176,13 @@ TEST_F(FontTest, ColoursMakeSpritesOfTheirOwn)
 TEST(CharacterMap, MapsTheMagazinesBytes)
 {
     const std::pair<int, int> cases[] = {
-        {'0', 0}, {'9', 9}, {'a', 10}, {'z', 35}, {'~', 36}, {'!', 37}, {'@', 38}, {'#', 39}, {'$', 40},
-        {'%', 41}, {'^', 42}, {'&', 43}, {'*', 44}, {'(', 45}, {')', 46}, {'-', 47}, {'+', 48}, {'\\', 49},
-        {'=', 50}, {'"', 51}, {'\'', 51}, {',', 52}, {'.', 53}, {'A', 54}, {'Z', 79}, {':', 80}, {';', 81},
-        {'[', 82}, {']', 83}, {0xB9, 84}, {0xE6, 85}, {0xEA, 86}, {0xB3, 87}, {0xF1, 88}, {0xF3, 89},
-        {0x9C, 90}, {0xBF, 91}, {0x9F, 92}, {0xA5, 93}, {0xC6, 94}, {0xCA, 95}, {0xA3, 96}, {0xD1, 97},
-        {0xD3, 98}, {0x8C, 99}, {0xAF, 100}, {0x8F, 101}, {'/', 102}, {'?', 103}, {'<', 104}, {'>', 105},
-        {' ', 255}, {'_', 255}, {'`', 255}, {'{', 255}, {'|', 255}, {'}', 255}, {0, 255}, {'\n', 255}, {0xFF, 255},
+        {'0', 0},    {'9', 9},    {'a', 10},  {'z', 35},  {'~', 36},   {'!', 37},   {'@', 38},  {'#', 39},  {'$', 40},
+        {'%', 41},   {'^', 42},   {'&', 43},  {'*', 44},  {'(', 45},   {')', 46},   {'-', 47},  {'+', 48},  {'\\', 49},
+        {'=', 50},   {'"', 51},   {'\'', 51}, {',', 52},  {'.', 53},   {'A', 54},   {'Z', 79},  {':', 80},  {';', 81},
+        {'[', 82},   {']', 83},   {0xB9, 84}, {0xE6, 85}, {0xEA, 86},  {0xB3, 87},  {0xF1, 88}, {0xF3, 89}, {0x9C, 90},
+        {0xBF, 91},  {0x9F, 92},  {0xA5, 93}, {0xC6, 94}, {0xCA, 95},  {0xA3, 96},  {0xD1, 97}, {0xD3, 98}, {0x8C, 99},
+        {0xAF, 100}, {0x8F, 101}, {'/', 102}, {'?', 103}, {'<', 104},  {'>', 105},  {' ', 255}, {'_', 255}, {'`', 255},
+        {'{', 255},  {'|', 255},  {'}', 255}, {0, 255},   {'\n', 255}, {0xFF, 255},
     };
     for (auto [byte, glyph] : cases) EXPECT_EQ(font_glyph_of(static_cast<std::uint8_t>(byte)), glyph) << byte;
     int mapped = 0;
@@ -193,8 +193,14 @@ TEST(CharacterMap, MapsTheMagazinesBytes)
 TEST(Colours, ParsesSixHexDigitsAfterAnyFirstCharacter)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"#FF8000", 0x00FF8000}, {"#ff8000", 0x00FF8000}, {"xFF8000", 0x00FF8000}, {"#000000", 0},
-        {"#123456789", 0x00123456}, {"#FF", 0x00FF0000}, {"", 0}, {nullptr, 0},
+        {"#FF8000", 0x00FF8000},
+        {"#ff8000", 0x00FF8000},
+        {"xFF8000", 0x00FF8000},
+        {"#000000", 0},
+        {"#123456789", 0x00123456},
+        {"#FF", 0x00FF0000},
+        {"", 0},
+        {nullptr, 0},
     };
     for (auto [text, value] : cases) EXPECT_EQ(parse_color(text), value) << (text ? text : "null");
     EXPECT_EQ(hex_digit('0'), 0);

@@ -108,7 +108,7 @@ struct ImageFixture : ::testing::Test {
 TEST_F(ImageFixture, BmpRowsBottomUpWithPadding)
 {
     // 3 x 2, data size 24: two rows of 9 bytes padded to 12; the first stored row is the bottom one.
-    std::vector<std::uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE,
+    std::vector<std::uint8_t> data = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,
                                       10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE};
     write_bytes("a.bmp", bmp(3, 2, 24, data));
     Image* im = load_image("a.bmp");

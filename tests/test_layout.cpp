@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
-#include "markup/bml.h"
 #include "base/document.h"
+#include "base/memory.h"
+#include "display/display.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
-#include "base/memory.h"
+#include "images/bmp_writer.h"
+#include "markup/bml.h"
 #include "settings/settings.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
-#include "images/bmp_writer.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -124,11 +124,11 @@ TEST_F(LayoutTest, JustificationSharesTheFreeWidth)
         std::vector<int> xs;
     };
     const Case cases[] = {
-        {"<J>aaaa aaaaa aaa <B></J>", {0, 80, 170}},       // gaps (200 - 120) / 2
-        {"<J>aaaa<B></J>", {0}},                           // one word stays put
-        {"<J>aaaa aaaaa aaa</J>", {0, 49, 108}},           // closing J: left-aligned
+        {"<J>aaaa aaaaa aaa <B></J>", {0, 80, 170}},               // gaps (200 - 120) / 2
+        {"<J>aaaa<B></J>", {0}},                                   // one word stays put
+        {"<J>aaaa aaaaa aaa</J>", {0, 49, 108}},                   // closing J: left-aligned
         {"<J>aaaa aaaaa <LINE>aaa bb<B></J>", {0, 49, 0, 0, 39}},  // LINE ends justification
-        {"<R>aaaa aaa<B></R>", {200 - 79, 200 - 30}},      // right: the last space does not count
+        {"<R>aaaa aaa<B></R>", {200 - 79, 200 - 30}},              // right: the last space does not count
         {"<C>aaaa aaa <B></C>", {(200 - 88) / 2, (200 - 88) / 2 + 49}},
         {"<C>aaaaaaaaaaaaaaaaaaaaaaaaa <B></C>", {-5}},  // cut to 200, plus its space: (200 - 209) / 2
     };
@@ -273,7 +273,7 @@ TEST_F(LayoutTest, TwoColumnsPossible)
         {"aaa<NP>", 0},
         {"<IMG NAME=wide.bmp>", 0},  // 120 > 200 / 2
         {"<IMG NAME=half.bmp>", 1},  // exactly half
-        {"aaaaaaaaaaa", 0},           // 110 > 100
+        {"aaaaaaaaaaa", 0},          // 110 > 100
     };
     for (const Case& c : cases) {
         Document* doc = load(c.page);
@@ -425,14 +425,16 @@ TEST_F(LayoutTest, SampleMagazineLaysOutInOneAndTwoColumns)
             EXPECT_LE(lastLine->y + lastLine->lineHeight, doc->documentHeight) << name;
             EXPECT_LE(doc->linkCount, kDocMaxLinks);
             if (two) {
-                inProcess = std::string("doc\t") + std::to_string(doc->documentHeight) + "\t" + std::to_string(doc->twoColumns) +
-                            "\t" + std::to_string(doc->twoColumnsPossible) + "\t" + std::to_string(doc->stay) + "\n";
+                inProcess = std::string("doc\t") + std::to_string(doc->documentHeight) + "\t" +
+                            std::to_string(doc->twoColumns) + "\t" + std::to_string(doc->twoColumnsPossible) + "\t" +
+                            std::to_string(doc->stay) + "\n";
             }
             doc_free(doc);
         }
         // The tool lays the page out the same way, in the same default view.
         std::string out;
-        EXPECT_EQ(run_command(wirlo_disk_binary() + " layout '" + issue + "' '" + name + "' --two-columns", &out), 0) << name;
+        EXPECT_EQ(run_command(wirlo_disk_binary() + " layout '" + issue + "' '" + name + "' --two-columns", &out), 0)
+            << name;
         EXPECT_EQ(out.substr(0, out.find('\n') + 1), inProcess) << name;
     }
 }
@@ -443,7 +445,8 @@ TEST(LayoutCommand, PrintsEveryRecordOfASmallPage)
     write_archive("wirlo.res", {member("font1.bmp", font_bmp()),
                                 member("p.bml", "<SECTION NAME=#top>aa <LINK NAME=x.bml DESC=go>bb</LINK><B>cc<B>\n")});
     std::string out;
-    ASSERT_EQ(run_command(wirlo_disk_binary() + " layout wirlo.res p.bml --width 200 --height 15 --two-columns", &out), 0);
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " layout wirlo.res p.bml --width 200 --height 15 --two-columns", &out),
+              0);
     EXPECT_EQ(out,
               "doc\t20\t1\t1\t0\n"
               "line\t0\t10\n"
@@ -474,8 +477,9 @@ TEST(LayoutCommand, HelpDocumentsTheFormat)
 {
     std::string out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " layout --help", &out), 0);
-    for (const char* record : {"doc     documentHeight twoColumns twoColumnsPossible stay", "line    y lineHeight",
-                               "item    x y width height kind text", "link    left top right bottom image fixed target description",
-                               "anchor  y name", "column  top bottom", "--two-columns", "576 x 384"})
+    for (const char* record :
+         {"doc     documentHeight twoColumns twoColumnsPossible stay", "line    y lineHeight",
+          "item    x y width height kind text", "link    left top right bottom image fixed target description",
+          "anchor  y name", "column  top bottom", "--two-columns", "576 x 384"})
         EXPECT_NE(out.find(record), std::string::npos) << record;
 }

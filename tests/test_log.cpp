@@ -70,6 +70,7 @@ TEST(LogDeathTest, FatalErrorWritesTheErrorLineAndExitsWithZero)
         ::testing::ExitedWithCode(0), "");
     std::string text = read_text_file("wirlo.log");
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(text, m, std::regex("before\n\n(\\[[0-9:]{8}\\]) ERROR: Can't load SDL ! \\[100% sure\\] - file not found\n")))
+    ASSERT_TRUE(std::regex_match(
+        text, m, std::regex("before\n\n(\\[[0-9:]{8}\\]) ERROR: Can't load SDL ! \\[100% sure\\] - file not found\n")))
         << text;
 }

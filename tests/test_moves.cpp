@@ -15,9 +15,9 @@
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
+#include "reading_fixture.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
-#include "reading_fixture.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 

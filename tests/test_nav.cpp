@@ -23,9 +23,9 @@
 #include "platform/music.h"
 #include "platform/opener.h"
 #include "platform/window.h"
+#include "reading_fixture.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
-#include "reading_fixture.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 

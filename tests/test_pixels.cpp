@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
 #include "display/display.h"
 #include "display/pixels.h"
-#include "base/memory.h"
 
 namespace {
 
@@ -166,7 +166,8 @@ TEST_F(SurfaceFixture, OpaqueAndKeyedPicturesInEveryDepth)
 TEST_F(SurfaceFixture, EightBitOddWidthGetsAKeyedColumn)
 {
     // 3 x 2 becomes 4 x 2: the picture in the first three columns, the key 0 in the fourth.
-    DeviceSurface* s = convert(8, 0, picture({rgb(255, 0, 0), rgb(30, 30, 30), 0x00FFFFFF, 0, rgb(90, 90, 90), rgb(3, 3, 3)}), 3, 2, 0);
+    DeviceSurface* s = convert(
+        8, 0, picture({rgb(255, 0, 0), rgb(30, 30, 30), 0x00FFFFFF, 0, rgb(90, 90, 90), rgb(3, 3, 3)}), 3, 2, 0);
     ASSERT_EQ(s->width, 4);
     const std::uint8_t row0[4] = {85, 30, 255, 0};
     const std::uint8_t row1[4] = {1, 90, 3, 0};

@@ -98,9 +98,10 @@ TEST(ReaderUnderXvfb, DrawsThePanelPressesAButtonAndExits)
     fs::copy_file(issue, "wirlo.res");
     fs::create_directories("config/wirlo5");
     // Windowed, silent, covers off so that "exit" ends the reader at once.
-    write_text_file("config/wirlo5/settings.ini",
-                    "[wirlo5]\npanel=0\nformat=1\nmusic=0\nmode=0\ncursor=1\nsleep=2000\npagefx=1\ncovers=0\nhistory=1\n"
-                    "bta=1\nbtb=0\nbtc=2\n");
+    write_text_file(
+        "config/wirlo5/settings.ini",
+        "[wirlo5]\npanel=0\nformat=1\nmusic=0\nmode=0\ncursor=1\nsleep=2000\npagefx=1\ncovers=0\nhistory=1\n"
+        "bta=1\nbtb=0\nbtc=2\n");
 
     ASSERT_EQ(disk_open("wirlo.res"), 1);
     Button menu = skin_button("panel.sdl", "menu");

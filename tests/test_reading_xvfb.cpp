@@ -37,11 +37,8 @@ struct Step {
 // Hover and back give the box of the link framed before time to fade out, so that the new
 // box is the only one the comparison leaves out.
 constexpr Step kSteps[] = {
-    {"first_page", Action::None, 3},
-    {"hover", Action::Hover, 40},
-    {"article", Action::Click, 3},
-    {"turned", Action::PageDown, 40},
-    {"back", Action::RightClick, 40},
+    {"first_page", Action::None, 3},  {"hover", Action::Hover, 40},     {"article", Action::Click, 3},
+    {"turned", Action::PageDown, 40}, {"back", Action::RightClick, 40},
 };
 
 constexpr const char* kLink = "art_city.bml";  // "Kraków by night" on the contents page
@@ -131,7 +128,8 @@ std::vector<ScreenArea> moving_areas()
     const PageView& view = view_page_view();
     int width = d->titleRect[2] - d->titleRect[0];
     int shown = view.statusShown ? view.statusWidth : (view.document ? view.document->titleWidth : 0);
-    if (shown > width) areas.push_back(ScreenArea{d->titleRect[0], d->titleRect[1], width, d->titleRect[3] - d->titleRect[1]});
+    if (shown > width)
+        areas.push_back(ScreenArea{d->titleRect[0], d->titleRect[1], width, d->titleRect[3] - d->titleRect[1]});
     return areas;
 }
 
@@ -259,7 +257,8 @@ void run_session(const std::string& folder)
         std::vector<std::uint8_t> last;
         bool reached = poll(kCheckpointSeconds, [&] {
             std::vector<std::uint8_t> shot = screenshot(frame, shot_png(folder, step));
-            bool settled = !last.empty() && mismatches(last, shot, skipped) == 0 && mismatches(shot, expected, skipped) == 0;
+            bool settled =
+                !last.empty() && mismatches(last, shot, skipped) == 0 && mismatches(shot, expected, skipped) == 0;
             last = std::move(shot);
             return settled;
         });

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "markup/bml.h"
 #include "base/document.h"
 #include "images/image.h"
 #include "images/jpeg.h"
+#include "markup/bml.h"
 #include "platform/music.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
@@ -75,17 +75,16 @@ TEST_F(SampleIssue, VerifiesAndEveryNameFindsItsOwnMember)
 // Every name the reader opens by itself, and every file the skins name, is in the archive.
 TEST_F(SampleIssue, HoldsEveryFileTheReaderAndTheSkinsAskFor)
 {
-    for (const char* name : {"panel.sdl", "panel1.sdl", "index.bml", "info.bml", "help.bml", "music.bml",
-                             "error.bml", "index.hdp", "plazma.jpg", "dosfont.bmp", "font1.bmp"})
+    for (const char* name : {"panel.sdl", "panel1.sdl", "index.bml", "info.bml", "help.bml", "music.bml", "error.bml",
+                             "index.hdp", "plazma.jpg", "dosfont.bmp", "font1.bmp"})
         EXPECT_GE(disk_find(name), 0) << name;
 
-    const std::set<std::string> keywords = {"BITMAP", "BUTTON", "PROGRESSBAR", "EMPTY", "CURSORNORMAL",
-                                            "CURSORLINK", "CURSORHIDE", "TITLECOLOR", "TITLEFONT",
-                                            "REPLACECOLOR", "STARTCOVER", "ENDCOVER", "STARTMUSIC",
-                                            "STARTDOC", "LINKBGND"};
-    const std::set<std::string> names = {"tlo0", "viewport", "title", "move", "page", "exit", "menu", "music",
-                                         "help", "left", "right", "up", "down", "music01", "music02",
-                                         "music03", "music04", "music05", "music06", "music07", "music08"};
+    const std::set<std::string> keywords = {"BITMAP",     "BUTTON",     "PROGRESSBAR", "EMPTY",     "CURSORNORMAL",
+                                            "CURSORLINK", "CURSORHIDE", "TITLECOLOR",  "TITLEFONT", "REPLACECOLOR",
+                                            "STARTCOVER", "ENDCOVER",   "STARTMUSIC",  "STARTDOC",  "LINKBGND"};
+    const std::set<std::string> names = {"tlo0",    "viewport", "title",   "move",    "page",    "exit",    "menu",
+                                         "music",   "help",     "left",    "right",   "up",      "down",    "music01",
+                                         "music02", "music03",  "music04", "music05", "music06", "music07", "music08"};
     std::map<std::string, int> viewportWidth;
     for (const char* skin : {"panel.sdl", "panel1.sdl"}) {
         Document* doc = doc_create(skin);
@@ -274,10 +273,16 @@ TEST(SampleIssueBuild, TwoBuildsAreByteIdentical)
         std::string res = dir.file("wirlo" + std::to_string(i) + ".res");
         std::filesystem::create_directory(members);
         std::string out;
-        ASSERT_EQ(run_command(std::string(WIRLO_BINARY_DIR) + "/wirlo-make-issue " + WIRLO_SOURCE_DIR + "/issue " +
-                                  members, &out), 0) << out;
-        ASSERT_EQ(run_command(wirlo_disk_binary() + " pack " + members + " -o " + res + " --order " +
-                                  WIRLO_SOURCE_DIR + "/issue/order.txt", &out), 0) << out;
+        ASSERT_EQ(
+            run_command(std::string(WIRLO_BINARY_DIR) + "/wirlo-make-issue " + WIRLO_SOURCE_DIR + "/issue " + members,
+                        &out),
+            0)
+            << out;
+        ASSERT_EQ(run_command(wirlo_disk_binary() + " pack " + members + " -o " + res + " --order " + WIRLO_SOURCE_DIR +
+                                  "/issue/order.txt",
+                              &out),
+                  0)
+            << out;
         made[i] = read_text_file(res);
     }
     EXPECT_FALSE(made[0].empty());

@@ -47,7 +47,8 @@ TEST_F(SettingsTest, FirstRunWritesTheDefaultsAndTheSecondRunNothing)
 {
     EXPECT_STREQ(platform_settings_path(), path.c_str());
     EXPECT_EQ(settings_start(), 1);
-    const char* names[] = {"panel", "format", "music", "mode", "cursor", "sleep", "pagefx", "covers", "history", "bta", "btc", "btb"};
+    const char* names[] = {"panel",  "format", "music",   "mode", "cursor", "sleep",
+                           "pagefx", "covers", "history", "bta",  "btc",    "btb"};
     const char* expected[] = {"0", "1", "2", "2", "1", "2000", "1", "1", "1", "1", "2", "0"};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(value(names[i]), expected[i]) << names[i];
     std::string text = read_text_file(path);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "app/frame.h"
-#include "base/log.h"
 #include "app/pointer.h"
 #include "app/window_proc.h"
+#include "base/log.h"
 #include "display/display.h"
 #include "images/image.h"
 #include "platform/display_device.h"
@@ -78,15 +78,15 @@ struct SkinFixture : ::testing::Test {
     void open(int bits, const std::string& skin, const std::string& name = "panel.sdl")
     {
         write_archive("wirlo.res", {
-            member(name, skin),
-            member("bg.bmp", bmp_filled(640, 480, 0x00203040)),
-            member("piece.bmp", bmp_filled(16, 16, 0x00FFFFFF)),
-            member("btn.bmp", button_picture()),
-            member("bar.bmp", bmp_filled(100, 30, 0x00808080)),
-            member("c1.bmp", bmp_filled(8, 8, 0x00FFFF00)),
-            member("c2.bmp", bmp_filled(8, 8, 0x0000FFFF)),
-            member("link.bmp", bmp_filled(4, 2, 0x00FFFFFF)),
-        });
+                                       member(name, skin),
+                                       member("bg.bmp", bmp_filled(640, 480, 0x00203040)),
+                                       member("piece.bmp", bmp_filled(16, 16, 0x00FFFFFF)),
+                                       member("btn.bmp", button_picture()),
+                                       member("bar.bmp", bmp_filled(100, 30, 0x00808080)),
+                                       member("c1.bmp", bmp_filled(8, 8, 0x00FFFF00)),
+                                       member("c2.bmp", bmp_filled(8, 8, 0x0000FFFF)),
+                                       member("link.bmp", bmp_filled(4, 2, 0x00FFFFFF)),
+                                   });
         ASSERT_EQ(disk_open("wirlo.res"), 1);
         d = display_create(window, 640, 480, bits, 1);
         ASSERT_NE(d, nullptr);
@@ -159,7 +159,7 @@ TEST_F(SkinFixture, EveryKeywordTakesEffectWithItsDefaults)
     EXPECT_EQ(d->titleColor, 0x0000FF00);  // the later tag wins
     EXPECT_STREQ(d->titleFont, "big.bmp");
     EXPECT_EQ(map_color(d, 0xFFFFFF), 0xFF0000);  // the first replacement wins
-    EXPECT_EQ(map_color(d, 0x123456), 0);          // DST defaults to 0
+    EXPECT_EQ(map_color(d, 0x123456), 0);         // DST defaults to 0
     EXPECT_STREQ(d->startCover, "front.jpg");
     EXPECT_STREQ(d->endCover, "back.jpg");
     EXPECT_STREQ(d->startMusic, "intro.xm");
@@ -216,7 +216,7 @@ TEST_F(SkinFixture, PressAndReleaseFindTheFirstElementWithInclusiveEdges)
     Sprite* menu = sprite_find(d, "menu");
 
     EXPECT_EQ(panel_press(d, 5, 300), nullptr);  // only the background bitmap lies there
-    Sprite* pressed = panel_press(d, 140, 60);  // exit ends at 140 inclusive; menu starts at 120
+    Sprite* pressed = panel_press(d, 140, 60);   // exit ends at 140 inclusive; menu starts at 120
     EXPECT_EQ(pressed, exit);
     EXPECT_EQ(exit->pressed, 1);
     EXPECT_EQ(panel_release(d, pressed, 140, 60), 1);
@@ -253,7 +253,7 @@ TEST_F(SkinFixture, ButtonsAnimateOverFiveFramesAndHiddenBitmapsAreNeverDrawn)
     EXPECT_NE(held, normal);
     EXPECT_EQ(normal & 0xFFFFFF, 0xC00000u);
 
-    EXPECT_EQ(back_pixel(5, 5) & 0xFFFFFF, 0x203040u);  // the level-255 piece is not drawn over tlo0
+    EXPECT_EQ(back_pixel(5, 5) & 0xFFFFFF, 0x203040u);     // the level-255 piece is not drawn over tlo0
     EXPECT_EQ(back_pixel(10, 465) & 0xFFFFFF, 0x808080u);  // the empty bar
 }
 

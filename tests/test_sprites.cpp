@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/log.h"
-#include "display_fixture.h"
-#include "display/blit.h"
 #include "base/memory.h"
+#include "display/blit.h"
+#include "display_fixture.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 #include "test_support.h"
@@ -106,7 +106,8 @@ TEST_F(SpriteTest, AnimationStepsWrapOrSwing)
         {7, 0, {1, 2, 0, 1, 2, 0}},  // modes other than the swing wrap around
     };
     for (const Case& c : cases) {
-        Sprite* a = sprite_add_animation(d, "f0.bmp,f1.bmp,f2.bmp", "cursor", 0, 0, 1, 50, c.loopMode, c.delay, nullptr);
+        Sprite* a =
+            sprite_add_animation(d, "f0.bmp,f1.bmp,f2.bmp", "cursor", 0, 0, 1, 50, c.loopMode, c.delay, nullptr);
         ASSERT_EQ(a->surfaceCount, 3);
         EXPECT_EQ(a->frameCount, 0);
         std::vector<int> seen;

@@ -65,10 +65,10 @@ TEST(ReaderRun, WithoutTheDiskItEndsWithStatusZeroAndSaysWhy)
 TEST(ReaderRun, OpensItsWindowAndShutsDownInOrderOnSigterm)
 {
     TempDir dir;
-    write_archive("wirlo.res", {member("index.bml", "<B>hello\n"), member("info.bml", "<B>about\n"),
-                                member("font1.bmp", font_bmp()),
-                                member("panel.sdl", "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n"),
-                                member("bg.bmp", bmp_filled(640, 480, 0x00336699))});
+    write_archive("wirlo.res",
+                  {member("index.bml", "<B>hello\n"), member("info.bml", "<B>about\n"), member("font1.bmp", font_bmp()),
+                   member("panel.sdl", "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n"),
+                   member("bg.bmp", bmp_filled(640, 480, 0x00336699))});
     ChildProcess reader = spawn_process({wirlo_binary()}, dir.path(), headless_environment(dir));
     EXPECT_EQ(wait_process(reader, 2.0), -2) << "the reader ended by itself";
     EXPECT_EQ(stop_process(reader, SIGTERM), 1);

@@ -82,7 +82,8 @@ TEST(Turning, AWheelNotchOfAnySizeTurnsOnePage)
     reader.move(300, 200);
     for (int delta : {-120, -360}) {
         int before = nav_current()->columnOffset;
-        platform_post_message(Message{WM_MOUSEWHEEL, static_cast<std::uint64_t>(static_cast<std::uint32_t>(delta & 0xFFFF) << 16), 0});
+        platform_post_message(
+            Message{WM_MOUSEWHEEL, static_cast<std::uint64_t>(static_cast<std::uint32_t>(delta & 0xFFFF) << 16), 0});
         reader.frames(40);
         EXPECT_EQ(nav_current()->columnOffset, before + 288) << delta;
     }

@@ -5,17 +5,17 @@
 #include <cstring>
 
 #include "app/frame.h"
-#include "base/log.h"
 #include "app/pointer.h"
 #include "app/window_proc.h"
-#include "display/display.h"
 #include "base/document.h"
-#include "images/image.h"
+#include "base/log.h"
+#include "display/display.h"
 #include "documents/document_load.h"
 #include "documents/export.h"
 #include "documents/layout.h"
 #include "documents/visited.h"
 #include "effects/focus.h"
+#include "images/image.h"
 #include "navigation/covers.h"
 #include "navigation/nav.h"
 #include "navigation/transition.h"
@@ -34,7 +34,7 @@ struct App {
     int exportRequested = 0;
     int quit = 0;
     PlatformWindow* window = nullptr;
-    Document* info = nullptr;       // "info.bml", laid out once and kept for the run
+    Document* info = nullptr;  // "info.bml", laid out once and kept for the run
 };
 
 // Below this much free display memory the two snapshot canvases of the page turn stay out.
@@ -413,7 +413,6 @@ int wirlo_run(const char* commandTail)
 {
     int status = 0;
     if (!reader_start(commandTail, &status)) return status;
-    while (reader_turn()) {
-    }
+    while (reader_turn()) {}
     return reader_stop();
 }

@@ -30,6 +30,5 @@ int reader_stop();
 // The idle turn's sleep (5 ms; a harness running frames as fast as it can sets 0).
 void reader_set_idle_sleep(unsigned ms);
 
-
 // Set by start-up from the command tail; read by the export step.
 int startup_export_requested();

@@ -6,6 +6,7 @@
 
 #include "app/frame.h"
 #include "app/pointer.h"
+#include "base/document.h"
 #include "display/display.h"
 #include "documents/document_load.h"
 #include "documents/export.h"
@@ -19,7 +20,6 @@
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "setup/search_dialog.h"
-#include "base/document.h"
 #include "sprites/panel.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
@@ -128,7 +128,8 @@ void switch_columns()
         if (doc) {
             int two = 0;
             doc_reset_layout(doc);
-            if (s.format == 1 && doc_layout(doc, d->viewportWidth >> 1) == 1 && doc->stay != 1 && doc_paginate(doc) == 1) {
+            if (s.format == 1 && doc_layout(doc, d->viewportWidth >> 1) == 1 && doc->stay != 1 &&
+                doc_paginate(doc) == 1) {
                 two = 1;
             } else {
                 doc_reset_layout(doc);
@@ -160,19 +161,45 @@ std::int64_t key_down(std::uint64_t key)
 {
     view_page_view().mouseMode = 0;
     switch (key) {
-    case VK_RETURN: follow_selected_link(); break;
-    case VK_ESCAPE: go_back(); break;
-    case VK_PRIOR: view_backward(kMovePage); break;
-    case VK_NEXT: view_forward(kMovePage); break;
-    case VK_END: view_forward(kMoveEnd); break;
-    case VK_HOME: view_backward(kMoveEnd); break;
-    case VK_LEFT: view_backward(kMovePage); break;
-    case VK_UP: view_backward(kMoveLine); break;
-    case VK_RIGHT: view_forward(kMovePage); break;
-    case VK_DOWN: view_forward(kMoveLine); break;
-    case 'H': nav_open("help.bml", 1); break;
-    case 'M': nav_open("music.bml", 1); break;
-    case 'Q': quit_or_close(); break;
+    case VK_RETURN:
+        follow_selected_link();
+        break;
+    case VK_ESCAPE:
+        go_back();
+        break;
+    case VK_PRIOR:
+        view_backward(kMovePage);
+        break;
+    case VK_NEXT:
+        view_forward(kMovePage);
+        break;
+    case VK_END:
+        view_forward(kMoveEnd);
+        break;
+    case VK_HOME:
+        view_backward(kMoveEnd);
+        break;
+    case VK_LEFT:
+        view_backward(kMovePage);
+        break;
+    case VK_UP:
+        view_backward(kMoveLine);
+        break;
+    case VK_RIGHT:
+        view_forward(kMovePage);
+        break;
+    case VK_DOWN:
+        view_forward(kMoveLine);
+        break;
+    case 'H':
+        nav_open("help.bml", 1);
+        break;
+    case 'M':
+        nav_open("music.bml", 1);
+        break;
+    case 'Q':
+        quit_or_close();
+        break;
     case VK_F1:
         if (input.f1Armed) switch_columns();
         break;
@@ -185,11 +212,11 @@ std::int64_t key_down(std::uint64_t key)
         search_dialog_show(d ? d->window : nullptr);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return 0;
 }
-
 
 // "exit" with the covers on: the closing sequence takes over, nothing of the press remains.
 // The message's result is then 0.

@@ -9,9 +9,9 @@ struct Sprite;
 
 // Input state kept between messages.
 struct InputState {
-    int mouseX = 0;                   // last pointer position in client coordinates
+    int mouseX = 0;  // last pointer position in client coordinates
     int mouseY = 0;
-    int dragDX = 0;                   // pointer travel since the left button went down
+    int dragDX = 0;  // pointer travel since the left button went down
     int dragDY = 0;
     Sprite* pressedButton = nullptr;  // the panel element under the pointer at button down
     int viewportDrag = 0;             // the page is being dragged
@@ -19,8 +19,8 @@ struct InputState {
     int dragStartY = 0;
     int dragStartScroll = 0;
     int dragStartColumnOffset = 0;
-    int f1Armed = 1;                  // F1 acts once per press
-    int windowActive = 1;             // 0 while the window is minimised
+    int f1Armed = 1;       // F1 acts once per press
+    int windowActive = 1;  // 0 while the window is minimised
 };
 
 InputState& input_state();

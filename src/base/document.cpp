@@ -52,10 +52,8 @@ Item* doc_add_item(Document* doc)
     if (!item) return nullptr;
     item->owner = doc;
     item->prev = doc->lastItem;
-    if (doc->lastItem)
-        doc->lastItem->next = item;
-    else
-        doc->firstItem = item;
+    if (doc->lastItem) doc->lastItem->next = item;
+    else doc->firstItem = item;
     doc->lastItem = item;
     return item;
 }
@@ -69,10 +67,8 @@ Item* item_insert_after(Item* item)
     added->owner = doc;
     added->prev = item;
     added->next = item->next;
-    if (item->next)
-        item->next->prev = added;
-    else
-        doc->lastItem = added;
+    if (item->next) item->next->prev = added;
+    else doc->lastItem = added;
     item->next = added;
     return added;
 }
@@ -82,10 +78,8 @@ Attribute* item_add_attribute(Document* doc, Item* item)
     if (!item) return nullptr;
     auto* a = static_cast<Attribute*>(arena_alloc(doc ? doc->arena : nullptr, sizeof(Attribute)));
     if (!a) return nullptr;
-    if (item->lastAttribute)
-        item->lastAttribute->next = a;
-    else
-        item->firstAttribute = a;
+    if (item->lastAttribute) item->lastAttribute->next = a;
+    else item->firstAttribute = a;
     item->lastAttribute = a;
     return a;
 }
@@ -93,14 +87,10 @@ Attribute* item_add_attribute(Document* doc, Item* item)
 void doc_remove_item(Document* doc, Item* item)
 {
     if (!doc || !item || !doc->firstItem) return;
-    if (item->prev)
-        item->prev->next = item->next;
-    else
-        doc->firstItem = item->next;
-    if (item->next)
-        item->next->prev = item->prev;
-    else
-        doc->lastItem = item->prev;
+    if (item->prev) item->prev->next = item->next;
+    else doc->firstItem = item->next;
+    if (item->next) item->next->prev = item->prev;
+    else doc->lastItem = item->prev;
     arena_free(doc->arena, item->text);
     Attribute* a = item->firstAttribute;
     while (a) {

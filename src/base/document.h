@@ -16,30 +16,30 @@ struct Attribute {
 
 // One element of a Document's chain: a text run or a tag (or a string of a StringList).
 struct Item {
-    char* text;                  // text run, upper-cased tag name, filler or list string
-    std::uint8_t tag;            // tag table index, 255 for an unknown tag
-    std::uint8_t kind;           // 1 text run, 2 tag
-    std::uint8_t state;          // tags: 3 opening, 4 closing; text: 0, or kItemStateFiller
+    char* text;          // text run, upper-cased tag name, filler or list string
+    std::uint8_t tag;    // tag table index, 255 for an unknown tag
+    std::uint8_t kind;   // 1 text run, 2 tag
+    std::uint8_t state;  // tags: 3 opening, 4 closing; text: 0, or kItemStateFiller
     std::int32_t width;
     std::int32_t height;
-    std::int32_t lineHeight;     // on the first item of a laid-out line
+    std::int32_t lineHeight;  // on the first item of a laid-out line
     std::uint8_t imageLink;
-    std::uint8_t breakAfter;     // the run ended at a line feed
-    std::uint8_t spaceAfter;     // white space followed the run
-    std::uint8_t align;          // kItemAlign*: pictures left, right or inline; fillers
+    std::uint8_t breakAfter;  // the run ended at a line feed
+    std::uint8_t spaceAfter;  // white space followed the run
+    std::uint8_t align;       // kItemAlign*: pictures left, right or inline; fillers
     std::int32_t x;
     std::int32_t y;
     std::int32_t spacing;
     std::uint8_t transparent;
     std::uint8_t stay;
     std::uint8_t inLink;
-    char* linkTarget;            // borrowed from the LINK's attribute
-    char* linkDescription;       // borrowed, or null
-    std::int32_t anchorY;        // anchor list entries only
+    char* linkTarget;       // borrowed from the LINK's attribute
+    char* linkDescription;  // borrowed, or null
+    std::int32_t anchorY;   // anchor list entries only
     Sprite* font;
     Sprite* visitedFont;
     Sprite* picture;
-    Document* owner;             // whose arena holds the item
+    Document* owner;  // whose arena holds the item
     Attribute* firstAttribute;
     Attribute* lastAttribute;
     Item* next;
@@ -52,11 +52,11 @@ struct DocLink {
     std::int32_t top;
     std::int32_t right;
     std::int32_t bottom;
-    char* target;          // the LINK's NAME value (borrowed)
-    char* description;     // the LINK's DESC value (borrowed) or null
-    std::int32_t reserved; // always 0
-    std::int8_t image;     // the rectangle starts after a picture inside the link
-    std::int32_t fixed;    // lies in a STAY region
+    char* target;           // the LINK's NAME value (borrowed)
+    char* description;      // the LINK's DESC value (borrowed) or null
+    std::int32_t reserved;  // always 0
+    std::int8_t image;      // the rectangle starts after a picture inside the link
+    std::int32_t fixed;     // lies in a STAY region
 };
 
 // Item::align: where a picture floats, or what a run is.
@@ -119,17 +119,17 @@ struct Document {
     std::int32_t linkCount;
     std::int32_t lineCount;
     std::int32_t columnCount;
-    std::int32_t* columnTop;        // kDocMaxColumns entries, own table
-    std::int32_t* columnBottom;     // kDocMaxColumns entries, own table
-    Item** columnFirstItem;         // kDocMaxColumns entries, own table
-    Item** lineFirstItem;           // kDocMaxLines entries, own table
+    std::int32_t* columnTop;     // kDocMaxColumns entries, own table
+    std::int32_t* columnBottom;  // kDocMaxColumns entries, own table
+    Item** columnFirstItem;      // kDocMaxColumns entries, own table
+    Item** lineFirstItem;        // kDocMaxLines entries, own table
     DocLink links[kDocMaxLinks];
     std::int32_t twoColumns;
     std::int32_t twoColumnsPossible;
     std::int32_t stay;
     std::int32_t spriteCount;
     Sprite* sprites[kDocMaxSprites];
-    Document* anchors;              // StringList of SECTION anchors, or null
+    Document* anchors;  // StringList of SECTION anchors, or null
     Arena* arena;
 };
 

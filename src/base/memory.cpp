@@ -58,8 +58,7 @@ Arena* arena_create()
 
 void* arena_alloc(Arena* arena, std::size_t size)
 {
-    if (!arena || !arena->base || size > static_cast<std::size_t>(arena->remaining))
-        return mem_alloc(size);
+    if (!arena || !arena->base || size > static_cast<std::size_t>(arena->remaining)) return mem_alloc(size);
     // The 16 spare bytes match mem_alloc: every block ends in zeros, never reused. The step is
     // rounded up to 16 so that records carved after an odd-sized string stay aligned.
     std::size_t step = (size + 16 + 15) & ~static_cast<std::size_t>(15);

@@ -21,7 +21,6 @@ struct Placement {
 
 enum class Reject { Inclusive, Strict };
 
-
 bool frame_in_table(int frame)
 {
     return frame >= 0 && frame < kSpriteMaxFrames;
@@ -42,8 +41,8 @@ Rect* clip_or_target(Display* d, Rect* clip)
 }
 
 // Rejects or clips the frame rectangle at (x, y) against clip; false when nothing shows.
-bool place(Rect* clip, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::int64_t sx,
-           std::int64_t sy, Reject form, Placement* out)
+bool place(Rect* clip, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::int64_t sx, std::int64_t sy,
+           Reject form, Placement* out)
 {
     std::int64_t left = clip->left, top = clip->top, right = clip->right, bottom = clip->bottom;
     if (form == Reject::Inclusive) {
@@ -108,8 +107,8 @@ int squeeze(Sprite* sprite, int x, int y, int frame, int amount, bool keepLeft)
 }
 
 // The valid span [*first, *last) of 0..n-1 for buffers starting at offsets[i] of sizes[i].
-void common_span(std::int64_t n, const std::int64_t* offsets, const std::int64_t* sizes, int count,
-                 std::int64_t* first, std::int64_t* last)
+void common_span(std::int64_t n, const std::int64_t* offsets, const std::int64_t* sizes, int count, std::int64_t* first,
+                 std::int64_t* last)
 {
     std::int64_t a = 0, b = n;
     for (int i = 0; i < count; ++i) {
@@ -202,13 +201,13 @@ int blit_frame_partial(Sprite* sprite, int x, int y, int fraction, int frame, Re
     clip = clip_or_target(d, clip);
     std::int64_t w = static_cast<std::int64_t>(fraction) * sprite->frameWidth[frame] >> 16;
     Placement p;
-    if (!place(clip, x, y, w, sprite->frameHeight[frame], sprite->frameX[frame], sprite->frameY[frame],
-               Reject::Strict, &p))
+    if (!place(clip, x, y, w, sprite->frameHeight[frame], sprite->frameX[frame], sprite->frameY[frame], Reject::Strict,
+               &p))
         return 0;
     Rect src = source_rect(p);
     std::uint32_t flags = DEVICE_BLT_WAIT | (sprite->keyed == 1 ? DEVICE_BLT_KEYSRC : 0);
-    return copy_result(device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y), sprite->surface,
-                                       &src, flags));
+    return copy_result(
+        device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y), sprite->surface, &src, flags));
 }
 
 int blit_frame_blended(Sprite* sprite, int x, int y, int frame, Rect* clip, int alpha)
@@ -221,8 +220,7 @@ int blit_frame_blended(Sprite* sprite, int x, int y, int frame, Rect* clip, int 
     DeviceSurface* surface = frame_surface(sprite, frame);
     if (d->colorKeying == 1 && sprite->keyed == 1)
         blend_surface_keyed(d, d->target, static_cast<int>(p.x), static_cast<int>(p.y), surface, &src, alpha);
-    else
-        blend_surface(d, d->target, static_cast<int>(p.x), static_cast<int>(p.y), surface, &src, alpha);
+    else blend_surface(d, d->target, static_cast<int>(p.x), static_cast<int>(p.y), surface, &src, alpha);
     return 1;
 }
 
@@ -242,8 +240,8 @@ void blend_surface(Display* display, DeviceSurface* target, int x, int y, Device
     blend_surfaces(display, target, x, y, source, rect, alpha, false);
 }
 
-void blend_surface_keyed(Display* display, DeviceSurface* target, int x, int y, DeviceSurface* source,
-                         const Rect* rect, int alpha)
+void blend_surface_keyed(Display* display, DeviceSurface* target, int x, int y, DeviceSurface* source, const Rect* rect,
+                         int alpha)
 {
     blend_surfaces(display, target, x, y, source, rect, alpha, true);
 }

@@ -32,8 +32,8 @@ int blit_squeezed_right(Sprite* sprite, int x, int y, int frame, int amount);
 // Clipped to both surfaces; nothing at 8 bits, on a depth mismatch or when a lock fails.
 void blend_surface(Display* display, DeviceSurface* target, int x, int y, DeviceSurface* source, const Rect* rect,
                    int alpha);
-void blend_surface_keyed(Display* display, DeviceSurface* target, int x, int y, DeviceSurface* source,
-                         const Rect* rect, int alpha);
+void blend_surface_keyed(Display* display, DeviceSurface* target, int x, int y, DeviceSurface* source, const Rect* rect,
+                         int alpha);
 // Writes to surface at (x, y) the blend of rect of `over` onto `under` at (x, y); both pictures
 // already hold screen pixels with their own width as row length. Clipped to all three.
 void blend_pictures_to_surface(Display* display, DeviceSurface* surface, const Image* under, int x, int y,

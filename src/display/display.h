@@ -12,44 +12,44 @@ struct Image;
 
 // The one display context, its fields in the order of the Display record.
 struct Display {
-    Sprite* spriteHead;             // first sprite of the SpriteList; null when empty
-    Sprite* spriteTail;             // last sprite
-    std::int32_t nextSpriteId;      // id for the next sprite added; starts at 1
-    Rect* screenRect;               // {0, 0, width, height}, allocated apart
+    Sprite* spriteHead;         // first sprite of the SpriteList; null when empty
+    Sprite* spriteTail;         // last sprite
+    std::int32_t nextSpriteId;  // id for the next sprite added; starts at 1
+    Rect* screenRect;           // {0, 0, width, height}, allocated apart
     std::int32_t width;
     std::int32_t height;
-    std::int32_t bitsPerPixel;      // 8, 16 or 32
-    std::int32_t rgb555;            // 1 on a 16-bit 5-5-5 screen
-    std::int32_t restoring;         // 1 while display_restore rebuilds the sprites
+    std::int32_t bitsPerPixel;  // 8, 16 or 32
+    std::int32_t rgb555;        // 1 on a 16-bit 5-5-5 screen
+    std::int32_t restoring;     // 1 while display_restore rebuilds the sprites
     DisplayDevice* ddraw;
-    DeviceSurface* primary;         // the visible surface
-    DeviceSurface* backBuffer;      // where frames are composed
-    void* clipper;                  // always null: the device keeps presentation inside the window
-    DevicePalette* palette;         // 8-bit screens only
+    DeviceSurface* primary;               // the visible surface
+    DeviceSurface* backBuffer;            // where frames are composed
+    void* clipper;                        // always null: the device keeps presentation inside the window
+    DevicePalette* palette;               // 8-bit screens only
     std::uint8_t paletteEntries[256][4];  // red, green, blue, flags
-    DeviceSurface* target;          // where the blitters draw: the back buffer or a sprite's surface
-    Rect targetClip;                // {0, 0, target width, target height}
-    Rect viewportRect;              // the skin's "viewport" sprite
-    Rect windowRect;                // where the back buffer is shown, screen coordinates
+    DeviceSurface* target;                // where the blitters draw: the back buffer or a sprite's surface
+    Rect targetClip;                      // {0, 0, target width, target height}
+    Rect viewportRect;                    // the skin's "viewport" sprite
+    Rect windowRect;                      // where the back buffer is shown, screen coordinates
     std::int32_t fullScreen;
     PlatformWindow* window;
     std::int32_t viewportX;
     std::int32_t viewportY;
     std::int32_t viewportWidth;
     std::int32_t viewportHeight;
-    std::int32_t titleRect[4];      // left, top, right, bottom of the skin's "title" sprite
-    std::int32_t titleColor;        // 0xFFFFFF until the skin sets it
-    char titleFont[256];            // "font1.bmp" until the skin sets it
+    std::int32_t titleRect[4];  // left, top, right, bottom of the skin's "title" sprite
+    std::int32_t titleColor;    // 0xFFFFFF until the skin sets it
+    char titleFont[256];        // "font1.bmp" until the skin sets it
     char startMusic[256];
     char startCover[256];
     char endCover[256];
-    Sprite* background;             // the "tlo0" sprite
-    Image* linkBackground;          // the skin's link background picture
-    std::int32_t colorKeying;       // 1: frame blits honour a sprite's colour key
+    Sprite* background;        // the "tlo0" sprite
+    Image* linkBackground;     // the skin's link background picture
+    std::int32_t colorKeying;  // 1: frame blits honour a sprite's colour key
     std::int32_t cpuMHz;
     std::int32_t totalVideoMemory;
     std::int32_t freeVideoMemory;
-    std::int32_t lowVideoMemory;    // 1 below 6 MB of free display memory
+    std::int32_t lowVideoMemory;  // 1 below 6 MB of free display memory
 };
 
 // Creates the Display in a window (fullScreen 0: the desktop's depth is used) or full screen

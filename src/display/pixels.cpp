@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "display/display.h"
 #include "base/memory.h"
+#include "display/display.h"
 
 namespace {
 
@@ -15,9 +15,18 @@ struct PixelsModule {
 
 PixelsModule module;
 
-std::uint32_t red(std::uint32_t p) { return (p >> 16) & 0xFF; }
-std::uint32_t green(std::uint32_t p) { return (p >> 8) & 0xFF; }
-std::uint32_t blue(std::uint32_t p) { return p & 0xFF; }
+std::uint32_t red(std::uint32_t p)
+{
+    return (p >> 16) & 0xFF;
+}
+std::uint32_t green(std::uint32_t p)
+{
+    return (p >> 8) & 0xFF;
+}
+std::uint32_t blue(std::uint32_t p)
+{
+    return p & 0xFF;
+}
 
 // Converted pixels for the screen's depth; null when memory ran out.
 void* convert_for(const Display* d, const std::uint32_t* pixels, int count, int keyed)
@@ -31,7 +40,8 @@ DeviceSurface* make_surface(Display* d, int width, int height, int keyed)
 {
     if (!d->ddraw) fatal_error(d, "bezsens");
     DeviceSurface* s = nullptr;
-    DdResult r = device_create_surface(d->ddraw, width, height, d->bitsPerPixel, keyed, module.surfacesInSystemMemory, &s);
+    DdResult r =
+        device_create_surface(d->ddraw, width, height, d->bitsPerPixel, keyed, module.surfacesInSystemMemory, &s);
     if (r != DD_OK) fatal_error(d, "%s", dd_error_text(r));
     return s;
 }
@@ -47,9 +57,12 @@ void copy_rows(DeviceSurface* s, const std::uint8_t* rows, int width, int height
     auto* out = static_cast<std::uint8_t*>(base);
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = out + static_cast<std::size_t>(y) * pitch;
-        std::memcpy(row, rows + static_cast<std::size_t>(y) * width * bytesPerPixel, static_cast<std::size_t>(w) * bytesPerPixel);
+        std::memcpy(row, rows + static_cast<std::size_t>(y) * width * bytesPerPixel,
+                    static_cast<std::size_t>(w) * bytesPerPixel);
         // The widened 8-bit column shows nothing: it holds the key value.
-        if (w < s->width) std::memset(row + static_cast<std::size_t>(w) * bytesPerPixel, 0, static_cast<std::size_t>(s->width - w) * bytesPerPixel);
+        if (w < s->width)
+            std::memset(row + static_cast<std::size_t>(w) * bytesPerPixel, 0,
+                        static_cast<std::size_t>(s->width - w) * bytesPerPixel);
     }
     device_unlock(s);
 }
@@ -83,7 +96,8 @@ DeviceSurface* picture_to_surface(Display* display, std::uint32_t* pixels, int w
         } else {
             void* converted = convert_for(display, pixels, count, keyed);
             if (converted)
-                copy_rows(surface, static_cast<const std::uint8_t*>(converted), width, height, display->bitsPerPixel / 8);
+                copy_rows(surface, static_cast<const std::uint8_t*>(converted), width, height,
+                          display->bitsPerPixel / 8);
             mem_free(converted);
         }
     }

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "base/document.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "markup/bml.h"
-#include "base/document.h"
 #include "sprites/sprite.h"
 
 namespace {
@@ -185,7 +185,8 @@ int doc_link_at(const Document* doc, int x, int y, int position, Rect* rect)
         if (m < doc->columnCount - 1 && dy > diff(doc->columnBottom[m], top)) return -1;
         for (int i = 0; i < link_total(doc); ++i) {
             const DocLink& l = doc->links[i];
-            if (!(static_cast<std::int64_t>(l.left) + doc->shiftX < dx && dx < static_cast<std::int64_t>(l.right) + doc->shiftX))
+            if (!(static_cast<std::int64_t>(l.left) + doc->shiftX < dx &&
+                  dx < static_cast<std::int64_t>(l.right) + doc->shiftX))
                 continue;
             if (!(diff(l.top, top) < dy && dy < diff(l.bottom, top))) continue;
             if (rect) {
@@ -204,7 +205,8 @@ int doc_link_at(const Document* doc, int x, int y, int position, Rect* rect)
     if (dy < 0 || dy > h) return -1;
     for (int i = 0; i < link_total(doc); ++i) {
         const DocLink& l = doc->links[i];
-        if (!(static_cast<std::int64_t>(l.left) + doc->shiftX < dx && dx < static_cast<std::int64_t>(l.right) + doc->shiftX))
+        if (!(static_cast<std::int64_t>(l.left) + doc->shiftX < dx &&
+              dx < static_cast<std::int64_t>(l.right) + doc->shiftX))
             continue;
         // Only STAY="1" keeps a link still; other STAY values scroll but leave the other queries.
         bool still = l.fixed == 1;

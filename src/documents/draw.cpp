@@ -50,8 +50,7 @@ Sprite* run_font(const Item* item)
 // Still content: a text run, or a tag's picture that is not animated, at its first frame.
 void draw_still(const Item* item, std::int64_t x, std::int64_t y, Rect* clip)
 {
-    if (item->kind == kItemText)
-        text_draw(run_font(item), item->text, narrow(x), narrow(y), clip);
+    if (item->kind == kItemText) text_draw(run_font(item), item->text, narrow(x), narrow(y), clip);
     else if (item->kind == kItemTag && item->picture && !animated(item->picture))
         blit_frame(item->picture, narrow(x), narrow(y), 0, clip);
 }

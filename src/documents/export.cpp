@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "markup/bml.h"
 #include "base/document.h"
 #include "base/memory.h"
+#include "markup/bml.h"
 #include "vdisk/disk.h"
 
 namespace {
@@ -190,10 +190,8 @@ void export_tag(Exporter& e, Item* item)
         e.pre = opening;
         break;
     case TAG_DOTS:
-        if (opening)
-            insert_dots(e, item);
-        else
-            write_line(e);
+        if (opening) insert_dots(e, item);
+        else write_line(e);
         break;
     default:
         break;
@@ -235,7 +233,8 @@ int export_file_name(const char* documentName, char* out, std::size_t size)
     const char* dot = std::strchr(base, '.');
     std::size_t stem = dot ? static_cast<std::size_t>(dot - base) : std::strlen(base);
     if (stem == 0) return 0;
-    int n = dot ? std::snprintf(out, size, "%.*s.txt", static_cast<int>(stem), base) : std::snprintf(out, size, "%s", base);
+    int n =
+        dot ? std::snprintf(out, size, "%.*s.txt", static_cast<int>(stem), base) : std::snprintf(out, size, "%s", base);
     if (n < 0 || static_cast<std::size_t>(n) >= size) {
         out[0] = 0;
         return 0;

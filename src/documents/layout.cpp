@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "display/display.h"
-#include "display/pixels.h"
-#include "markup/bml.h"
 #include "base/document.h"
-#include "documents/document_load.h"
 #include "base/memory.h"
 #include "base/text.h"
+#include "display/display.h"
+#include "display/pixels.h"
+#include "documents/document_load.h"
+#include "markup/bml.h"
 #include "settings/settings.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
@@ -75,10 +75,8 @@ Sprite* font_in_color(Document* doc, const char* file, std::int32_t color)
 
 void prepare_text(Document* doc, Item* item, std::int32_t color)
 {
-    if (!state.currentFont)
-        state.currentFont = font_in_color(doc, kDefaultFont, color);
-    else if (state.currentFont->color != color)
-        state.currentFont = font_in_color(doc, state.currentFont->name, color);
+    if (!state.currentFont) state.currentFont = font_in_color(doc, kDefaultFont, color);
+    else if (state.currentFont->color != color) state.currentFont = font_in_color(doc, state.currentFont->name, color);
     Sprite* font = state.currentFont;
     item->font = font;
     item->visitedFont = nullptr;
@@ -145,8 +143,7 @@ void prepare_picture(Document* doc, Item* item)
         set_surfaces_in_system_memory(1);
         if (fromAnimation && !lowMemory)
             p = sprite_add_animation(d, name, name, 0, 0, item->transparent, kPictureLevel, loopMode, delay, nullptr);
-        else
-            p = sprite_add_bitmap(d, name, name, 0, 0, item->transparent, kPictureLevel, nullptr);
+        else p = sprite_add_bitmap(d, name, name, 0, 0, item->transparent, kPictureLevel, nullptr);
         set_surfaces_in_system_memory(0);
         doc_add_sprite(doc, p);
     }
@@ -252,8 +249,8 @@ void finish_line(Document* doc)
                 const Item* next = i < count - 1 ? items[i + 1] : nullptr;
                 // Compared as the same string object, so two LINK tags never share a rectangle.
                 if (!next || !next->inLink || next->linkTarget != opener->linkTarget) {
-                    add_link(doc, openLeft, doc->penY, add32(doc->lineLeft, at + item->width),
-                             add32(doc->penY, h), opener);
+                    add_link(doc, openLeft, doc->penY, add32(doc->lineLeft, at + item->width), add32(doc->penY, h),
+                             opener);
                     opener = nullptr;
                 }
             }
@@ -652,10 +649,10 @@ int doc_paginate(Document* doc)
         doc->columnFirstItem[m] = lines[i];
         ++i;
         // Unsigned on purpose: a line above the column's top (a PAGE moved up) opens a new column.
-        while (i < doc->lineCount &&
-               static_cast<std::uint32_t>(lines[i]->y) + static_cast<std::uint32_t>(lines[i]->lineHeight) -
-                       static_cast<std::uint32_t>(top) <=
-                   static_cast<std::uint32_t>(doc->viewHeight))
+        while (i < doc->lineCount && static_cast<std::uint32_t>(lines[i]->y) +
+                                             static_cast<std::uint32_t>(lines[i]->lineHeight) -
+                                             static_cast<std::uint32_t>(top) <=
+                                         static_cast<std::uint32_t>(doc->viewHeight))
             ++i;
         if (i < doc->lineCount) doc->columnBottom[m] = add32(lines[i]->y, lines[i]->lineHeight);
         ++m;

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "markup/bml.h"
 #include "base/document.h"
 #include "base/memory.h"
+#include "markup/bml.h"
 
 namespace {
 

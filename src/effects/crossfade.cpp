@@ -46,8 +46,7 @@ void threshold_row16(const std::uint16_t* source, std::uint16_t* destination, co
     threshold_row(source, destination, mask, n, level);
 }
 
-void threshold_row8(const std::uint8_t* source, std::uint8_t* destination, const std::uint32_t* mask, int n,
-                    int level)
+void threshold_row8(const std::uint8_t* source, std::uint8_t* destination, const std::uint32_t* mask, int n, int level)
 {
     threshold_row(source, destination, mask, n, level);
 }

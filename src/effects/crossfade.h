@@ -32,5 +32,4 @@ void threshold_row32(const std::uint32_t* source, std::uint32_t* destination, co
                      int level);
 void threshold_row16(const std::uint16_t* source, std::uint16_t* destination, const std::uint32_t* mask, int n,
                      int level);
-void threshold_row8(const std::uint8_t* source, std::uint8_t* destination, const std::uint32_t* mask, int n,
-                    int level);
+void threshold_row8(const std::uint8_t* source, std::uint8_t* destination, const std::uint32_t* mask, int n, int level);

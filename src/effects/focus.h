@@ -9,15 +9,15 @@ struct Image;
 
 // One of the two boxes: the current one and the one fading out.
 struct FocusFrame {
-    Rect bounds;        // the link's rectangle on the screen; the box never leaves it
-    Rect rect;          // the box drawn this frame
-    int intensity;      // 0..128; 0 = not drawn
-    int style;          // 0 plasma, non-zero outline
+    Rect bounds;    // the link's rectangle on the screen; the box never leaves it
+    Rect rect;      // the box drawn this frame
+    int intensity;  // 0..128; 0 = not drawn
+    int style;      // 0 plasma, non-zero outline
     float centreX;
     float centreY;
-    float halfWidth;    // half sizes before clamping
+    float halfWidth;  // half sizes before clamping
     float halfHeight;
-    float stepX;        // growth of the half sizes per frame
+    float stepX;  // growth of the half sizes per frame
     float stepY;
 };
 

@@ -16,7 +16,8 @@ constexpr long kBmpDataOffset = 54;
 std::int32_t le32(const std::uint8_t* p)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+                                     (static_cast<std::uint32_t>(p[2]) << 16) |
+                                     (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 int read_exact(DiskStream* s, void* buffer, int size)
@@ -29,7 +30,8 @@ Image* new_image(int width, int height)
     if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide) return nullptr;
     auto* image = static_cast<Image*>(mem_alloc(sizeof(Image)));
     if (!image) return nullptr;
-    image->pixels = static_cast<std::uint32_t*>(mem_alloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4));
+    image->pixels =
+        static_cast<std::uint32_t*>(mem_alloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4));
     if (!image->pixels) {
         mem_free(image);
         return nullptr;
@@ -65,7 +67,8 @@ Image* decode_bmp(DiskStream* s)
         if (got <= 0) break;
         std::uint32_t* out = image->pixels + static_cast<std::size_t>(height - 1 - r) * width;
         for (int x = 0; x < got / 3; ++x)
-            out[x] = row[x * 3] | (static_cast<std::uint32_t>(row[x * 3 + 1]) << 8) | (static_cast<std::uint32_t>(row[x * 3 + 2]) << 16);
+            out[x] = row[x * 3] | (static_cast<std::uint32_t>(row[x * 3 + 1]) << 8) |
+                     (static_cast<std::uint32_t>(row[x * 3 + 2]) << 16);
         if (got < static_cast<int>(row.size())) break;
         if (padding > 0) ds_seek(s, static_cast<long>(padding), 1);
     }

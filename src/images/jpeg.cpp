@@ -29,9 +29,7 @@ struct JumpingError {
     std::jmp_buf back;
 };
 
-void init_source(j_decompress_ptr)
-{
-}
+void init_source(j_decompress_ptr) {}
 
 boolean fill_input_buffer(j_decompress_ptr cinfo)
 {
@@ -60,15 +58,13 @@ void skip_input_data(j_decompress_ptr cinfo, long n)
     src->pub.bytes_in_buffer -= static_cast<std::size_t>(n);
 }
 
-void term_source(j_decompress_ptr)
-{
-}
+void term_source(j_decompress_ptr) {}
 
 void attach_disk_stream(j_decompress_ptr cinfo, DiskStream* stream)
 {
     if (!cinfo->src) {
-        auto* src = static_cast<DiskStreamSource*>(
-            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(DiskStreamSource)));
+        auto* src = static_cast<DiskStreamSource*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(DiskStreamSource)));
         src->buffer = static_cast<JOCTET*>(
             (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kSourceBufferSize));
         cinfo->src = &src->pub;
@@ -89,13 +85,9 @@ void attach_disk_stream(j_decompress_ptr cinfo, DiskStream* stream)
     std::longjmp(reinterpret_cast<JumpingError*>(cinfo->err)->back, 1);
 }
 
-void output_message(j_common_ptr)
-{
-}
+void output_message(j_common_ptr) {}
 
-void emit_message(j_common_ptr, int)
-{
-}
+void emit_message(j_common_ptr, int) {}
 
 // Everything a failed decode must give back, kept outside the frame that longjmp unwinds.
 struct Decode {
@@ -136,8 +128,8 @@ int decode(Decode* d)
         if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1) break;
         // Red, green, blue samples become bytes 2, 1, 0: the BMP pixel's byte order.
         for (int x = 0; x < width; ++x)
-            out[x] = (static_cast<std::uint32_t>(d->row[x * 3]) << 16) | (static_cast<std::uint32_t>(d->row[x * 3 + 1]) << 8) |
-                     d->row[x * 3 + 2];
+            out[x] = (static_cast<std::uint32_t>(d->row[x * 3]) << 16) |
+                     (static_cast<std::uint32_t>(d->row[x * 3 + 1]) << 8) | d->row[x * 3 + 2];
     }
     jpeg_finish_decompress(&d->cinfo);
     return 1;

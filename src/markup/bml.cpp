@@ -9,8 +9,8 @@
 #include "vdisk/disk.h"
 
 const char* const kBmlTagNames[kBmlTagCount] = {
-    "FONT", "LINE", "R", "C", "L", "J", "B", "PRE", "IMG", "ANIM",
-    "COLOR", "LINK", "SECTION", "DOTS", "PAGE", "TITLE", "AUTHOR", "NP",
+    "FONT", "LINE",  "R",    "C",       "L",    "J",    "B",     "PRE",    "IMG",
+    "ANIM", "COLOR", "LINK", "SECTION", "DOTS", "PAGE", "TITLE", "AUTHOR", "NP",
 };
 
 namespace {

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kProgressStep = 4;     // of 256 a frame: 65 frames a blend
+constexpr int kProgressStep = 4;  // of 256 a frame: 65 frames a blend
 constexpr int kBlendEnd = 256;
-constexpr int kHoldEnd = 768;        // counting on to here holds the picture for 128 frames
+constexpr int kHoldEnd = 768;  // counting on to here holds the picture for 128 frames
 constexpr int kCrossfadeFromMHz = 300;
 constexpr const char* kBackgroundSprite = "tlo0";
 
@@ -37,11 +37,16 @@ void choose_method(const Display* d)
 {
     switch (covers.coversStage) {
     case kCoversOpening:
-    case kCoversClosing: covers.coversDissolve = 1; break;
+    case kCoversClosing:
+        covers.coversDissolve = 1;
+        break;
     case kCoversToSkin:
     case kCoversToSkin + 1:  // passed through at once; listed for completeness
-    case kCoversPages: covers.coversDissolve = cpu_mhz(d) < kCrossfadeFromMHz ? 1 : 0; break;
-    default: break;
+    case kCoversPages:
+        covers.coversDissolve = cpu_mhz(d) < kCrossfadeFromMHz ? 1 : 0;
+        break;
+    default:
+        break;
     }
 }
 

@@ -15,7 +15,7 @@ enum CoversStage {
 };
 
 struct CoversState {
-    int coversRunning = 1;   // the frame driver shows the covers (with the covers setting on)
+    int coversRunning = 1;  // the frame driver shows the covers (with the covers setting on)
     int coversStage = kCoversOpening;
     int coversProgress = 0;  // 0..256 while blending; counted on to 768 to hold a picture
     int coversDissolve = 0;  // 1 dissolve through the plasma map, 0 crossfade

@@ -88,7 +88,8 @@ DdResult device_create_primary(DisplayDevice* device, int width, int height, Dev
 {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (!device || width <= 0 || height <= 0 || width > kDeviceMaxSide || height > kDeviceMaxSide) return DDERR_INVALIDPARAMS;
+    if (!device || width <= 0 || height <= 0 || width > kDeviceMaxSide || height > kDeviceMaxSide)
+        return DDERR_INVALIDPARAMS;
     if (!device->levelSet) return DDERR_NOCOOPERATIVELEVELSET;
     if (state.primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
 

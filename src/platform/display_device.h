@@ -13,15 +13,15 @@ struct DeviceSurface {
     std::int32_t width;
     std::int32_t height;
     std::int32_t bitsPerPixel;
-    std::int32_t pitch;          // bytes from one row to the next (a multiple of 4)
-    std::uint8_t* pixels;        // width x height pixels; null for the primary
-    std::int32_t keyed;          // 1: key-honouring blits skip source pixels equal to 0
-    std::int32_t lost;           // 1: blits to or from it answer DDERR_SURFACELOST until restored
-    std::int32_t systemMemory;   // 1 when asked for in system memory (no difference here)
-    std::int32_t primary;        // 1 for the visible surface, which presents instead of holding pixels
-    std::int32_t greenMask;      // 0x07E0 for 5-6-5, 0x03E0 for 5-5-5, 0 otherwise
-    DeviceSurface* attached;     // full screen: the back buffer that goes with the primary
-    DeviceSurface* nextLive;     // the device's list of live surfaces (test hook)
+    std::int32_t pitch;         // bytes from one row to the next (a multiple of 4)
+    std::uint8_t* pixels;       // width x height pixels; null for the primary
+    std::int32_t keyed;         // 1: key-honouring blits skip source pixels equal to 0
+    std::int32_t lost;          // 1: blits to or from it answer DDERR_SURFACELOST until restored
+    std::int32_t systemMemory;  // 1 when asked for in system memory (no difference here)
+    std::int32_t primary;       // 1 for the visible surface, which presents instead of holding pixels
+    std::int32_t greenMask;     // 0x07E0 for 5-6-5, 0x03E0 for 5-5-5, 0 otherwise
+    DeviceSurface* attached;    // full screen: the back buffer that goes with the primary
+    DeviceSurface* nextLive;    // the device's list of live surfaces (test hook)
     DeviceSurface* prevLive;
 };
 
@@ -30,8 +30,14 @@ struct DevicePalette;
 
 // HRESULT-like results with their DirectX 7 numbers; only DDERR_SURFACELOST is tested by value.
 using DdResult = std::int32_t;
-constexpr DdResult dd_hresult(std::uint32_t code) { return static_cast<DdResult>(code); }
-constexpr DdResult dd_code(std::uint32_t n) { return dd_hresult(0x88760000u | n); }
+constexpr DdResult dd_hresult(std::uint32_t code)
+{
+    return static_cast<DdResult>(code);
+}
+constexpr DdResult dd_code(std::uint32_t n)
+{
+    return dd_hresult(0x88760000u | n);
+}
 
 constexpr DdResult DD_OK = 0;
 constexpr DdResult DDERR_GENERIC = dd_hresult(0x80004005u);
@@ -56,8 +62,8 @@ constexpr DdResult DDERR_NOTLOCKED = dd_code(584);
 constexpr DdResult DDERR_NOTPALETTIZED = dd_code(589);
 
 // Blit flags.
-constexpr std::uint32_t DEVICE_BLT_WAIT = 1;      // accepted; every call completes at once
-constexpr std::uint32_t DEVICE_BLT_KEYSRC = 2;    // skip source pixels equal to the key 0
+constexpr std::uint32_t DEVICE_BLT_WAIT = 1;    // accepted; every call completes at once
+constexpr std::uint32_t DEVICE_BLT_KEYSRC = 2;  // skip source pixels equal to the key 0
 
 // The largest surface side the device makes.
 constexpr std::int32_t kDeviceMaxSide = 16384;
@@ -116,8 +122,8 @@ DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, 
                          std::uint32_t flags);
 // Stretches srcRect (null: the whole source) into destRect (null: the whole destination),
 // nearest sample, clipped to the destination.
-DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src,
-                    const Rect* srcRect, std::uint32_t flags);
+DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect,
+                    std::uint32_t flags);
 // Fills rect (null: the whole surface) with a raw pixel value, clipped.
 DdResult device_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel);
 // A one-pixel line from (x0, y0) to (x1, y1), both ends drawn, clipped pixel by pixel.

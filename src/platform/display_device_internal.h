@@ -38,7 +38,7 @@ struct DisplayDevice {
     PlatformWindow* window;
     int fullScreen;
     int modeBits;
-    int levelSet;    // 1 once the presenter has taken a cooperative level
+    int levelSet;  // 1 once the presenter has taken a cooperative level
 };
 
 // surface.cpp: bytes per pixel of 8, 16 or 32 bits (0 for any other depth); a zeroed surface on

@@ -57,9 +57,16 @@ constexpr int MB_OK = 0x00000000;
 constexpr int MB_ICONERROR = 0x00000010;
 
 // Low and high signed 16 bits of a position or a wheel parameter.
-inline int message_low_word(std::int64_t v) { return static_cast<std::int16_t>(v & 0xFFFF); }
-inline int message_high_word(std::int64_t v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
+inline int message_low_word(std::int64_t v)
+{
+    return static_cast<std::int16_t>(v & 0xFFFF);
+}
+inline int message_high_word(std::int64_t v)
+{
+    return static_cast<std::int16_t>((v >> 16) & 0xFFFF);
+}
 inline std::int64_t message_make_lparam(int low, int high)
 {
-    return static_cast<std::int64_t>((static_cast<std::uint32_t>(high & 0xFFFF) << 16) | static_cast<std::uint32_t>(low & 0xFFFF));
+    return static_cast<std::int64_t>((static_cast<std::uint32_t>(high & 0xFFFF) << 16) |
+                                     static_cast<std::uint32_t>(low & 0xFFFF));
 }

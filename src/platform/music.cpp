@@ -13,7 +13,7 @@ namespace {
 struct MusicState {
     SDL_AudioDeviceID device = 0;
     int frequency = 0;
-    bool audioStarted = false;    // SDL's audio subsystem is up
+    bool audioStarted = false;         // SDL's audio subsystem is up
     openmpt_module* module = nullptr;  // used by the callback under the device lock
     MusicHandle handle = 0;
     MusicHandle nextHandle = 1;
@@ -40,8 +40,7 @@ int error_quiet(int, void*)
 // for them; its log says so, and such a module counts as not loadable.
 bool samples_undecodable(const std::string& log)
 {
-    return log.find("could not be loaded") != std::string::npos ||
-           log.find("unsupported codec") != std::string::npos;
+    return log.find("could not be loaded") != std::string::npos || log.find("unsupported codec") != std::string::npos;
 }
 
 // A module built from a copy of data, or null; the loader's log goes to *log.

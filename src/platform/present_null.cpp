@@ -29,13 +29,9 @@ int start(const DisplayDevice*, int, int)
     return 1;
 }
 
-void stop()
-{
-}
+void stop() {}
 
-void set_palette(const DevicePalette*)
-{
-}
+void set_palette(const DevicePalette*) {}
 
 DdResult present(const DeviceSurface*)
 {
@@ -43,11 +39,9 @@ DdResult present(const DeviceSurface*)
 }
 
 // Nothing is shown, so nothing is waited for: tools and benchmarks run as fast as they can.
-void wait_frame()
-{
-}
+void wait_frame() {}
 
 }  // namespace
 
 const DevicePresenter kNullPresenter = {set_cooperative_level, fit_window, windowed_format, start, stop,
-                                        set_palette, present, wait_frame};
+                                        set_palette,           present,    wait_frame};

@@ -25,8 +25,8 @@ struct PresentState {
     std::uint32_t grey[256] = {};
     std::vector<std::uint32_t> lut565;
     std::vector<std::uint32_t> lut555;
-    std::uint64_t nextFrame = 0;   // performance-counter time before which no frame is shown
-    std::uint64_t framePeriod = 0; // counter ticks per refresh, less a margin
+    std::uint64_t nextFrame = 0;    // performance-counter time before which no frame is shown
+    std::uint64_t framePeriod = 0;  // counter ticks per refresh, less a margin
     int pacing = 1;
 };
 
@@ -100,7 +100,8 @@ int make_texture(int width, int height)
 {
     drop_texture();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    state.texture =
+        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!state.texture) return 0;
     state.textureWidth = width;
     state.textureHeight = height;
@@ -201,10 +202,12 @@ void start_frame_clock(SDL_Window* window)
 {
     SDL_DisplayMode mode{};
     int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
-    int hz = (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0) ? mode.refresh_rate : 60;
+    int hz =
+        (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0) ? mode.refresh_rate : 60;
     std::uint64_t ticks = SDL_GetPerformanceFrequency();
     std::uint64_t margin = ticks * 3 / 2000;
-    state.framePeriod = ticks / static_cast<std::uint64_t>(hz) > margin ? ticks / static_cast<std::uint64_t>(hz) - margin : 0;
+    state.framePeriod =
+        ticks / static_cast<std::uint64_t>(hz) > margin ? ticks / static_cast<std::uint64_t>(hz) - margin : 0;
     state.nextFrame = 0;
 }
 
@@ -229,7 +232,8 @@ void wait_frame()
 bool renders_on_software_gl(SDL_Renderer* renderer)
 {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
     using GetString = const unsigned char* (*)(unsigned int);
     auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* name = get_string ? get_string(0x1F01) : nullptr;  // GL_RENDERER
@@ -280,7 +284,8 @@ void set_palette(const DevicePalette* palette)
 
 DdResult present(const DeviceSurface* backBuffer)
 {
-    if (state.resetPending.exchange(0) || backBuffer->width != state.textureWidth || backBuffer->height != state.textureHeight) {
+    if (state.resetPending.exchange(0) || backBuffer->width != state.textureWidth ||
+        backBuffer->height != state.textureHeight) {
         if (!make_texture(backBuffer->width, backBuffer->height)) return DDERR_GENERIC;
         state.integerScale = -1;
     }
@@ -300,7 +305,7 @@ DdResult present(const DeviceSurface* backBuffer)
 }  // namespace
 
 const DevicePresenter kSdlPresenter = {set_cooperative_level, fit_window, windowed_format, start, stop,
-                                       set_palette, present, wait_frame};
+                                       set_palette,           present,    wait_frame};
 
 void device_test_set_frame_pacing(int on)
 {

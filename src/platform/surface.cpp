@@ -84,8 +84,10 @@ void copy_row(std::uint8_t* out, const std::uint8_t* in, std::int64_t n, int bit
         return;
     }
     if (bits == 8) copy_row_keyed(out, in, n, backwards);
-    else if (bits == 16) copy_row_keyed(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), n, backwards);
-    else copy_row_keyed(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), n, backwards);
+    else if (bits == 16)
+        copy_row_keyed(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), n, backwards);
+    else
+        copy_row_keyed(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), n, backwards);
 }
 
 template <typename T>
@@ -133,7 +135,8 @@ DeviceSurface* device_new_surface(int width, int height, int bits, int greenMask
     s->greenMask = bits == 16 ? greenMask : 0;
     s->pitch = (width * bytes_per_pixel(bits) + 3) & ~3;
     if (withPixels) {
-        s->pixels = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(s->pitch), static_cast<std::size_t>(height)));
+        s->pixels = static_cast<std::uint8_t*>(
+            std::calloc(static_cast<std::size_t>(s->pitch), static_cast<std::size_t>(height)));
         if (!s->pixels) {
             std::free(s);
             return nullptr;
@@ -209,7 +212,8 @@ void device_release(DeviceSurface* surface)
 DdResult device_restore(DeviceSurface* surface)
 {
     if (!surface) return DDERR_INVALIDPARAMS;
-    if (surface->lost && surface->pixels) std::memset(surface->pixels, 0, static_cast<std::size_t>(surface->pitch) * surface->height);
+    if (surface->lost && surface->pixels)
+        std::memset(surface->pixels, 0, static_cast<std::size_t>(surface->pitch) * surface->height);
     surface->lost = 0;
     return DD_OK;
 }
@@ -221,7 +225,8 @@ DdResult device_set_color_key(DeviceSurface* surface, int on)
     return DD_OK;
 }
 
-DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, const Rect* srcRect, std::uint32_t flags)
+DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, const Rect* srcRect,
+                         std::uint32_t flags)
 {
     DdResult r = usable(dest);
     if (r == DD_OK) r = usable(src);
@@ -231,13 +236,25 @@ DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, 
     if (inverted(s)) return DDERR_INVALIDRECT;
     std::int64_t dx = x, dy = y;
     // Clip to the source first, moving the destination point along.
-    if (s.left < 0) { dx -= s.left; s.left = 0; }
-    if (s.top < 0) { dy -= s.top; s.top = 0; }
+    if (s.left < 0) {
+        dx -= s.left;
+        s.left = 0;
+    }
+    if (s.top < 0) {
+        dy -= s.top;
+        s.top = 0;
+    }
     s.right = std::min<std::int64_t>(s.right, src->width);
     s.bottom = std::min<std::int64_t>(s.bottom, src->height);
     // Then to the destination, moving the source corner along.
-    if (dx < 0) { s.left -= dx; dx = 0; }
-    if (dy < 0) { s.top -= dy; dy = 0; }
+    if (dx < 0) {
+        s.left -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        s.top -= dy;
+        dy = 0;
+    }
     std::int64_t w = std::min(s.right - s.left, dest->width - dx);
     std::int64_t h = std::min(s.bottom - s.top, dest->height - dy);
     if (w <= 0 || h <= 0) return DD_OK;
@@ -248,12 +265,14 @@ DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, 
     bool backwards = src == dest && dy == s.top && dx > s.left;
     for (std::int64_t i = 0; i < h; ++i) {
         std::int64_t row = upward ? h - 1 - i : i;
-        copy_row(pixel_at(dest, dx, dy + row), pixel_at(src, s.left, s.top + row), w, dest->bitsPerPixel, keyed, backwards);
+        copy_row(pixel_at(dest, dx, dy + row), pixel_at(src, s.left, s.top + row), w, dest->bitsPerPixel, keyed,
+                 backwards);
     }
     return DD_OK;
 }
 
-DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect, std::uint32_t flags)
+DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect,
+                    std::uint32_t flags)
 {
     DdResult r = usable(dest);
     if (r == DD_OK) r = usable(src);
@@ -284,7 +303,8 @@ DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* sr
         from = &copy;
     }
     std::vector<std::int32_t> xs(static_cast<std::size_t>(x1 - x0));
-    for (std::int64_t x = x0; x < x1; ++x) xs[static_cast<std::size_t>(x - x0)] = static_cast<std::int32_t>(s.left + (x - d.left) * sw / dw);
+    for (std::int64_t x = x0; x < x1; ++x)
+        xs[static_cast<std::size_t>(x - x0)] = static_cast<std::int32_t>(s.left + (x - d.left) * sw / dw);
     bool keyed = (flags & DEVICE_BLT_KEYSRC) != 0;
     std::int64_t n = x1 - x0;
     for (std::int64_t y = y0; y < y1; ++y) {
@@ -293,8 +313,11 @@ DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* sr
         std::uint8_t* out = pixel_at(dest, x0, y);
         if (dest->bitsPerPixel == 8) stretch_row(out, in, xs.data(), n, keyed);
         else if (dest->bitsPerPixel == 16)
-            stretch_row(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), xs.data(), n, keyed);
-        else stretch_row(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), xs.data(), n, keyed);
+            stretch_row(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), xs.data(), n,
+                        keyed);
+        else
+            stretch_row(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), xs.data(), n,
+                        keyed);
     }
     return DD_OK;
 }
@@ -310,8 +333,10 @@ DdResult device_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
     if (x0 >= x1 || y0 >= y1) return DD_OK;
     for (std::int64_t y = y0; y < y1; ++y) {
         std::uint8_t* out = pixel_at(dest, x0, y);
-        if (dest->bitsPerPixel == 8) std::memset(out, static_cast<int>(pixel & 0xFF), static_cast<std::size_t>(x1 - x0));
-        else if (dest->bitsPerPixel == 16) fill_row(reinterpret_cast<std::uint16_t*>(out), x1 - x0, static_cast<std::uint16_t>(pixel));
+        if (dest->bitsPerPixel == 8)
+            std::memset(out, static_cast<int>(pixel & 0xFF), static_cast<std::size_t>(x1 - x0));
+        else if (dest->bitsPerPixel == 16)
+            fill_row(reinterpret_cast<std::uint16_t*>(out), x1 - x0, static_cast<std::uint16_t>(pixel));
         else fill_row(reinterpret_cast<std::uint32_t*>(out), x1 - x0, pixel);
     }
     return DD_OK;
@@ -344,8 +369,14 @@ DdResult device_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::u
         put_pixel(dest, cx0, cy0, pixel);
         if (cx0 == cx1 && cy0 == cy1) break;
         std::int64_t e2 = 2 * err;
-        if (e2 >= ddy) { err += ddy; cx0 += sx; }
-        if (e2 <= ddx) { err += ddx; cy0 += sy; }
+        if (e2 >= ddy) {
+            err += ddy;
+            cx0 += sx;
+        }
+        if (e2 <= ddx) {
+            err += ddx;
+            cy0 += sy;
+        }
     }
     return DD_OK;
 }

@@ -10,8 +10,7 @@
 void platform_sleep(unsigned ms)
 {
     timespec delay{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&delay, &delay) != 0) {
-    }
+    while (nanosleep(&delay, &delay) != 0) {}
 }
 
 std::uint64_t platform_cycle_counter()

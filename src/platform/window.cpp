@@ -44,18 +44,30 @@ std::uint32_t virtual_key(SDL_Keycode key)
     if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<std::uint32_t>(key - SDLK_F1);
     switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_SPACE: return 0x20;
-    default: return 0;
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_SPACE:
+        return 0x20;
+    default:
+        return 0;
     }
 }
 
@@ -77,14 +89,18 @@ void push(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
 void translate(const SDL_Event& e)
 {
     switch (e.type) {
-    case SDL_QUIT: push(WM_CLOSE, 0, 0); break;
+    case SDL_QUIT:
+        push(WM_CLOSE, 0, 0);
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         std::uint32_t vk = virtual_key(e.key.keysym.sym);
         if (vk) push(e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, 0);
         break;
     }
-    case SDL_MOUSEMOTION: push(WM_MOUSEMOVE, 0, position(e.motion.x, e.motion.y)); break;
+    case SDL_MOUSEMOTION:
+        push(WM_MOUSEMOVE, 0, position(e.motion.x, e.motion.y));
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
@@ -106,8 +122,12 @@ void translate(const SDL_Event& e)
     }
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_MOVED: push(WM_MOVE, 0, message_make_lparam(e.window.data1, e.window.data2)); break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: push(WM_SIZE, 0, message_make_lparam(e.window.data1, e.window.data2)); break;
+        case SDL_WINDOWEVENT_MOVED:
+            push(WM_MOVE, 0, message_make_lparam(e.window.data1, e.window.data2));
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            push(WM_SIZE, 0, message_make_lparam(e.window.data1, e.window.data2));
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
             state.minimised = true;
             push(WM_ACTIVATE, WA_INACTIVE | (1u << 16), 0);
@@ -117,12 +137,18 @@ void translate(const SDL_Event& e)
             state.minimised = false;
             push(WM_ACTIVATE, WA_ACTIVE, 0);
             break;
-        case SDL_WINDOWEVENT_EXPOSED: push(WM_PAINT, 0, 0); break;
-        case SDL_WINDOWEVENT_CLOSE: push(WM_CLOSE, 0, 0); break;
-        default: break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            push(WM_PAINT, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            push(WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -21,9 +21,9 @@ struct Settings {
 
 // The open store: the product key it reads and writes.
 struct SettingsStore {
-    int rootOpen;       // the root was opened
-    int keyOpen;        // a product key was opened or created
-    char keyName[64];   // that key's name
+    int rootOpen;      // the root was opened
+    int keyOpen;       // a product key was opened or created
+    char keyName[64];  // that key's name
 };
 
 constexpr const char* kSettingsKey = "wirlo5";

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/memory.h"
 #include "display/blit.h"
 #include "display/display.h"
 #include "display/pixels.h"
-#include "base/memory.h"
 #include "images/image.h"
 #include "platform/display_device.h"
 #include "sprites/sprite.h"
@@ -32,7 +32,8 @@ constexpr std::array<std::uint8_t, 256> make_char_map()
     for (int c = '0'; c <= '9'; ++c) map[c] = static_cast<std::uint8_t>(c - '0');
     for (int c = 'a'; c <= 'z'; ++c) map[c] = static_cast<std::uint8_t>(10 + c - 'a');
     const char punctuation[] = "~!@#$%^&*()-+\\=";
-    for (int i = 0; punctuation[i]; ++i) map[static_cast<std::uint8_t>(punctuation[i])] = static_cast<std::uint8_t>(36 + i);
+    for (int i = 0; punctuation[i]; ++i)
+        map[static_cast<std::uint8_t>(punctuation[i])] = static_cast<std::uint8_t>(36 + i);
     map['"'] = 51;
     map['\''] = 51;
     map[','] = 52;
@@ -221,11 +222,16 @@ Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t co
     if (existing) {
         // A rebuilt font keeps its kind.
         switch (existing->kind) {
-        case kSpriteRegularFont: return add_regular(d, file, name, color, existing, false);
-        case kSpriteTintedFont: return add_regular(d, file, name, color, existing, true);
-        case kSpritePlainFont: return add_proportional(d, file, name, color, existing, true);
-        case kSpriteFont: return add_proportional(d, file, name, color, existing, false);
-        default: break;
+        case kSpriteRegularFont:
+            return add_regular(d, file, name, color, existing, false);
+        case kSpriteTintedFont:
+            return add_regular(d, file, name, color, existing, true);
+        case kSpritePlainFont:
+            return add_proportional(d, file, name, color, existing, true);
+        case kSpriteFont:
+            return add_proportional(d, file, name, color, existing, false);
+        default:
+            break;
         }
     }
     if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color, existing, true);

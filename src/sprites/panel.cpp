@@ -59,13 +59,18 @@ void panel_draw(Display* d)
         if (s->visible != 1 || s->level >= 255) continue;
         int drawn = 1;
         switch (s->kind) {
-        case kSpriteBitmap: drawn = blit_frame_fast(s, s->x, s->y, 0, d->screenRect); break;
-        case kSpriteButton: drawn = draw_button(s, d->screenRect); break;
+        case kSpriteBitmap:
+            drawn = blit_frame_fast(s, s->x, s->y, 0, d->screenRect);
+            break;
+        case kSpriteButton:
+            drawn = draw_button(s, d->screenRect);
+            break;
         case kSpriteProgressBar:
             blit_frame_fast(s, s->x, s->y, 0, d->screenRect);
             drawn = blit_frame_partial(s, s->x, s->y, s->param2, 1, d->screenRect);
             break;
-        default: break;
+        default:
+            break;
         }
         if (!drawn && sprite_surface_lost(s)) lost = true;
         s->visible = 1;

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/log.h"
-#include "display/display.h"
-#include "display/pixels.h"
-#include "markup/bml.h"
 #include "base/document.h"
+#include "base/log.h"
 #include "base/memory.h"
 #include "base/text.h"
+#include "display/display.h"
+#include "display/pixels.h"
 #include "images/image.h"
+#include "markup/bml.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 
@@ -81,7 +81,8 @@ void load_link_background(Display* d, const char* file)
     if (!picture) return;
     if (d->bitsPerPixel == 16) {
         int count = picture->width * picture->height;
-        std::uint16_t* converted = d->rgb555 ? to_rgb555(picture->pixels, count, 0) : to_rgb565(picture->pixels, count, 0);
+        std::uint16_t* converted =
+            d->rgb555 ? to_rgb555(picture->pixels, count, 0) : to_rgb565(picture->pixels, count, 0);
         mem_free(picture->pixels);
         picture->pixels = reinterpret_cast<std::uint32_t*>(converted);
     }
@@ -109,7 +110,9 @@ const Keyword kKeywords[] = {
     {"TITLECOLOR", [](Display* d, const SkinTag& t) { d->titleColor = parse_color(t.name); }},
     {"TITLEFONT", [](Display* d, const SkinTag& t) { copy_text(d->titleFont, sizeof d->titleFont, t.name); }},
     {"REPLACECOLOR",
-     [](Display* d, const SkinTag& t) { sprite_add_color(d, "color", parse_color(t.src), t.dst ? parse_color(t.dst) : 0); }},
+     [](Display* d, const SkinTag& t) {
+         sprite_add_color(d, "color", parse_color(t.src), t.dst ? parse_color(t.dst) : 0);
+     }},
     {"STARTCOVER", [](Display* d, const SkinTag& t) { copy_text(d->startCover, sizeof d->startCover, t.file); }},
     {"ENDCOVER", [](Display* d, const SkinTag& t) { copy_text(d->endCover, sizeof d->endCover, t.file); }},
     {"STARTMUSIC", [](Display* d, const SkinTag& t) { copy_text(d->startMusic, sizeof d->startMusic, t.file); }},

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/memory.h"
 #include "display/display.h"
 #include "display/pixels.h"
-#include "base/memory.h"
 #include "images/image.h"
 #include "platform/display_device.h"
 #include "sprites/font.h"
@@ -253,7 +253,8 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, in
         const char* end = std::strchr(p, ',');
         std::size_t length = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
         char picture[kSpriteTextSize];
-        std::snprintf(picture, sizeof picture, "%.*s", static_cast<int>(std::min<std::size_t>(length, kSpriteTextSize - 1)), p);
+        std::snprintf(picture, sizeof picture, "%.*s",
+                      static_cast<int>(std::min<std::size_t>(length, kSpriteTextSize - 1)), p);
         Image* image = load_image(picture);
         if (!image) fatal_error(d, "Error while loading bitmap - [%s] - probably file not found", picture);
         s->width = image->width;

@@ -16,28 +16,28 @@ constexpr int kSpriteMaxFrames = 256;   // entries of each frame table
 // Kinds; a sprite never changes kind.
 constexpr std::uint8_t kSpriteBitmap = 0;
 constexpr std::uint8_t kSpriteButton = 1;
-constexpr std::uint8_t kSpritePlainFont = 2;    // proportional, untinted
-constexpr std::uint8_t kSpriteFont = 3;         // proportional, tinted
-constexpr std::uint8_t kSpriteEmpty = 4;        // a named rectangle without surface
+constexpr std::uint8_t kSpritePlainFont = 2;  // proportional, untinted
+constexpr std::uint8_t kSpriteFont = 3;       // proportional, tinted
+constexpr std::uint8_t kSpriteEmpty = 4;      // a named rectangle without surface
 constexpr std::uint8_t kSpriteProgressBar = 5;
 constexpr std::uint8_t kSpriteRegularFont = 6;  // 256 cells, untinted
 constexpr std::uint8_t kSpriteTintedFont = 7;   // 256 cells, tinted ("dosfont.bmp")
 constexpr std::uint8_t kSpriteCanvas = 8;
 constexpr std::uint8_t kSpriteAnimation = 9;
-constexpr std::uint8_t kSpriteColor = 10;       // a colour replacement of the skin
+constexpr std::uint8_t kSpriteColor = 10;  // a colour replacement of the skin
 
 // One graphic resource, its fields in the order and types of the Sprite record.
 struct Sprite {
-    char* name;                  // own 128-byte buffer; "" until set
-    char* file;                  // own buffer (128 bytes, longer for a long animation list); "" when none
+    char* name;  // own 128-byte buffer; "" until set
+    char* file;  // own buffer (128 bytes, longer for a long animation list); "" when none
     std::uint32_t id;
-    std::int8_t frameCount;      // frames on the main surface
-    std::int8_t frame;           // current frame
-    std::int32_t pressed;        // buttons: 1 while held
-    DeviceSurface* surface;      // the main surface
-    std::int32_t surfaceCount;   // frame surfaces in use; 0 = `surface` only
+    std::int8_t frameCount;     // frames on the main surface
+    std::int8_t frame;          // current frame
+    std::int32_t pressed;       // buttons: 1 while held
+    DeviceSurface* surface;     // the main surface
+    std::int32_t surfaceCount;  // frame surfaces in use; 0 = `surface` only
     DeviceSurface* surfaces[kSpriteMaxSurfaces];
-    std::uint8_t keyed;          // 1: pixel value 0 is transparent
+    std::uint8_t keyed;  // 1: pixel value 0 is transparent
     std::int32_t x;
     std::int32_t y;
     std::int32_t width;
@@ -47,14 +47,14 @@ struct Sprite {
     std::int32_t frameY[kSpriteMaxFrames];
     std::int32_t frameWidth[kSpriteMaxFrames];
     std::int32_t frameHeight[kSpriteMaxFrames];
-    std::int32_t param1;         // fonts: advance without glyph; animations: loop mode
-    std::int32_t param2;         // colour entries: replacement; animations: delay; progress bar: fill
-    std::int32_t param3;         // animations: step counter
-    std::int8_t step;            // animations: +1 or -1
+    std::int32_t param1;  // fonts: advance without glyph; animations: loop mode
+    std::int32_t param2;  // colour entries: replacement; animations: delay; progress bar: fill
+    std::int32_t param3;  // animations: step counter
+    std::int8_t step;     // animations: +1 or -1
     std::uint8_t kind;
-    std::int32_t visible;        // 1: drawn by the panel
-    std::int16_t level;          // below 255: drawn by the panel
-    std::int32_t color;          // fonts: colour asked for; colour entries: colour replaced
+    std::int32_t visible;  // 1: drawn by the panel
+    std::int16_t level;    // below 255: drawn by the panel
+    std::int32_t color;    // fonts: colour asked for; colour entries: colour replaced
     Display* display;
     Sprite* next;
     Sprite* prev;
@@ -77,15 +77,15 @@ Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, int x,
 Sprite* sprite_add_button(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
                           Sprite* existing);
 // Kind 5: two horizontal bands, the empty bar above the full bar.
-Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, int x, int y, int keyed,
-                                int level, Sprite* existing);
+Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+                                Sprite* existing);
 // Kind 9: one surface per picture of the comma-separated list (the first 16 are used).
 // loopMode 1 swings back and forth; every other mode wraps around.
 Sprite* sprite_add_animation(Display* d, const char* files, const char* name, int x, int y, int keyed, int level,
                              int loopMode, int delay, Sprite* existing);
 // Kind 8: a blank surface of width x height to draw into.
-Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width, int height, int keyed,
-                          int level, Sprite* existing);
+Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width, int height, int keyed, int level,
+                          Sprite* existing);
 // Kind 4: a named rectangle without surface.
 Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, int height);
 // Kind 10: "from" is drawn as "to" wherever map_color is asked.

@@ -16,7 +16,7 @@ namespace {
 struct Entry {
     char name[kDiskNameSize];
     std::uint32_t size;
-    std::uint32_t offset;    // absolute offset in the archive file
+    std::uint32_t offset;  // absolute offset in the archive file
 };
 
 struct VirtualDisk {
@@ -90,7 +90,8 @@ const char* read_directory(FILE* f, long fileSize)
 const char* check_trailer(FILE* f, long fileSize)
 {
     unsigned char stored[4];
-    if (std::fseek(f, fileSize - 4, SEEK_SET) != 0 || std::fread(stored, 1, 4, f) != 4) return "cannot read the trailer";
+    if (std::fseek(f, fileSize - 4, SEEK_SET) != 0 || std::fread(stored, 1, 4, f) != 4)
+        return "cannot read the trailer";
     if (std::fseek(f, 0, SEEK_SET) != 0) return "cannot read the archive";
 
     static unsigned char buffer[32768];
@@ -255,7 +256,9 @@ int ds_read(void* buf, int size, int count, DiskStream* s)
 {
     if (!s || !buf) return -1;
     if (size <= 0 || count <= 0) return 0;
-    if (s->loose) return static_cast<int>(std::fread(buf, static_cast<std::size_t>(size), static_cast<std::size_t>(count), s->file));
+    if (s->loose)
+        return static_cast<int>(
+            std::fread(buf, static_cast<std::size_t>(size), static_cast<std::size_t>(count), s->file));
     std::uint64_t n = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(count);
     std::uint64_t left = s->pos < s->size ? s->size - s->pos : 0;
     if (n > left) n = left;

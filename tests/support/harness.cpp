@@ -14,10 +14,10 @@
 
 #include "app/startup.h"
 #include "base/document.h"
-#include "navigation/nav.h"
-#include "navigation/view.h"
 #include "display/display.h"
 #include "effects/focus.h"
+#include "navigation/nav.h"
+#include "navigation/view.h"
 #include "platform/display_device.h"
 #include "platform/messages.h"
 #include "platform/settings_file.h"
@@ -131,9 +131,9 @@ ReaderHarness::ReaderHarness(const HarnessSettings& s) : dir_(std::make_unique<T
     std::filesystem::copy_file(std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res", dir_->file("wirlo.res"));
     std::filesystem::create_directories(dir_->file("config/wirlo5"));
     std::ostringstream ini;
-    ini << "[wirlo5]\npanel=" << s.panel << "\nformat=" << s.format << "\nmusic=" << s.music
-        << "\nmode=" << s.mode << "\ncursor=" << s.cursor << "\nsleep=" << s.sleep << "\npagefx=" << s.pagefx
-        << "\ncovers=" << s.covers << "\nhistory=" << s.history << "\nbta=1\nbtb=0\nbtc=2\n";
+    ini << "[wirlo5]\npanel=" << s.panel << "\nformat=" << s.format << "\nmusic=" << s.music << "\nmode=" << s.mode
+        << "\ncursor=" << s.cursor << "\nsleep=" << s.sleep << "\npagefx=" << s.pagefx << "\ncovers=" << s.covers
+        << "\nhistory=" << s.history << "\nbta=1\nbtb=0\nbtc=2\n";
     write_text_file(dir_->file("config/wirlo5/settings.ini"), ini.str());
     setenv("XDG_CONFIG_HOME", dir_->file("config").c_str(), 1);
     platform_settings_reset();

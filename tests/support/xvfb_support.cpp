@@ -89,7 +89,8 @@ int differing_pixels(const std::vector<std::uint8_t>& a, const std::vector<std::
     for (int y = area.y; y < area.y + area.height; ++y)
         for (int x = area.x; x < area.x + area.width; ++x) {
             std::size_t i = (static_cast<std::size_t>(y) * kReaderWidth + x) * 3;
-            if (i + 2 < a.size() && i + 2 < b.size() && (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2])) ++n;
+            if (i + 2 < a.size() && i + 2 < b.size() && (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]))
+                ++n;
         }
     return n;
 }
@@ -152,10 +153,10 @@ int run_test_in_xvfb(const std::string& test, const std::string& folder, std::st
     // The session runs as this same test inside the X server, where every wait is a poll. The
     // server must not reset whenever its last client leaves: that would put the pointer back in
     // the middle of the screen after each xdotool call made while no window is open.
-    return run_command("timeout -k 5 150 xvfb-run -a -n 150 -s '-screen 0 1024x768x24 -noreset' env WIRLO_XVFB_SESSION=" +
-                           folder +
-                           " /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + test,
-                       output);
+    return run_command(
+        "timeout -k 5 150 xvfb-run -a -n 150 -s '-screen 0 1024x768x24 -noreset' env WIRLO_XVFB_SESSION=" + folder +
+            " /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + test,
+        output);
 }
 
 const char* xvfb_session_folder()

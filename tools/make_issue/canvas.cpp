@@ -17,9 +17,18 @@ std::uint32_t rgb(int r, int g, int b)
     return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
 }
 
-int red_of(std::uint32_t c) { return int((c >> 16) & 0xFF); }
-int green_of(std::uint32_t c) { return int((c >> 8) & 0xFF); }
-int blue_of(std::uint32_t c) { return int(c & 0xFF); }
+int red_of(std::uint32_t c)
+{
+    return int((c >> 16) & 0xFF);
+}
+int green_of(std::uint32_t c)
+{
+    return int((c >> 8) & 0xFF);
+}
+int blue_of(std::uint32_t c)
+{
+    return int(c & 0xFF);
+}
 
 std::uint32_t mix(std::uint32_t a, std::uint32_t b, int t)
 {

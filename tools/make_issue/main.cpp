@@ -1,7 +1,7 @@
 // main.cpp -- wirlo-make-issue: builds the binary members of the sample issue and its text members
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "make_issue.h"
 
@@ -34,10 +34,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--fonts") && i + 1 < argc) fontDir = argv[++i];
         else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::printf("usage: wirlo-make-issue [--fonts DIR] SOURCES OUT\n"
-                        "  writes the sample issue's members into OUT: pages of SOURCES/pages converted\n"
-                        "  from UTF-8 to Windows-1250, skins of SOURCES/skins, and the generated fonts\n"
-                        "  (from the Terminus console fonts in DIR), pictures and modules\n");
+            std::printf(
+                "usage: wirlo-make-issue [--fonts DIR] SOURCES OUT\n"
+                "  writes the sample issue's members into OUT: pages of SOURCES/pages converted\n"
+                "  from UTF-8 to Windows-1250, skins of SOURCES/skins, and the generated fonts\n"
+                "  (from the Terminus console fonts in DIR), pictures and modules\n");
             return 0;
         } else positional.push_back(argv[i]);
     }

@@ -37,7 +37,7 @@ bool issue_pictures(IssueOutput* out, const PsfFont& labelFont, const PsfFont& b
 bool issue_modules(IssueOutput* out);
 
 // Draws UTF-8 text in a console font at (x, y), each dot scale x scale, coloured by shade(row).
-void draw_text(Canvas* c, const PsfFont& font, const std::string& utf8, int x, int y, int scale,
-               std::uint32_t top, std::uint32_t bottom);
+void draw_text(Canvas* c, const PsfFont& font, const std::string& utf8, int x, int y, int scale, std::uint32_t top,
+               std::uint32_t bottom);
 // Width in pixels that draw_text covers.
 int text_extent(const PsfFont& font, const std::string& utf8, int scale);

@@ -42,7 +42,10 @@ const double pi = 3.14159265358979323846;
 // XM's C-4 plays a sample at 8363 Hz; a loop of 32 samples per cycle is then in tune.
 const int cycle = 32;
 
-void put8(std::vector<std::uint8_t>* o, int v) { o->push_back(std::uint8_t(v)); }
+void put8(std::vector<std::uint8_t>* o, int v)
+{
+    o->push_back(std::uint8_t(v));
+}
 void put16(std::vector<std::uint8_t>* o, int v)
 {
     put8(o, v & 0xFF);
@@ -248,7 +251,10 @@ struct Chord {
     std::vector<int> intervals;
 };
 
-std::uint8_t note(int octave, int semitone) { return std::uint8_t(octave * 12 + semitone + 1); }
+std::uint8_t note(int octave, int semitone)
+{
+    return std::uint8_t(octave * 12 + semitone + 1);
+}
 
 Cell cell(int n, int instrument, int volume = 0)
 {

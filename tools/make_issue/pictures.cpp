@@ -93,11 +93,20 @@ enum class Icon { None, Left, Right, Up, Down };
 void draw_icon(Canvas* c, Icon icon, double cx, double cy, double s, std::uint32_t colour)
 {
     switch (icon) {
-    case Icon::Left: fill_triangle(c, cx - s, cy, cx + s * 0.7, cy - s, cx + s * 0.7, cy + s, colour); break;
-    case Icon::Right: fill_triangle(c, cx + s, cy, cx - s * 0.7, cy + s, cx - s * 0.7, cy - s, colour); break;
-    case Icon::Up: fill_triangle(c, cx, cy - s, cx + s, cy + s * 0.7, cx - s, cy + s * 0.7, colour); break;
-    case Icon::Down: fill_triangle(c, cx, cy + s, cx - s, cy - s * 0.7, cx + s, cy - s * 0.7, colour); break;
-    case Icon::None: break;
+    case Icon::Left:
+        fill_triangle(c, cx - s, cy, cx + s * 0.7, cy - s, cx + s * 0.7, cy + s, colour);
+        break;
+    case Icon::Right:
+        fill_triangle(c, cx + s, cy, cx - s * 0.7, cy + s, cx - s * 0.7, cy - s, colour);
+        break;
+    case Icon::Up:
+        fill_triangle(c, cx, cy - s, cx + s, cy + s * 0.7, cx - s, cy + s * 0.7, colour);
+        break;
+    case Icon::Down:
+        fill_triangle(c, cx, cy + s, cx - s, cy - s * 0.7, cx + s, cy - s * 0.7, colour);
+        break;
+    case Icon::None:
+        break;
     }
 }
 
@@ -429,7 +438,7 @@ bool add_cursor_set(IssueOutput* out, const std::string& prefix, int kind, int f
                     std::uint32_t glow)
 {
     for (int f = 0; f < frames; ++f) {
-        Canvas c = kind == 0 ? cursor_arrow(f, frames, body, glow)
+        Canvas c = kind == 0   ? cursor_arrow(f, frames, body, glow)
                    : kind == 1 ? cursor_hand(f, frames, body, glow)
                                : cursor_wait(f, frames, body);
         if (!issue_add_bmp(out, prefix + std::to_string(f + 1) + ".bmp", c)) return false;
@@ -500,7 +509,8 @@ bool issue_pictures(IssueOutput* out, const PsfFont& labelFont, const PsfFont& b
     ok = ok && issue_add_jpeg(out, "cover1.jpg", cover(bigFont, labelFont, true)) &&
          issue_add_jpeg(out, "cover2.jpg", cover(bigFont, labelFont, false)) &&
          issue_add_jpeg(out, "plazma.jpg", grey_plasma()) &&
-         issue_add_jpeg(out, "linkbga.jpg", colour_plasma(1.2, rgb(30, 40, 160), rgb(160, 60, 200), rgb(40, 200, 255))) &&
+         issue_add_jpeg(out, "linkbga.jpg",
+                        colour_plasma(1.2, rgb(30, 40, 160), rgb(160, 60, 200), rgb(40, 200, 255))) &&
          issue_add_jpeg(out, "linkbgb.jpg", colour_plasma(0.9, rgb(160, 60, 10), rgb(255, 190, 60), rgb(200, 40, 40)));
     // Pictures of the articles.
     ok = ok && issue_add_bmp(out, "pic_waves.bmp", picture_waves()) &&
@@ -508,6 +518,7 @@ bool issue_pictures(IssueOutput* out, const PsfFont& labelFont, const PsfFont& b
          issue_add_bmp(out, "pic_tracker.bmp", picture_tracker(labelFont)) &&
          issue_add_bmp(out, "pic_city.bmp", picture_city()) && issue_add_bmp(out, "pic_note.bmp", picture_note()) &&
          issue_add_bmp(out, "pic_disk.bmp", picture_disk());
-    for (int f = 0; ok && f < 8; ++f) ok = issue_add_bmp(out, "spin" + std::to_string(f + 1) + ".bmp", spin_frame(f, 8));
+    for (int f = 0; ok && f < 8; ++f)
+        ok = issue_add_bmp(out, "spin" + std::to_string(f + 1) + ".bmp", spin_frame(f, 8));
     return ok;
 }

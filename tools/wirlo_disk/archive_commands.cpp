@@ -68,7 +68,9 @@ void warn_text_members(const std::vector<ArchiveMember>& members)
 {
     for (const auto& m : members) {
         if (is_text_member(m.name) && (m.data.empty() || m.data.back() != '\n'))
-            std::fprintf(stderr, "warning: %s does not end with a line feed; the reader never reads the last byte of a member\n", m.name.c_str());
+            std::fprintf(
+                stderr, "warning: %s does not end with a line feed; the reader never reads the last byte of a member\n",
+                m.name.c_str());
     }
 }
 
@@ -79,7 +81,8 @@ void warn_shadowed_members(const char* archive)
     for (int i = 0; i < disk_entry_count(); ++i) {
         int found = disk_find(disk_entry_name(i));
         if (found != i && found >= 0)
-            std::fprintf(stderr, "warning: %s is shadowed: the reader opens %s for that name\n", disk_entry_name(i), disk_entry_name(found));
+            std::fprintf(stderr, "warning: %s is shadowed: the reader opens %s for that name\n", disk_entry_name(i),
+                         disk_entry_name(found));
     }
     disk_close();
 }
@@ -116,7 +119,8 @@ int cmd_pack(int argc, char** argv)
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return fail("pack: %s is not a folder", dir);
     std::vector<std::string> names;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         names.push_back(fs::relative(it->path(), dir, ec).generic_string());
     }

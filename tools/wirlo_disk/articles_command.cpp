@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "commands.h"
 #include "base/document.h"
+#include "commands.h"
 #include "documents/export.h"
 #include "vdisk/disk.h"
 

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/document.h"
 #include "base/log.h"
 #include "commands.h"
 #include "display/display.h"
-#include "markup/bml.h"
-#include "base/document.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
+#include "markup/bml.h"
 #include "vdisk/disk.h"
 
 const char* const kLayoutHelp =
@@ -145,7 +145,8 @@ int cmd_layout(int argc, char** argv)
         }
     }
     if (!file || !page) {
-        std::fprintf(stderr, "usage: wirlo-disk layout FILE PAGE [--width W] [--height H] [--two-columns] [--log LOG]\n");
+        std::fprintf(stderr,
+                     "usage: wirlo-disk layout FILE PAGE [--width W] [--height H] [--two-columns] [--log LOG]\n");
         return 2;
     }
     const char* reason = nullptr;
