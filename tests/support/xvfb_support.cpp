@@ -61,7 +61,7 @@ ScreenArea skin_button(const char* skin, const char* name)
         return b;
     }
     for (const Item* item = doc->firstItem; item; item = item->next) {
-        if (item->kind != 2 || std::strcmp(item->text, "BUTTON") || attribute(item, "NAME") != name) continue;
+        if (item->kind != 2 || std::strcmp(item->text, "BUTTON") != 0 || attribute(item, "NAME") != name) continue;
         b.x = std::atoi(attribute(item, "X").c_str());
         b.y = std::atoi(attribute(item, "Y").c_str());
         if (Image* picture = load_image(attribute(item, "FILE").c_str())) {
