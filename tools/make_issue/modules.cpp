@@ -154,7 +154,8 @@ std::int8_t clip8(double v)
 }
 
 // A looped single-cycle tone built from harmonics (amplitude of harmonic k is amps[k-1]).
-Instrument tone(const std::string& name, const std::vector<double>& amps, double level, Envelope env, int fadeout)
+Instrument tone(const std::string& name, const std::vector<double>& amps, double level, const Envelope& env,
+                int fadeout)
 {
     Instrument in;
     in.name = name;
@@ -316,8 +317,8 @@ std::vector<Cell> pattern(const std::vector<Chord>& chords, const Style& style, 
     return p;
 }
 
-Song song(const std::string& name, int speed, int bpm, std::vector<Chord> chordsA, std::vector<Chord> chordsB,
-          Style melody, double brightness)
+Song song(const std::string& name, int speed, int bpm, const std::vector<Chord>& chordsA,
+          const std::vector<Chord>& chordsB, const Style& melody, double brightness)
 {
     Song s;
     s.name = name;
