@@ -74,13 +74,8 @@ protected:
     }
     void TearDown() override
     {
-        nav_reset();
-        view_module_reset();
-        transition_module_reset();
-        visited_reset();
+        reset_reading_state();
         disk_close();
-        layout_reset();
-        settings_reset();
     }
     // Opens the page as the only document, in two columns (format 1) or one.
     void show(const std::string& text, int format)

@@ -35,14 +35,10 @@ namespace {
 constexpr int kViewWidth = 200;
 constexpr int kViewHeight = 40;
 
-// 54 glyphs 9 wide, each followed by a blank column, 10 high: "a" advances 10.
+// The glyph strip of font_bmp(): "a" advances 10.
 ArchiveMember font_member()
 {
-    const int width = 540, height = 10;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = x % 10 == 9 ? 0 : 0xFFFFFF;
-    return ArchiveMember{"font1.bmp", bmp_encode(width, height, pixels.data())};
+    return member("font1.bmp", font_bmp());
 }
 
 // A page member; the parser drops a file's last byte, so a line feed is added.
@@ -107,14 +103,9 @@ protected:
     }
     void TearDown() override
     {
-        nav_reset();
-        view_module_reset();
-        transition_module_reset();
-        visited_reset();
+        reset_reading_state();
         disk_close();
         log_close();
-        layout_reset();
-        settings_reset();
         platform_set_external_open_hook(nullptr);
         platform_music_reset();
         Message m;

@@ -74,12 +74,7 @@ void run_session(const std::string& folder)
     x_call("xdotool mouseup 1");
     move_to(exit);
     x_call("xdotool click 1");
-    int status = wait_process(reader, 20);
-    if (status == -2) {
-        stop_process(reader, SIGTERM);
-        FAIL() << "the reader is still running after exit was pressed";
-    }
-    EXPECT_EQ(status, 1) << "reader status";
+    expect_reader_exits(reader, "exit was pressed");
 }
 
 }  // namespace

@@ -269,12 +269,7 @@ void run_session(const std::string& folder)
     }
 
     x_call("xdotool key q");
-    int status = wait_process(reader, 20);
-    if (status == -2) {
-        stop_process(reader, SIGTERM);
-        FAIL() << "the reader is still running after Q";
-    }
-    EXPECT_EQ(status, 1) << "reader status";
+    expect_reader_exits(reader, "Q");
 }
 
 }  // namespace

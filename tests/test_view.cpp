@@ -32,14 +32,9 @@ constexpr int kHalf = kVw / 2;
 constexpr std::uint32_t kSentinel = 0x123456;
 
 // 54 glyphs 9 wide, each followed by a blank column, 10 high: "a" inks 9 x 10 and advances 10.
-// Ink is any pixel but 0: the key colour, which is also the cleared screen.
 ArchiveMember font_member()
 {
-    const int width = 540, height = 10;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = x % 10 == 9 ? 0 : 0xFFFFFF;
-    return ArchiveMember{"font1.bmp", bmp_encode(width, height, pixels.data())};
+    return member("font1.bmp", font_bmp());
 }
 
 std::string lines(int n)
@@ -72,12 +67,8 @@ protected:
     }
     void TearDown() override
     {
-        nav_reset();
-        view_module_reset();
-        visited_reset();
+        reset_reading_state();
         disk_close();
-        layout_reset();
-        settings_reset();
     }
     // Opens the page text as the only document, in two columns (format 1) or one.
     NavEntry* show(const std::string& text, int format)

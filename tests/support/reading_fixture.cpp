@@ -13,13 +13,13 @@
 
 void reset_reading_state()
 {
-    settings_reset();
-    layout_reset();
-    visited_reset();
+    nav_reset();  // first: it frees the documents the stack still holds
     view_module_reset();
     transition_module_reset();
     focus_module_reset();
-    nav_reset();
+    visited_reset();
+    layout_reset();
+    settings_reset();
 }
 
 void set_up_viewport(Display* d, int x, int y, int width, int height)

@@ -1,6 +1,9 @@
 // xvfb_support.cpp -- helpers for the tests that run the built reader under Xvfb
 #include "xvfb_support.h"
 
+#include <gtest/gtest.h>
+#include <csignal>
+
 #include <time.h>
 #include <unistd.h>
 
@@ -162,4 +165,15 @@ int run_test_in_xvfb(const std::string& test, const std::string& folder, std::st
 const char* xvfb_session_folder()
 {
     return std::getenv("WIRLO_XVFB_SESSION");
+}
+
+void expect_reader_exits(ChildProcess& reader, const char* what)
+{
+    int status = wait_process(reader, 20);
+    if (status == -2) {
+        stop_process(reader, SIGTERM);
+        ADD_FAILURE() << "the reader is still running after " << what;
+        return;
+    }
+    EXPECT_EQ(status, 1) << "reader status after " << what;
 }

@@ -43,3 +43,6 @@ ScreenArea wait_for_reader_window(ChildProcess& reader, const std::string& png, 
 int run_test_in_xvfb(const std::string& test, const std::string& folder, std::string* output);
 // The folder of the session when this run is the one inside the X server, otherwise null.
 const char* xvfb_session_folder();
+// Waits up to 20 s for the reader to end by itself after `what` (a key or a button) and
+// expects the status of a normal run; a reader still running is stopped and fails the test.
+void expect_reader_exits(ChildProcess& reader, const char* what);
