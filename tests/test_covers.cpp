@@ -9,6 +9,7 @@
 
 #include "display/blit.h"
 #include "display/display.h"
+#include "display/pixels.h"
 #include "display_fixture.h"
 #include "effects/crossfade.h"
 #include "images/image.h"
@@ -464,7 +465,7 @@ TEST(Covers, PicturesConvertToTheScreensFormat)
         ASSERT_NE(picture, nullptr);
         picture->pixels[0] = 0x00FFFFFFu;
         picture->pixels[1] = 0x00FF0000u;
-        covers_to_screen_format(screen.display, picture);
+        image_to_screen_format(screen.display, picture);
         ASSERT_NE(picture->pixels, nullptr);
         if (bits == 32) {
             EXPECT_EQ(picture->pixels[1], 0x00FF0000u);
@@ -479,7 +480,7 @@ TEST(Covers, PicturesConvertToTheScreensFormat)
         }
         image_free(picture);
         Image none{640, 480, nullptr};
-        covers_to_screen_format(screen.display, &none);
+        image_to_screen_format(screen.display, &none);
         EXPECT_EQ(none.pixels, nullptr) << "a picture without pixels stays so";
     }
 }

@@ -10,6 +10,7 @@
 #include "base/document.h"
 #include "base/log.h"
 #include "display/display.h"
+#include "display/pixels.h"
 #include "documents/document_load.h"
 #include "documents/export.h"
 #include "documents/layout.h"
@@ -259,8 +260,8 @@ void load_covers_pictures()
     }
     // At 8 bits only the cover: the dissolve never reads the black backdrop it starts from, and
     // the focus plasma does not draw at that depth.
-    if (d->bitsPerPixel == 16 || d->bitsPerPixel == 8) covers_to_screen_format(d, covers.coverPicture);
-    if (d->bitsPerPixel == 16) covers_to_screen_format(d, covers.backdrop);
+    image_to_screen_format(d, covers.coverPicture);
+    if (d->bitsPerPixel == 16) image_to_screen_format(d, covers.backdrop);
     focus_set_page_background(covers.backdrop);
 }
 

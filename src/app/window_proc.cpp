@@ -125,18 +125,7 @@ void switch_columns()
         doc_prepare(doc);
         Settings& s = settings();
         s.format = s.format ? 0 : 1;
-        if (doc) {
-            int two = 0;
-            doc_reset_layout(doc);
-            if (s.format == 1 && doc_layout(doc, d->viewportWidth >> 1) == 1 && doc->stay != 1 &&
-                doc_paginate(doc) == 1) {
-                two = 1;
-            } else {
-                doc_reset_layout(doc);
-                doc_layout(doc, d->viewportWidth);
-            }
-            doc->twoColumns = entry->twoColumns = two;
-        }
+        if (doc) entry->twoColumns = doc_lay_out_columns(doc, d->viewportWidth, s.format == 1);
     }
     input.f1Armed = 0;
     view_select_first_link();

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/memory.h"
 #include "display/display.h"
+#include "images/image.h"
 
 namespace {
 
@@ -217,4 +218,18 @@ void set_surfaces_in_system_memory(int on)
 void pixels_reset()
 {
     module = PixelsModule{};
+}
+
+void image_to_screen_format(const Display* d, Image* picture)
+{
+    if (!d || !picture || !picture->pixels || picture->width <= 0 || picture->height <= 0) return;
+    if (d->bitsPerPixel != 16 && d->bitsPerPixel != 8) return;
+    const int count = picture->width * picture->height;
+    void* converted = nullptr;
+    if (d->bitsPerPixel == 8) converted = to_grey8(picture->pixels, count, 0);
+    else if (d->rgb555) converted = to_rgb555(picture->pixels, count, 0);
+    else converted = to_rgb565(picture->pixels, count, 0);
+    mem_free(picture->pixels);
+    // The buffer now holds screen pixels of the same count; the field keeps its 32-bit type.
+    picture->pixels = static_cast<std::uint32_t*>(converted);
 }

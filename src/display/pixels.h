@@ -5,6 +5,7 @@
 
 struct Display;
 struct DeviceSurface;
+struct Image;
 
 // Puts a 32-bit picture (consumed: freed before the return) into a surface of the screen's
 // depth, keyed or not. surface null: a new one; otherwise that one is restored and refilled.
@@ -21,6 +22,10 @@ void lift_black_pixels(std::uint32_t* pixels, int count);
 std::uint16_t* to_rgb565(const std::uint32_t* pixels, int count, int keyed);
 std::uint16_t* to_rgb555(const std::uint32_t* pixels, int count, int keyed);
 std::uint8_t* to_grey8(const std::uint32_t* pixels, int count, int keyed);
+// Converts picture's pixels to the screen's format in place: 5-6-5 (5-5-5 on such a screen) at
+// 16 bits, grey levels at 8, nothing at 32. A picture without pixels stays so; a conversion
+// without memory leaves it without pixels.
+void image_to_screen_format(const Display* d, Image* picture);
 // frames x width x rows pixels (mem_alloc): frame i blends first toward second by i x (255 /
 // frames) / 256 in each byte. Null when memory runs out or an argument is not positive.
 std::uint32_t* make_fade_ramp(const std::uint32_t* first, const std::uint32_t* second, int width, int rows, int frames);

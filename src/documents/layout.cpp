@@ -663,6 +663,20 @@ int doc_paginate(Document* doc)
     return 1;
 }
 
+int doc_lay_out_columns(Document* doc, int width, int tryTwoColumns)
+{
+    if (!doc) return 0;
+    doc_reset_layout(doc);
+    if (tryTwoColumns) {
+        // A pagination that fails leaves no columns to show: one column then, as after a failed layout.
+        if (doc_layout(doc, width >> 1) == 1 && doc->stay != 1 && doc_paginate(doc) == 1) return doc->twoColumns = 1;
+        doc_reset_layout(doc);
+    }
+    doc_layout(doc, width);
+    doc->twoColumns = 0;
+    return 0;
+}
+
 int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns)
 {
     if (!doc) return 0;
@@ -670,14 +684,7 @@ int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int try
     doc_prepare(doc);
     // A page that cannot go into columns is not laid out at half width at all: that attempt
     // would only leave its traces (dots measured for the half width) in the one-column page.
-    if (tryTwoColumns && doc->twoColumnsPossible == 1) {
-        doc_reset_layout(doc);
-        if (doc_layout(doc, width >> 1) == 1 && doc->stay != 1 && doc_paginate(doc) == 1) return doc->twoColumns = 1;
-    }
-    doc_reset_layout(doc);
-    doc_layout(doc, width);
-    doc->twoColumns = 0;
-    return 0;
+    return doc_lay_out_columns(doc, width, tryTwoColumns && doc->twoColumnsPossible == 1);
 }
 
 int doc_insert_filler(Document* doc, Item* after, char character, int count, Sprite* font, Sprite* visitedFont)

@@ -19,6 +19,10 @@ int doc_reset_layout(Document* doc);
 // twoColumns; 1 when cut, 0 when nothing was done (also when the columns would not fit their
 // table: then twoColumnsPossible is cleared and the Document stays in one column).
 int doc_paginate(Document* doc);
+// Lays a prepared Document out afresh: two columns at half of width when tryTwoColumns (laid
+// out, not a STAY page, and paginated), otherwise, or when that fails, one column of the full
+// width. Returns the resulting twoColumns, which it also records.
+int doc_lay_out_columns(Document* doc, int width, int tryTwoColumns);
 // The reader's sequence for a page: view, prepare, then the two-column attempt at half width
 // (when asked) with the fall-back to one full-width column. Returns the resulting twoColumns.
 int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns);

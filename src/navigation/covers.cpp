@@ -63,7 +63,7 @@ void load_skin_backdrop(Display* d)
 {
     Sprite* background = sprite_find(d, kBackgroundSprite);
     Image* picture = background && background->file ? load_image(background->file) : nullptr;
-    covers_to_screen_format(d, picture);
+    image_to_screen_format(d, picture);
     image_free(covers.backdrop);
     covers.backdrop = picture;
     focus_set_page_background(picture);
@@ -103,20 +103,6 @@ int covers_showing()
     return covers.coversRunning && settings().covers != 0;
 }
 
-void covers_to_screen_format(const Display* d, Image* picture)
-{
-    if (!d || !picture || !picture->pixels || picture->width <= 0 || picture->height <= 0) return;
-    if (d->bitsPerPixel != 16 && d->bitsPerPixel != 8) return;
-    const int count = picture->width * picture->height;
-    void* converted = nullptr;
-    if (d->bitsPerPixel == 8) converted = to_grey8(picture->pixels, count, 0);
-    else if (d->rgb555) converted = to_rgb555(picture->pixels, count, 0);
-    else converted = to_rgb565(picture->pixels, count, 0);
-    mem_free(picture->pixels);
-    // The buffer now holds screen pixels of the same count; the field keeps its 32-bit type.
-    picture->pixels = static_cast<std::uint32_t*>(converted);
-}
-
 void covers_frame()
 {
     Display* d = display_current();
@@ -142,7 +128,7 @@ int covers_start_closing()
     Display* d = display_current();
     if (!d || covers.coversRunning) return 0;
     Image* cover = load_jpeg(d->endCover);
-    covers_to_screen_format(d, cover);
+    image_to_screen_format(d, cover);
     image_free(covers.coverPicture);
     covers.coverPicture = cover;
     covers.coversRunning = 1;

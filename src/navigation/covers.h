@@ -20,7 +20,7 @@ struct CoversState {
     int coversProgress = 0;  // 0..256 while blending; counted on to 768 to hold a picture
     int coversDissolve = 0;  // 1 dissolve through the plasma map, 0 crossfade
     // The pictures, owned here from start-up to shutdown. coverPicture and backdrop hold screen
-    // pixels (see covers_to_screen_format); plasmaMap keeps its 32-bit pixels. Any may be null
+    // pixels (see image_to_screen_format); plasmaMap keeps its 32-bit pixels. Any may be null
     // or without pixels when its file is missing: the blend then draws nothing for it.
     Image* coverPicture = nullptr;  // the skin's start cover, then its end cover
     Image* backdrop = nullptr;      // black at first, the skin's background from the blend on
@@ -33,10 +33,6 @@ constexpr const char* kPlasmaMapName = "plazma.jpg";
 CoversState& covers_state();
 // 1 while the covers are shown instead of the pages: running, and the covers setting on.
 int covers_showing();
-// Converts picture's pixels to the screen's format in place: 5-6-5 (5-5-5 on such a screen) at
-// 16 bits, grey levels at 8, nothing at 32. A picture without pixels stays so; a conversion
-// without memory leaves it without pixels.
-void covers_to_screen_format(const Display* d, Image* picture);
 // One frame of the sequence into the back buffer; the quit message goes out when the closing
 // sequence has ended on black. Nothing without a Display.
 void covers_frame();

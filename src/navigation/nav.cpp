@@ -104,19 +104,6 @@ void take_position(const NavEntry& entry)
     view.currentColumn = entry.columnOffset - s * vw > 0 ? 2 * s + 1 : 2 * s;
 }
 
-// Two columns at half the viewport's width, or one column at its full width. 1 for two.
-int lay_out(Document* doc, int width, int tryTwoColumns)
-{
-    if (tryTwoColumns) {
-        // A pagination that fails leaves no columns to show: one column then, as after a failed layout.
-        if (doc_layout(doc, width >> 1) == 1 && doc->stay != 1 && doc_paginate(doc) == 1) return doc->twoColumns = 1;
-        doc_reset_layout(doc);
-    }
-    doc_layout(doc, width);
-    doc->twoColumns = 0;
-    return 0;
-}
-
 int open_document(const std::string& name, const char* anchor, int mode)
 {
     Display* d = display_current();
@@ -161,7 +148,7 @@ int open_document(const std::string& name, const char* anchor, int mode)
     doc_prepare(doc);
     int tryTwoColumns =
         (mode == 1 && doc->twoColumnsPossible == 1 && settings().format == 1) || (mode == 0 && entry.twoColumns == 1);
-    lay_out(doc, d->viewportWidth, tryTwoColumns);
+    doc_lay_out_columns(doc, d->viewportWidth, tryTwoColumns);
 
     entry.document = doc;
     if (mode == 1) {

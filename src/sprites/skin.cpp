@@ -6,7 +6,6 @@
 
 #include "base/document.h"
 #include "base/log.h"
-#include "base/memory.h"
 #include "base/text.h"
 #include "display/display.h"
 #include "display/pixels.h"
@@ -79,13 +78,7 @@ void load_link_background(Display* d, const char* file)
 {
     Image* picture = load_image(file);
     if (!picture) return;
-    if (d->bitsPerPixel == 16) {
-        int count = picture->width * picture->height;
-        std::uint16_t* converted =
-            d->rgb555 ? to_rgb555(picture->pixels, count, 0) : to_rgb565(picture->pixels, count, 0);
-        mem_free(picture->pixels);
-        picture->pixels = reinterpret_cast<std::uint32_t*>(converted);
-    }
+    if (d->bitsPerPixel == 16) image_to_screen_format(d, picture);
     image_free(d->linkBackground);
     d->linkBackground = picture;
 }
