@@ -1,6 +1,8 @@
 // pointer.cpp -- pointer-idle logic of the main loop
 #include "app/pointer.h"
 
+#include <climits>
+
 #include "platform/window.h"
 #include "settings/settings.h"
 
@@ -33,7 +35,9 @@ void pointer_idle_turn(int coversShowing)
         if (settings().cursor == 0) platform_set_cursor(1);
         pointer.pointerHidden = 0;
     }
-    pointer.idleCounter -= 10;
+    // Held at the bottom: a sleep setting near the smallest int (or a long-open dialog) must
+    // not wrap the count round to a large positive value.
+    pointer.idleCounter = pointer.idleCounter >= INT_MIN + 10 ? pointer.idleCounter - 10 : INT_MIN;
     if (pointer.idleCounter < 100 && !pointer.dialogOpen) {
         pointer.cursorFadeStep = -4;
         if (pointer.idleCounter != 0) {

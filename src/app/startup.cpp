@@ -9,6 +9,7 @@
 #include "app/window_proc.h"
 #include "base/document.h"
 #include "base/log.h"
+#include "base/stop_request.h"
 #include "display/display.h"
 #include "display/pixels.h"
 #include "documents/document_load.h"
@@ -64,13 +65,25 @@ int open_virtual_disk()
     return 0;
 }
 
-// Step 3: "-x" writes every article before anything else is shown.
+// Step 3: "-x" writes every article before anything else is shown. A stop request ends the
+// export between two articles, and then it is not done.
 void export_articles_if_asked()
 {
     if (!app.exportRequested) return;
     platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", MB_OK);
     export_all_articles();
-    platform_message_box("Done!", "Wirlo engine", MB_OK);
+    if (!stop_requested()) platform_message_box("Done!", "Wirlo engine", MB_OK);
+}
+
+// SIGTERM or SIGINT before the window exists: the step under way has finished; what is open
+// is closed in order and the log is written out whole.
+int leave_on_stop_request()
+{
+    log_write("[%s] stop requested before the window was created, leaving\n", log_time_stamp());
+    settings_close(settings_store());
+    disk_close();
+    log_close();
+    return 1;
 }
 
 // Step 5: the first run stores the defaults before the setup dialog reads them.
@@ -131,11 +144,17 @@ int create_display()
     return display != nullptr;
 }
 
-// Step 9: the skin the "panel" setting names.
+// Step 9: the skin the "panel" setting names. Another stored value (a hand-edited file) would
+// leave no skin and no viewport, and the page buffers could not be made: the first skin is
+// used, for this run only, and the log says so.
 void load_skin()
 {
-    if (settings().panel == 0) skin_load(display_current(), "panel.sdl");
-    else if (settings().panel == 1) skin_load(display_current(), "panel1.sdl");
+    int panel = settings().panel;
+    if (panel != 0 && panel != 1) {
+        log_write("[%s] panel setting %d is not 0 or 1, using 'panel.sdl'\n", log_time_stamp(), panel);
+        panel = 0;
+    }
+    skin_load(display_current(), panel == 0 ? "panel.sdl" : "panel1.sdl");
 }
 
 // Step 11: music needs the library the reader was made for and a device that opens; without
@@ -350,11 +369,23 @@ int reader_start(const char* commandTail, int* status)
     app.exportRequested = command_tail_is_export(commandTail);
 
     open_log();
+    if (stop_requested()) {
+        *status = leave_on_stop_request();
+        return 0;
+    }
     if (!open_virtual_disk()) return 0;
-    export_articles_if_asked();
+    if (!stop_requested()) export_articles_if_asked();
+    if (stop_requested()) {
+        *status = leave_on_stop_request();
+        return 0;
+    }
     view_reset_focus();
     open_settings();
     read_stored_settings();
+    if (stop_requested()) {
+        *status = leave_on_stop_request();
+        return 0;
+    }
     if (!create_window()) {
         disk_close();
         log_close();
@@ -385,6 +416,11 @@ int reader_start(const char* commandTail, int* status)
 int reader_turn()
 {
     if (app.quit) return 0;
+    // SIGTERM and SIGINT close the window like the window system's own close request.
+    if (stop_requested()) {
+        stop_request_clear();
+        platform_post_message(Message{WM_CLOSE, 0, 0});
+    }
     Message m;
     if (platform_peek_message(&m)) {
         if (m.message == WM_QUIT) app.quit = 1;

@@ -10,6 +10,7 @@
 
 #include "base/document.h"
 #include "base/memory.h"
+#include "base/stop_request.h"
 #include "markup/bml.h"
 #include "vdisk/disk.h"
 
@@ -279,7 +280,8 @@ int export_all_articles()
 {
     int written = 0;
     int count = disk_entry_count();
-    for (int i = 0; i < count; ++i) {
+    // A stop request (SIGTERM, SIGINT) ends the export between two articles.
+    for (int i = 0; i < count && !stop_requested(); ++i) {
         const char* name = disk_entry_name(i);
         if (!name || !std::strstr(name, ".bml")) continue;
         Document* doc = doc_create(name);

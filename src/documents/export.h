@@ -15,6 +15,6 @@ int export_file_name(const char* documentName, char* out, std::size_t size);
 // Reads the document named by doc->name again and writes it into "Articles" below the
 // current folder, which is current again afterwards on every path. 1 when the file was written.
 int export_article(const Document* doc);
-// Exports every archive entry whose name contains ".bml", in directory order. Returns how
-// many files were written.
+// Exports every archive entry whose name contains ".bml", in directory order, until a stop
+// request (stop_requested) comes between two articles. Returns how many files were written.
 int export_all_articles();

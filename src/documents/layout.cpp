@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "base/document.h"
 #include "base/memory.h"
@@ -23,6 +25,10 @@ constexpr const char* kDefaultFont = "font1.bmp";
 // The one state record of the layout: the font last selected, shared by prepare and layout.
 struct LayoutState {
     Sprite* currentFont = nullptr;
+    // The y of each anchor by name, for the anchor list named here: a page of many SECTIONs
+    // would otherwise search the whole list for every new one.
+    const Document* indexedAnchors = nullptr;
+    std::unordered_map<std::string, std::int32_t> anchorY;
 };
 
 LayoutState state;
@@ -37,6 +43,13 @@ std::int32_t add32(std::int32_t a, std::int64_t b)
 std::int32_t clamp32(std::int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
+}
+
+// Line edges and room come from page values (PAGE START/END, picture spacing) that may be
+// anything: differences are taken in 64 bits and saturate instead of overflowing.
+std::int32_t sub32(std::int64_t a, std::int64_t b)
+{
+    return clamp32(a - b);
 }
 
 bool is_tag(const Item* item, int tag)
@@ -187,7 +200,7 @@ void finish_line(Document* doc)
 {
     int count = doc->lineItemCount;
     if (count <= 0) return;
-    std::int32_t w = doc->lineRight - doc->lineLeft;
+    std::int32_t w = sub32(doc->lineRight, doc->lineLeft);
     doc->lineRemaining = w;
     std::int32_t h = 0;
     for (int i = 0; i < count; ++i)
@@ -204,7 +217,8 @@ void finish_line(Document* doc)
             first = w - measured;
         } else if (doc->align == kLineAlignCenter) {
             std::int64_t measured = 0;
-            for (int i = 0; i < count; ++i) measured += items[i]->width + extra(items[i], true, true);
+            for (int i = 0; i < count; ++i)
+                measured += static_cast<std::int64_t>(items[i]->width) + extra(items[i], true, true);
             // A cut word with its space is wider than its room: half the excess goes to each
             // side (an unsigned shift would throw the line some 2^31 pixels off the page).
             first = (w - measured) >> 1;
@@ -238,7 +252,7 @@ void finish_line(Document* doc)
                 at = offset;
                 bool tag = item->kind == kItemTag;
                 item->x = add32(doc->lineLeft, at + (tag ? item->spacing >> 1 : 0));
-                offset += item->width + extra(item, false, false);
+                offset += static_cast<std::int64_t>(item->width) + extra(item, false, false);
             }
             item->y = add32(doc->penY, static_cast<std::int64_t>(h) - item->height);
             if (!opener && item->inLink) {
@@ -262,8 +276,8 @@ void finish_line(Document* doc)
     if (doc->penY > doc->documentHeight && doc->regionStay == 0) doc->documentHeight = doc->penY;
     if (doc->floatEnd != -1 && doc->floatEnd < doc->penY) {
         doc->lineLeft = doc->regionLeft;
-        doc->lineRight = doc->regionRight - doc->imageSpacing;
-        doc->lineRemaining = doc->lineRight - doc->lineLeft;
+        doc->lineRight = sub32(doc->regionRight, doc->imageSpacing);
+        doc->lineRemaining = sub32(doc->lineRight, doc->lineLeft);
         doc->floatEnd = -1;
         if (doc->floatItem) {
             Item* f = doc->floatItem;
@@ -286,7 +300,7 @@ void append_to_line(Document* doc, Item* item, std::int32_t advance)
     // A full line table finishes the line early; the item opens the next one.
     if (doc->lineItemCount >= kDocLineItems) finish_line(doc);
     doc->lineItems[doc->lineItemCount++] = item;
-    doc->lineRemaining -= advance;
+    doc->lineRemaining = sub32(doc->lineRemaining, advance);
 }
 
 void place_item(Document* doc, Item* item)
@@ -296,10 +310,10 @@ void place_item(Document* doc, Item* item)
         item->stay = static_cast<std::uint8_t>(doc->regionStay);
         std::int32_t w = item->width;
         if (item->kind == kItemText) {
-            if (item->spaceAfter) w += space_advance(item);
+            if (item->spaceAfter) w = clamp32(static_cast<std::int64_t>(w) + space_advance(item));
             doc->lastText = item;
         } else {
-            w += item->spacing;
+            w = clamp32(static_cast<std::int64_t>(w) + item->spacing);
         }
         item->inLink = static_cast<std::uint8_t>(doc->openLink);
         item->linkTarget = doc->openLinkTarget;
@@ -307,28 +321,28 @@ void place_item(Document* doc, Item* item)
         item->imageLink = static_cast<std::uint8_t>(doc->linkHasImage);
         bool floating = item->kind == kItemTag && item->align != kItemAlignInline;
         if (floating) {
-            std::int32_t used = (doc->lineRight - doc->lineLeft) - doc->lineRemaining;
+            std::int32_t used = sub32(sub32(doc->lineRight, doc->lineLeft), doc->lineRemaining);
             std::int32_t half = item->spacing >> 1;
             if (item->align == kItemAlignLeft) {
                 if (item->picture && doc->penY != 0) {
-                    item->x = doc->lineLeft + half;
+                    item->x = add32(doc->lineLeft, half);
                     item->y = doc->penY;
                 }
-                doc->lineLeft = doc->regionLeft + w + half;
-                doc->lineRight = doc->regionRight - doc->imageSpacing;
+                doc->lineLeft = clamp32(static_cast<std::int64_t>(doc->regionLeft) + w + half);
+                doc->lineRight = sub32(doc->regionRight, doc->imageSpacing);
             } else {
-                doc->lineRight = doc->lineRight - w - half;
+                doc->lineRight = clamp32(static_cast<std::int64_t>(doc->lineRight) - w - half);
                 doc->lineLeft = doc->regionLeft;
                 if (item->picture && doc->penY != 0) {
-                    item->x = doc->lineRight + half;
+                    item->x = add32(doc->lineRight, half);
                     item->y = doc->penY;
                 }
             }
-            doc->lineRemaining = (doc->lineRight - doc->lineLeft) - used;
-            doc->floatEnd = doc->penY + item->height;
+            doc->lineRemaining = sub32(sub32(doc->lineRight, doc->lineLeft), used);
+            doc->floatEnd = add32(doc->penY, item->height);
             doc->floatItem = item;
         }
-        std::int32_t room = doc->lineRight - doc->lineLeft;
+        std::int32_t room = sub32(doc->lineRight, doc->lineLeft);
         if (static_cast<std::int64_t>(doc->lineRemaining) - w < 0) {
             if (w > room) {
                 // Wider than an empty line: cut to the line and put alone on it.
@@ -348,6 +362,17 @@ void place_item(Document* doc, Item* item)
     }
 }
 
+void index_anchors(const Document* doc);
+
+// The y of the first anchor of this name, or null.
+const std::int32_t* find_anchor(const Document* doc, const char* name)
+{
+    if (!doc->anchors) return nullptr;
+    index_anchors(doc);
+    auto found = state.anchorY.find(name);
+    return found == state.anchorY.end() ? nullptr : &found->second;
+}
+
 void open_page(Document* doc, Item* item, int width)
 {
     finish_line(doc);
@@ -361,11 +386,8 @@ void open_page(Document* doc, Item* item, int width)
             doc->regionRight = clamp32(static_cast<std::int64_t>(text_to_int(a->value)) * width / 100);
         } else if (named(a, "Y")) {
             if (a->value[0] == '#') {
-                for (Item* anchor = doc->anchors ? doc->anchors->firstItem : nullptr; anchor; anchor = anchor->next)
-                    if (anchor->text && !std::strcmp(anchor->text, a->value)) {
-                        y = anchor->anchorY;
-                        break;
-                    }
+                const std::int32_t* found = find_anchor(doc, a->value);
+                if (found) y = *found;
             } else {
                 y = text_to_int(a->value);
             }
@@ -382,7 +404,7 @@ void open_page(Document* doc, Item* item, int width)
     }
     doc->lineLeft = doc->regionLeft;
     doc->lineRight = doc->regionRight;
-    doc->lineRemaining = doc->regionRight - doc->regionLeft;
+    doc->lineRemaining = sub32(doc->regionRight, doc->regionLeft);
     doc->lineItemCount = 0;
     // 0, not -1: the first line below y 0 restores the edges, narrowing the right one.
     doc->floatEnd = 0;
@@ -415,16 +437,35 @@ int open_dots(Document* doc, Item* item)
     return 1;
 }
 
+// Makes the index describe doc's anchor list; rebuilt (first y of a name kept) when another
+// list was indexed last.
+void index_anchors(const Document* doc)
+{
+    if (state.indexedAnchors == doc->anchors) return;
+    state.anchorY.clear();
+    state.indexedAnchors = doc->anchors;
+    for (const Item* a = doc->anchors ? doc->anchors->firstItem : nullptr; a; a = a->next)
+        if (a->text) state.anchorY.emplace(a->text, a->anchorY);
+}
+
 void add_anchor(Document* doc, const char* name)
 {
-    if (!doc->anchors) doc->anchors = doc_create("dummy");
-    if (!doc->anchors || doc_has_item(doc->anchors, name)) return;
+    if (!doc->anchors) {
+        doc->anchors = doc_create("dummy");
+        // A new list may sit where a freed one was indexed.
+        state.indexedAnchors = nullptr;
+    }
+    if (!doc->anchors) return;
+    index_anchors(doc);
+    // The first y of a name wins.
+    if (state.anchorY.count(name)) return;
     Item* entry = doc_add_item(doc->anchors);
     if (!entry) return;
     std::size_t n = std::strlen(name);
     entry->text = static_cast<char*>(arena_alloc(doc->anchors->arena, n + 1));
     if (entry->text) std::memcpy(entry->text, name, n);
     entry->anchorY = doc->penY;
+    if (entry->text) state.anchorY.emplace(name, entry->anchorY);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // visited.cpp -- the VisitedList, loaded with the BML parser and saved at shutdown
 #include "documents/visited.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include "base/document.h"
 #include "base/memory.h"
 #include "markup/bml.h"
+#include "vdisk/disk.h"
 
 namespace {
 
@@ -29,6 +32,37 @@ int create_temporary(char* path, std::size_t size)
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// "history.log.<pid>.<n>.tmp": the pid when name is one of our temporary files, else -1.
+long temporary_owner(const char* name)
+{
+    std::size_t prefix = std::strlen(kHistoryName);
+    if (std::strncmp(name, kHistoryName, prefix) != 0 || name[prefix] != '.') return -1;
+    const char* p = name + prefix + 1;
+    long pid = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) pid = pid * 10 + (*p - '0');
+    if (!digits || *p++ != '.') return -1;
+    for (digits = 0; *p >= '0' && *p <= '9' && digits < 10; ++p) ++digits;
+    if (!digits || std::strcmp(p, ".tmp") != 0) return -1;
+    return pid;
+}
+
+// A save ended by a crash or kill -9 leaves its temporary file behind; the next save removes
+// it. A file of another running reader is its save in progress and stays.
+void remove_stale_temporaries()
+{
+    DIR* folder = opendir(".");
+    if (!folder) return;
+    const long self = static_cast<long>(getpid());
+    while (const dirent* entry = readdir(folder)) {
+        long owner = temporary_owner(entry->d_name);
+        if (owner < 0) continue;
+        if (owner != self && owner > 0 && (kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM)) continue;
+        unlink(entry->d_name);
+    }
+    closedir(folder);
 }
 
 int write_all(int fd, const char* data, std::size_t size)
@@ -52,7 +86,12 @@ int visited_load()
     visited_free();
     visited.list = doc_create(kHistoryName);
     if (!visited.list) return 0;
-    bml_parse(visited.list);
+    // The folder's file is the one saved at exit, so it holds what the user has read; an
+    // archive member of that name is only a starting list for a first run.
+    DiskStream* stream = ds_open_loose(kHistoryName);
+    if (!stream) stream = ds_open(kHistoryName, "rb");
+    if (stream) bml_parse_stream(visited.list, stream);
+    ds_close(stream);
     return 1;
 }
 
@@ -80,6 +119,7 @@ void visited_add(const char* name)
 int visited_save()
 {
     if (!visited.list) return 0;
+    remove_stale_temporaries();
     char temporary[64];
     int fd = create_temporary(temporary, sizeof temporary);
     if (fd < 0) return 0;

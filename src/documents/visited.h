@@ -5,8 +5,8 @@ struct Document;
 
 constexpr const char* kHistoryName = "history.log";
 
-// Creates the list and fills it from "history.log" (archive member first, then the loose
-// file); a missing file leaves it empty. An existing list is freed first. 1 when created.
+// Creates the list and fills it from "history.log": the folder's file when it is there, the
+// archive member only when it is not; a missing file leaves it empty. An existing list is freed first. 1 when created.
 int visited_load();
 // 1 when the list exists and some entry equals name exactly; 0 otherwise.
 int visited_contains(const char* name);

@@ -55,6 +55,13 @@ Image* decode_bmp(DiskStream* s)
     // Only the one layout the magazine uses: other depths also sit at offset 54 and would
     // be read as garbage.
     if (bitCount != 24 || compression != 0) return nullptr;
+    if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide) return nullptr;
+    // A file cut off within its last row keeps black there; one that does not even reach its
+    // last row declares rows it does not have (a 54-byte header would cost gigabytes).
+    ds_seek(s, 0, 2);
+    const long end = ds_tell(s);
+    const std::int64_t reach = kBmpDataOffset + (static_cast<std::int64_t>(height) - 1) * 3 * width + 1;
+    if (end < 0 || end < reach) return nullptr;
     Image* image = new_image(width, height);
     if (!image) return nullptr;
     ds_seek(s, kBmpDataOffset, 0);

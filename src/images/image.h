@@ -16,7 +16,9 @@ constexpr std::int32_t kImageMaxSide = 16384;
 
 // Logs "[time] loading bitmap 'name' " and decodes the file: names containing ".jpg" as JPEG,
 // every other as an uncompressed 24-bit BMP. Null when missing or not readable; the log line
-// is then left unterminated. A BMP whose pixel data ends early keeps zeros (black) there.
+// is then left unterminated. A BMP whose pixel data ends within its last row keeps zeros
+// (black) there; one whose data does not reach its last row is refused, as is a JPEG larger
+// than kImageMaxSide or than libjpeg's memory limit.
 Image* load_image(const char* name);
 // A black width x height picture; null when memory runs out or a side is not 1..kImageMaxSide.
 Image* make_empty_image(const char* name, int width, int height);

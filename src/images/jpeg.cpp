@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kSourceBufferSize = 4096;
+// libjpeg's own working memory: a progressive picture keeps all its coefficients, two bytes
+// per sample, so this still holds 8192 x 8192 at the usual 4:2:0 sampling.
+constexpr long kJpegMemoryLimit = 256L * 1024 * 1024;
 
 // libjpeg's source-manager fields first, so that the library's pointer is also ours.
 struct DiskStreamSource {
@@ -111,8 +114,14 @@ int decode(Decode* d)
 {
     if (setjmp(d->error.back)) return 0;
     jpeg_create_decompress(&d->cinfo);
+    d->cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
     attach_disk_stream(&d->cinfo, d->stream);
     jpeg_read_header(&d->cinfo, TRUE);
+    // The frame header alone can claim 65500 x 65500: refuse before libjpeg allocates for it.
+    if (d->cinfo.image_width == 0 || d->cinfo.image_height == 0 ||
+        d->cinfo.image_width > static_cast<JDIMENSION>(kImageMaxSide) ||
+        d->cinfo.image_height > static_cast<JDIMENSION>(kImageMaxSide))
+        return 0;
     // Four-component pictures have no RGB reading; grey ones are widened by libjpeg.
     if (d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK) return 0;
     if (d->cinfo.jpeg_color_space == JCS_GRAYSCALE) d->cinfo.out_color_space = JCS_RGB;

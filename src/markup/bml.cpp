@@ -213,16 +213,20 @@ int bml_parse(Document* doc)
     if (!doc) return 0;
     DiskStream* stream = ds_open(doc->name, "rb");
     if (!stream) return 0;
+    int parsed = bml_parse_stream(doc, stream);
+    ds_close(stream);
+    return parsed;
+}
+
+int bml_parse_stream(Document* doc, DiskStream* stream)
+{
+    if (!doc || !stream) return 0;
     auto* p = static_cast<BmlParser*>(mem_alloc(sizeof(BmlParser)));
-    if (!p) {
-        ds_close(stream);
-        return 0;
-    }
+    if (!p) return 0;
     p->stream = stream;
     p->doc = doc;
     p->nextMode = kModeText;
     while (next_token(*p)) make_item(*p);
     mem_free(p);
-    ds_close(stream);
     return 1;
 }

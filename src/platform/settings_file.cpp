@@ -1,9 +1,15 @@
 // settings_file.cpp -- the settings file under the user's config folder, through GLib's GKeyFile
 #include "platform/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,18 +36,73 @@ void take_path()
 
 enum LoadResult { kLoaded, kMissing, kDamaged, kUnusable };
 
-// Loads the file into keys. A path that is not a regular file is never touched.
+// Twelve short values fit many times over: a larger file is not one the reader wrote, and
+// parsing megabytes would hold up every start.
+constexpr std::size_t kSettingsFileLimit = 64 * 1024;
+
+// Reads at most kSettingsFileLimit + 1 bytes of the regular file at fd into text.
+bool read_limited(int fd, std::string& text)
+{
+    char buffer[8192];
+    while (text.size() <= kSettingsFileLimit) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Loads the file into keys. A path that is not a regular file is never touched; one larger
+// than kSettingsFileLimit counts as damaged.
 LoadResult load(GKeyFile* keys)
 {
     take_path();
     const char* path = settingsFile.path.c_str();
-    if (!g_file_test(path, G_FILE_TEST_EXISTS)) return kMissing;
-    if (!g_file_test(path, G_FILE_TEST_IS_REGULAR)) return kUnusable;
+    int fd = g_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) return errno == ENOENT ? kMissing : kUnusable;
+    struct stat st {};
+    std::string text;
+    LoadResult result = kUnusable;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > kSettingsFileLimit) result = kDamaged;
+        else if (read_limited(fd, text)) result = text.size() > kSettingsFileLimit ? kDamaged : kLoaded;
+    }
+    close(fd);
+    if (result != kLoaded) return result;
     GError* error = nullptr;
-    if (g_key_file_load_from_file(keys, path, G_KEY_FILE_KEEP_COMMENTS, &error)) return kLoaded;
-    LoadResult result = error && error->domain == G_KEY_FILE_ERROR ? kDamaged : kUnusable;
+    if (g_key_file_load_from_data(keys, text.data(), text.size(), G_KEY_FILE_KEEP_COMMENTS, &error)) return kLoaded;
+    result = error && error->domain == G_KEY_FILE_ERROR ? kDamaged : kUnusable;
     g_clear_error(&error);
     return result;
+}
+
+// "settings.ini.XXXXXX": the temporary name g_key_file_save_to_file gives its new file.
+bool is_save_temporary(const char* name)
+{
+    const char* base = std::strrchr(settingsFile.path.c_str(), '/');
+    base = base ? base + 1 : settingsFile.path.c_str();
+    std::size_t n = std::strlen(base);
+    if (std::strncmp(name, base, n) != 0 || name[n] != '.') return false;
+    const char* suffix = name + n + 1;
+    if (std::strlen(suffix) != 6) return false;
+    for (const char* p = suffix; *p; ++p)
+        if (!g_ascii_isalnum(*p)) return false;
+    return true;
+}
+
+// A save ended by a crash or kill -9 leaves its temporary file behind; the next save removes it.
+void remove_stale_temporaries()
+{
+    GDir* folder = g_dir_open(settingsFile.folder.c_str(), 0, nullptr);
+    if (!folder) return;
+    while (const gchar* name = g_dir_read_name(folder)) {
+        if (!is_save_temporary(name)) continue;
+        std::string path = settingsFile.folder + "/" + name;
+        g_unlink(path.c_str());
+    }
+    g_dir_close(folder);
 }
 
 // Loads the file for a change; a damaged one is moved aside to "settings.ini.bad" so that the
@@ -66,6 +127,7 @@ int group_name_allowed(const char* group)
 int save(GKeyFile* keys)
 {
     if (g_mkdir_with_parents(settingsFile.folder.c_str(), 0700) != 0) return 0;
+    remove_stale_temporaries();
     GError* error = nullptr;
     // g_key_file_save_to_file writes a temporary file and renames it over the old one.
     int ok = g_key_file_save_to_file(keys, settingsFile.path.c_str(), &error) ? 1 : 0;
@@ -112,23 +174,35 @@ int platform_settings_create_group(const char* group)
 
 int platform_settings_read(const char* group, const char* name, char* buffer, std::size_t size)
 {
-    if (!buffer || size == 0) return 0;
-    buffer[0] = 0;
-    if (!group || !name) return 0;
-    GKeyFile* keys = g_key_file_new();
     int found = 0;
-    if (load(keys) == kLoaded) {
-        gchar* value = g_key_file_get_string(keys, group, name, nullptr);
+    platform_settings_read_values(group, &name, &buffer, size, &found, 1);
+    return found;
+}
+
+int platform_settings_read_values(const char* group, const char* const* names, char* const* buffers,
+                                  std::size_t size, int* found, int count)
+{
+    if (!names || !buffers || !found || count < 0) return 0;
+    for (int i = 0; i < count; ++i) {
+        found[i] = 0;
+        if (buffers[i] && size) buffers[i][0] = 0;
+    }
+    if (!group || size == 0) return 0;
+    GKeyFile* keys = g_key_file_new();
+    int loaded = load(keys) == kLoaded ? 1 : 0;
+    for (int i = 0; loaded && i < count; ++i) {
+        if (!names[i] || !buffers[i]) continue;
+        gchar* value = g_key_file_get_string(keys, group, names[i], nullptr);
         // A value with a bad escape is still the user's text: take it raw.
-        if (!value) value = g_key_file_get_value(keys, group, name, nullptr);
+        if (!value) value = g_key_file_get_value(keys, group, names[i], nullptr);
         if (value) {
-            std::snprintf(buffer, size, "%s", value);
-            found = 1;
+            std::snprintf(buffers[i], size, "%s", value);
+            found[i] = 1;
             g_free(value);
         }
     }
     g_key_file_free(keys);
-    return found;
+    return loaded;
 }
 
 int platform_settings_write(const char* group, const char* const* names, const char* const* texts, int count)

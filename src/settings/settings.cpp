@@ -130,7 +130,21 @@ int settings_save()
 
 void settings_load(SettingsStore* store)
 {
-    for (const MainSetting& s : mainSettings) settings_read_int(store, s.name, &(state.values.*s.field));
+    const char* key = key_of(store);
+    if (!key) return;
+    // One reading of the file for all nine: reading it once per value costs nine parses.
+    constexpr int count = sizeof mainSettings / sizeof mainSettings[0];
+    char texts[count][100];
+    const char* names[count];
+    char* buffers[count];
+    int found[count];
+    for (int i = 0; i < count; ++i) {
+        names[i] = mainSettings[i].name;
+        buffers[i] = texts[i];
+    }
+    platform_settings_read_values(key, names, buffers, sizeof texts[0], found, count);
+    for (int i = 0; i < count; ++i)
+        if (found[i]) state.values.*mainSettings[i].field = text_to_int(texts[i]);
 }
 
 void settings_close(SettingsStore* store)

@@ -126,20 +126,39 @@ void apply(Display* d, const Item* item)
     }
 }
 
+// The part of a sprite's rectangle on the screen. The page buffers are made at the viewport's
+// size, so a skin asking for 16384 x 16384 (or a width that overflows x + width) would cost
+// gigabytes for pixels nobody sees.
+Rect on_screen(const Display* d, const Sprite* s)
+{
+    auto clip = [](std::int64_t v, std::int64_t low, std::int64_t high) {
+        return static_cast<std::int32_t>(v < low ? low : v > high ? high : v);
+    };
+    const std::int64_t w = d->width, h = d->height;
+    Rect r;
+    r.left = clip(s->x, 0, w);
+    r.top = clip(s->y, 0, h);
+    r.right = clip(static_cast<std::int64_t>(s->x) + s->width, r.left, w);
+    r.bottom = clip(static_cast<std::int64_t>(s->y) + s->height, r.top, h);
+    return r;
+}
+
 void take_viewport_and_title(Display* d)
 {
     if (Sprite* v = sprite_find(d, "viewport")) {
-        d->viewportX = v->x;
-        d->viewportY = v->y;
-        d->viewportWidth = v->width;
-        d->viewportHeight = v->height;
-        d->viewportRect = Rect{v->x, v->y, v->x + v->width, v->y + v->height};
+        Rect r = on_screen(d, v);
+        d->viewportX = r.left;
+        d->viewportY = r.top;
+        d->viewportWidth = r.right - r.left;
+        d->viewportHeight = r.bottom - r.top;
+        d->viewportRect = r;
     }
     if (Sprite* t = sprite_find(d, "title")) {
-        d->titleRect[0] = t->x;
-        d->titleRect[1] = t->y;
-        d->titleRect[2] = t->x + t->width;
-        d->titleRect[3] = t->y + t->height;
+        Rect r = on_screen(d, t);
+        d->titleRect[0] = r.left;
+        d->titleRect[1] = r.top;
+        d->titleRect[2] = r.right;
+        d->titleRect[3] = r.bottom;
     }
 }
 

@@ -3,6 +3,9 @@
 
 #include "base/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -45,6 +48,25 @@ bool name_begins_with(const char* entry, const char* request)
         if (ascii_upper(*entry) != ascii_upper(*request)) return false;
     }
     return true;
+}
+
+// Only a regular file can be a loose file: a folder reads as an error forever, a device
+// (a link to /dev/zero) never ends and a FIFO blocks until a writer comes. Opened without
+// blocking so that a FIFO is refused instead of waited for.
+FILE* open_regular_file(const char* name)
+{
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
 }
 
 void forget_archive()
@@ -131,8 +153,11 @@ int disk_open_checked(const char* path, const char** reason)
 {
     forget_archive();
     const char* why = nullptr;
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
+    FILE* f = path ? open_regular_file(path) : nullptr;
+    struct stat st {};
+    if (!f && path && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else if (!f) {
         why = "cannot open the file";
     } else {
         long fileSize = -1;
@@ -211,31 +236,32 @@ int disk_loose_name_allowed(const char* name)
 DiskStream* ds_open(const char* name, const char* /*mode*/)
 {
     if (!name) return nullptr;
+    int i = disk_find(name);
+    if (i < 0 || !disk.file) return ds_open_loose(name);
+
     auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
     if (!s) return nullptr;
-
-    int i = disk_find(name);
-    if (i >= 0 && disk.file) {
-        const Entry& e = disk.entries[i];
-        s->index = i;
-        s->size = e.size;
-        s->offset = e.offset;
-        s->data = static_cast<std::uint8_t*>(std::malloc(e.size ? e.size : 1));
-        if (!s->data || !disk_read_entry(i, s->data)) {
-            std::free(s->data);
-            std::free(s);
-            return nullptr;
-        }
-        return s;
-    }
-
-    // Names come from magazine pages: never leave the current folder.
-    if (!disk_loose_name_allowed(name)) {
+    const Entry& e = disk.entries[i];
+    s->index = i;
+    s->size = e.size;
+    s->offset = e.offset;
+    s->data = static_cast<std::uint8_t*>(std::malloc(e.size ? e.size : 1));
+    if (!s->data || !disk_read_entry(i, s->data)) {
+        std::free(s->data);
         std::free(s);
         return nullptr;
     }
+    return s;
+}
+
+DiskStream* ds_open_loose(const char* name)
+{
+    // Names come from magazine pages: never leave the current folder.
+    if (!name || !disk_loose_name_allowed(name)) return nullptr;
+    auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
+    if (!s) return nullptr;
     s->loose = 1;
-    s->file = std::fopen(name, "rb");
+    s->file = open_regular_file(name);
     if (!s->file) {
         std::free(s);
         return nullptr;
@@ -299,6 +325,7 @@ int ds_getc(DiskStream* s)
 int ds_eof(DiskStream* s)
 {
     if (!s) return 0;
-    if (s->loose) return std::feof(s->file) ? 1 : 0;
+    // A read error ends the data too: callers read until the end and would never get there.
+    if (s->loose) return std::feof(s->file) || std::ferror(s->file) ? 1 : 0;
     return s->pos >= s->size ? 1 : 0;
 }

@@ -48,9 +48,13 @@ std::uint32_t disk_crc32(const void* data, std::size_t size);
 constexpr std::uint32_t kDiskCrcStart = 0xFFFFFFFFu;
 std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size_t size);
 
-// Opens name: the archive member the lookup finds, else the loose file; null when neither.
+// Opens name: the archive member the lookup finds, else the loose file (regular files only);
+// null when neither.
 // The mode is not examined: streams always read binary.
 DiskStream* ds_open(const char* name, const char* mode);
+// Opens only the loose file of this name, whatever the archive holds; null when it is not a
+// regular file in (or below) the current folder.
+DiskStream* ds_open_loose(const char* name);
 // Closes a loose file and frees the member data and the record; null is accepted. Always 1.
 int ds_close(DiskStream* s);
 // Loose file: items read (fread). Member: BYTES copied. -1 for a null stream or buffer.
@@ -62,5 +66,5 @@ long ds_seek(DiskStream* s, long offset, int whence);
 long ds_tell(DiskStream* s);
 // Next byte as a signed char (0xFF and the end both read -1; test ds_eof); 0 for null.
 int ds_getc(DiskStream* s);
-// Loose file: feof; member: 1 when pos >= size; 0 for null.
+// Loose file: feof, or a read error; member: 1 when pos >= size; 0 for null.
 int ds_eof(DiskStream* s);
