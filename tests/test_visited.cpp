@@ -80,14 +80,44 @@ TEST_F(VisitedTest, FileIsReadLikeAnyBmlText)
     EXPECT_EQ(visited_contains("fish&chips.bml"), 1);
 }
 
-TEST_F(VisitedTest, ArchiveMemberIsPreferredToTheLooseFile)
+// The folder's file is the one written at exit: an archive member of that name must not
+// replace what the user has read. The member is read only when the folder has no file.
+TEST_F(VisitedTest, FolderFileIsPreferredToAnArchiveMember)
 {
     write_archive(dir.file("wirlo.res"), {member("history.log", "from.bml\r\n\n")});
-    write_text_file(dir.file("history.log"), "loose.bml\r\n");
     ASSERT_EQ(disk_open("wirlo.res"), 1);
     ASSERT_EQ(visited_load(), 1);
     EXPECT_EQ(visited_contains("from.bml"), 1);
-    EXPECT_EQ(visited_contains("loose.bml"), 0);
+    visited_add("read.bml");
+    ASSERT_EQ(visited_save(), 1);
+
+    ASSERT_EQ(visited_load(), 1);
+    EXPECT_EQ(visited_contains("from.bml"), 1);
+    EXPECT_EQ(visited_contains("read.bml"), 1) << "the next run remembers what was read";
+
+    write_text_file(dir.file("history.log"), "loose.bml\r\n");
+    ASSERT_EQ(visited_load(), 1);
+    EXPECT_EQ(visited_contains("loose.bml"), 1);
+    EXPECT_EQ(visited_contains("from.bml"), 0);
+}
+
+// A save ended by kill -9 leaves its temporary file; the next save removes it, and only files
+// of our own pattern whose process is gone.
+TEST_F(VisitedTest, NextSaveRemovesStaleTemporaries)
+{
+    const std::string live = "history.log." + std::to_string(getppid()) + ".0.tmp";
+    const char* stale[] = {"history.log.999999999.0.tmp", "history.log.2147483646.17.tmp"};
+    const char* kept[] = {"history.log.bak", "history.log.12.tmp", "history.log.x.0.tmp", "notes.txt"};
+    for (const char* name : stale) write_text_file(dir.file(name), "partial");
+    for (const char* name : kept) write_text_file(dir.file(name), "other");
+    write_text_file(dir.file(live), "a save under way");
+    ASSERT_EQ(visited_load(), 1);
+    visited_add("a.bml");
+    ASSERT_EQ(visited_save(), 1);
+    for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir.file(live))) << "another running reader's save stays";
+    EXPECT_EQ(read_text_file(dir.file("history.log")), "a.bml\r\n");
 }
 
 TEST_F(VisitedTest, FailedSaveLeavesTheOldHistoryWhole)
