@@ -98,6 +98,10 @@ int platform_search_dialog_selected(PlatformDialog* dialog);
 // Raises the dialog and gives it the keyboard focus.
 void platform_dialog_present(PlatformDialog* dialog);
 
+// A blocking message box with an OK button and no owner, shown by GTK when it already runs
+// (the setup dialog's); 0, showing nothing, when it does not.
+int platform_dialog_message_box(const char* text, const char* caption, int error);
+
 // Destroys a dialog and drains GTK's pending events so that it leaves the screen; null is accepted.
 void platform_dialog_destroy(PlatformDialog* dialog);
 

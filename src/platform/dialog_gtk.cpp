@@ -477,6 +477,19 @@ void platform_dialog_destroy(PlatformDialog* dialog)
     drain();
 }
 
+int platform_dialog_message_box(const char* text, const char* caption, int error)
+{
+    if (gtkState != GtkState::Running) return 0;
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO,
+                                            GTK_BUTTONS_OK, "%s", text);
+    gtk_window_set_title(GTK_WINDOW(box), caption);
+    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    drain();
+    return 1;
+}
+
 void platform_dialog_set_shown_hook(DialogShownHook hook)
 {
     shownHook = hook;
