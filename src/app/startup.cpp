@@ -26,6 +26,8 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "settings/settings.h"
+#include "setup/search_dialog.h"
+#include "setup/setup_dialog.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
 #include "vdisk/disk.h"
@@ -92,11 +94,19 @@ void open_settings()
     settings_start();
 }
 
-// Step 6: the stored settings come into memory, as the setup dialog reads them when it opens;
-// the run goes on as after "Run".
-void read_stored_settings()
+// Step 6: the setup dialog, modal, before the window exists. "Exit" (or closing it) ends the
+// run with nothing more created; the log and the archive are closed as they stand.
+int show_setup_dialog()
 {
-    settings_load(settings_store());
+    if (setup_dialog_show() == kSetupGoesOn) return 1;
+    if (stop_requested()) {
+        leave_on_stop_request();
+        return 0;
+    }
+    disk_close();
+    settings_close(settings_store());
+    log_close();
+    return 0;
 }
 
 // Step 12: the names opened in earlier runs colour visited links.
@@ -298,6 +308,7 @@ void free_documents()
 
 int shut_down()
 {
+    search_dialog_destroy();
     free_documents();
     save_visited_list();
     stop_music();
@@ -381,7 +392,10 @@ int reader_start(const char* commandTail, int* status)
     }
     view_reset_focus();
     open_settings();
-    read_stored_settings();
+    if (!show_setup_dialog()) {
+        if (stop_requested()) *status = 1;
+        return 0;
+    }
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;
@@ -427,6 +441,9 @@ int reader_turn()
         if (!platform_get_message(&m)) app.quit = 1;
         window_proc(m.message, m.wParam, m.lParam);
     } else {
+        // The search dialog's events, never waiting for them: the magazine keeps running.
+        search_dialog_turn();
+        pointer_state().dialogOpen = search_dialog_open();
         draw_frame();
         pointer_idle_turn(covers_showing());
         if (view_page_view().mouseMode) view_select_hovered(view_page_view().hoveredLink);

@@ -198,7 +198,7 @@ std::int64_t key_down(std::uint64_t key)
     case VK_F7: {
         if (covers_showing()) break;
         Display* d = display_current();
-        search_dialog_show(d ? d->window : nullptr);
+        if (search_dialog_show(d ? d->window : nullptr)) pointer_state().dialogOpen = 1;
         break;
     }
     default:

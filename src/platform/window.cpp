@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/dialog.h"
 #include "platform/window_internal.h"
 
 struct PlatformWindow {
@@ -373,6 +374,8 @@ void platform_message_box(const char* text, const char* caption, int flags)
         std::fprintf(stderr, "%s: %s\n", caption, text);
         return;
     }
+    // Before the window exists the setup dialog's GTK shows the box: SDL's own box needs its video.
+    if (!state.window && platform_dialog_message_box(text, caption, flags & MB_ICONERROR)) return;
     Uint32 kind = (flags & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* owner = state.window ? state.window->sdl : nullptr;
     if (SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);

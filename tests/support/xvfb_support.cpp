@@ -129,8 +129,27 @@ bool panel_drawn(const std::vector<std::uint8_t>& rgb)
     return !rgb.empty() && differing_pixels(rgb, std::vector<std::uint8_t>(rgb.size(), 0), kBackground) > 6000;
 }
 
+std::string visible_window(const char* name)
+{
+    std::string found, window;
+    x_call(std::string("xdotool search --onlyvisible --name '") + name + "' 2>/dev/null", &found);
+    std::istringstream lines(found);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) window = line;
+    return window;
+}
+
+bool answer_setup_dialog()
+{
+    std::string dialog = visible_window(kSetupDialogCaption);
+    if (dialog.empty()) return false;
+    // Without a window manager nobody gives the dialog the focus; Return presses its default
+    // button, "Save and Run", which stores the settings it read.
+    return x_call("xdotool windowfocus --sync " + dialog + " key Return") == 0;
+}
+
 // SDL may make the window anew when it sets up its renderer, so the reader's window is the
-// visible one whose picture shows the panel.
+// visible one whose picture shows the panel. The setup dialog comes first and is answered.
 ScreenArea wait_for_reader_window(ChildProcess& reader, const std::string& png, double seconds, int* ended)
 {
     ScreenArea frame;
@@ -138,6 +157,7 @@ ScreenArea wait_for_reader_window(ChildProcess& reader, const std::string& png, 
     bool shown = poll(seconds, [&] {
         *ended = wait_process(reader, 0);
         if (*ended != -2) return true;
+        if (answer_setup_dialog()) return false;
         std::string found, window;
         x_call("xdotool search --onlyvisible --name DWirlo 2>/dev/null", &found);
         std::istringstream lines(found);

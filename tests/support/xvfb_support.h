@@ -35,8 +35,14 @@ int x_call(const std::string& command, std::string* output = nullptr);
 std::vector<std::uint8_t> screenshot(const ScreenArea& frame, const std::string& png);
 // True when the panel and viewport background is drawn (a band across them is not black).
 bool panel_drawn(const std::vector<std::uint8_t>& rgb);
-// Waits up to seconds for the reader's window to show its panel; where the window lies, or
-// width 0 when the reader ended first (*ended then holds its status) or nothing showed.
+// The setup dialog's caption, by which tests find its window.
+constexpr const char* kSetupDialogCaption = "Wirlo #5 - Setup";
+// A visible window whose name holds name, or "" (the last one xdotool lists).
+std::string visible_window(const char* name);
+// Presses the setup dialog's default button when its window shows; whether it showed.
+bool answer_setup_dialog();
+// Waits up to seconds for the reader's window to show its panel, answering the setup dialog;
+// where the window lies, or width 0 when the reader ended first (*ended then holds its status) or nothing showed.
 ScreenArea wait_for_reader_window(ChildProcess& reader, const std::string& png, double seconds, int* ended);
 // Runs test `test` of this same test program again inside a fresh X server, with
 // WIRLO_XVFB_SESSION=folder in its environment; its exit status, its output into *output.

@@ -1,0 +1,102 @@
+// cp1250.cpp -- Windows-1250 <-> UTF-8 through one table of the upper half
+#include "base/cp1250.h"
+
+#include <cstdint>
+
+namespace {
+
+// Unicode of the bytes 0x80..0xFF; 0 where Windows-1250 has no character.
+const std::uint16_t kUpperHalf[128] = {
+    0x20AC, 0x0000, 0x201A, 0x0000, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x0000, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0000, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+void put_utf8(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The next code point of s, advancing it; 0xFFFFFFFF for a broken sequence (one byte skipped).
+std::uint32_t next_code_point(const unsigned char*& s)
+{
+    unsigned char lead = *s++;
+    if (lead < 0x80) return lead;
+    int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    if (extra < 0 || lead >= 0xF5) return 0xFFFFFFFFu;
+    std::uint32_t c = lead & (0x3F >> extra);
+    const unsigned char* p = s;
+    for (int i = 0; i < extra; ++i, ++p) {
+        if ((*p & 0xC0) != 0x80) return 0xFFFFFFFFu;
+        c = (c << 6) | (*p & 0x3F);
+    }
+    // Overlong forms and surrogates are broken too.
+    static const std::uint32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0xFFFFFFFFu;
+    s = p;
+    return c;
+}
+
+int to_cp1250(std::uint32_t c)
+{
+    if (c < 0x80) return static_cast<int>(c);
+    for (int i = 0; i < 128; ++i)
+        if (kUpperHalf[i] == c) return 0x80 + i;
+    return -1;
+}
+
+}  // namespace
+
+std::string cp1250_to_utf8(const char* text)
+{
+    std::string out;
+    if (!text) return out;
+    for (const unsigned char* s = reinterpret_cast<const unsigned char*>(text); *s; ++s) {
+        if (*s < 0x80) {
+            out += static_cast<char>(*s);
+            continue;
+        }
+        std::uint16_t c = kUpperHalf[*s - 0x80];
+        put_utf8(out, c ? c : 0xFFFD);
+    }
+    return out;
+}
+
+int utf8_to_cp1250(const char* text, std::string* out)
+{
+    out->clear();
+    if (!text) return 1;
+    int whole = 1;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        int b = to_cp1250(next_code_point(s));
+        if (b < 0) {
+            whole = 0;
+            b = '?';
+        }
+        *out += static_cast<char>(b);
+    }
+    return whole;
+}

@@ -1,0 +1,205 @@
+// test_search.cpp -- the article search without GTK: matching rules, results, coupling, text forms
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/cp1250.h"
+#include "base/log.h"
+#include "setup/search.h"
+#include "setup/search_dialog.h"
+#include "test_support.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr SearchOptions kAuthor{1, 0, 2};
+constexpr SearchOptions kContent{0, 1, 0};
+constexpr SearchOptions kWholeWords{0, 1, 1};
+constexpr SearchOptions kContentGreyed{0, 1, 2};
+
+// Four pages and a text file: the rules each page shows are in its comment. A tag ends each
+// page, as in the magazine: the parser keeps no run that the file's end cuts off.
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        search_reset();
+        const std::string longTitle(200, 'x');
+        write_archive(
+            "wirlo.res",
+            {
+                // Author by first name; a word with a comma after it.
+                member("a_editor.bml", "<TITLE NAME=\"From the editors\">\n<AUTHOR NAME=\"Ola Kwiatkowska\">\n"
+                                       "The night, the city and a lantern.\n<LINE>\n"),
+                // An author written in quotes; the word twice in one page.
+                member("b_walk.bml", "<TITLE NAME=\"Night walk\">\n<AUTHOR NAME=\"&quot;Zefir&quot; Nowicki\">\n"
+                                     "A lantern and another lantern by the Rynek.\n"),
+                // The match comes before the TITLE; the title changes twice later.
+                member("c_late.bml", "lantern lantern\n<TITLE NAME=\"Late\">\n<TITLE NAME=\"Later\">\nlantern\n"),
+                // Not a page: never searched.
+                member("notes.txt", "lantern\n"),
+                // A Windows-1250 word; a title too long for the list.
+                member("d_city.bml", "<TITLE NAME=\"" + longTitle + "\">\nKrak\xf3w by night\n<LINE>\n"),
+            });
+        ASSERT_EQ(disk_open("wirlo.res"), 1);
+    }
+    void TearDown() override
+    {
+        disk_close();
+        search_reset();
+    }
+    Lines names()
+    {
+        Lines out;
+        for (int i = 0; i < search_results().resultCount; ++i) out.emplace_back(search_results().resultNames[i]);
+        return out;
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(SearchTest, MatchesByAuthorAndByContentAsTheOptionsSay)
+{
+    const std::string longTitle(127, 'x');
+    struct Case {
+        const char* text;
+        SearchOptions options;
+        Lines lines;
+        Lines names;
+    };
+    const Case cases[] = {
+        // The author's name begins with the text; a later part of it is not found.
+        {"Ola", kAuthor, {"From the editors"}, {"a_editor.bml"}},
+        {"Kwiat", kAuthor, {"'Kwiat' not found :("}, {}},
+        // The leading quote is dropped before comparing, so the quote itself no longer matches.
+        {"Zefir", kAuthor, {"Night walk"}, {"b_walk.bml"}},
+        {"\"Zefir", kAuthor, {"'\"Zefir' not found :(" }, {}},
+        // Case matters.
+        {"ola", kAuthor, {"'ola' not found :("}, {}},
+        // Whole words: a run must equal the text, so "night," is not "night" (only the last page's is).
+        {"night", kWholeWords, {longTitle}, {"d_city.bml"}},
+        {"night,", kWholeWords, {"From the editors"}, {"a_editor.bml"}},
+        {"night", kContent, {"From the editors", longTitle}, {"a_editor.bml", "d_city.bml"}},
+        // One result per page; the entry name when the match precedes the TITLE.
+        {"lantern", kContent, {"From the editors", "Night walk", "c_late.bml"}, {"a_editor.bml", "b_walk.bml", "c_late.bml"}},
+        {"antern", kWholeWords, {"'antern' not found :("}, {}},
+        // Indeterminate "Whole Words" finds nothing by content; an author search ignores text runs.
+        {"lantern", kContentGreyed, {"'lantern' not found :("}, {}},
+        {"lantern", kAuthor, {"'lantern' not found :("}, {}},
+        {"Krak\xf3w", kWholeWords, {longTitle}, {"d_city.bml"}},
+    };
+    for (const Case& c : cases) {
+        Lines lines = search_run(c.text, 1, c.options);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        EXPECT_EQ(names(), c.names) << c.text;
+    }
+}
+
+TEST_F(SearchTest, NotFoundEmptyAndUnmatchableTextsLeaveNoResults)
+{
+    Lines lines = search_run("zzz", 1, kContent);
+    EXPECT_EQ(lines, Lines{"'zzz' not found :("});
+    EXPECT_EQ(search_results().resultCount, 0);
+    EXPECT_EQ(search_result_name(0), nullptr) << "choosing the not-found line opens nothing";
+
+    search_run("lantern", 1, kContent);
+    ASSERT_EQ(search_results().resultCount, 3);
+    EXPECT_TRUE(search_run("", 1, kContent).empty()) << "an empty text empties the list";
+    EXPECT_EQ(search_results().resultCount, 0);
+    EXPECT_TRUE(search_result_lines().empty());
+
+    // A typed character without a Windows-1250 form: the text matches nothing.
+    EXPECT_EQ(search_run("lantern", 0, kContent), Lines{"'lantern' not found :("});
+    EXPECT_EQ(search_results().resultCount, 0);
+}
+
+TEST_F(SearchTest, TheHiddenPhraseListsTheHiddenDocumentAndItsReopenedLine)
+{
+    EXPECT_EQ(search_run("plum orbit", 1, kAuthor), Lines{"hidden part =)"});
+    EXPECT_EQ(search_results().resultCount, 1);
+    EXPECT_STREQ(search_result_name(0), "index.hdp");
+    EXPECT_EQ(search_result_lines(), Lines{"index.hdp"}) << "the reopened dialog shows the stored text";
+    EXPECT_EQ(search_run("Plum orbit", 1, kAuthor), Lines{"'Plum orbit' not found :("}) << "case-sensitive";
+    EXPECT_EQ(search_run("plum orbit ", 1, kAuthor), Lines{"'plum orbit ' not found :("}) << "the whole text";
+}
+
+TEST_F(SearchTest, ResultsStopAt256)
+{
+    std::vector<ArchiveMember> pages;
+    for (int i = 0; i < 300; ++i) pages.push_back(member("p" + std::to_string(i) + ".bml", "word\n<LINE>\n"));
+    disk_close();
+    write_archive("many.res", pages);
+    ASSERT_EQ(disk_open("many.res"), 1);
+    Lines lines = search_run("word", 1, kContent);
+    EXPECT_EQ(search_results().resultCount, kSearchMaxResults);
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(kSearchMaxResults));
+    EXPECT_STREQ(search_result_name(255), "p255.bml");
+    EXPECT_EQ(search_result_name(256), nullptr);
+}
+
+TEST(SearchOptionsCoupling, WholeWordsFollowsTheOtherTwoInBothDirections)
+{
+    struct Case {
+        SearchOptions in;
+        int wholeWords;
+        int changed;
+    };
+    const Case cases[] = {
+        // "by Author" alone greys "Whole Words".
+        {{1, 0, 0}, 2, 1}, {{1, 0, 1}, 2, 1}, {{1, 0, 2}, 2, 0},
+        // "by Content" alone makes it a plain box again, unchecked.
+        {{0, 1, 2}, 0, 1}, {{0, 1, 1}, 1, 0}, {{0, 1, 0}, 0, 0},
+        // Neither or both: left alone.
+        {{0, 0, 2}, 2, 0}, {{1, 1, 0}, 0, 0}, {{0, 0, 1}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SearchOptions o = c.in;
+        EXPECT_EQ(search_couple_options(&o), c.changed) << c.in.bta << c.in.btb << c.in.btc;
+        EXPECT_EQ(o.btc, c.wholeWords) << c.in.bta << c.in.btb << c.in.btc;
+        EXPECT_EQ(o.bta, c.in.bta);
+        EXPECT_EQ(o.btb, c.in.btb);
+    }
+}
+
+TEST(Cp1250, ConvertsBothWaysAndMarksWhatHasNoForm)
+{
+    struct Case {
+        const char* cp1250;
+        const char* utf8;
+    };
+    const Case both[] = {
+        {"Krak\xf3w", "Krak\xc3\xb3w"},       {"\xa3\xf3\x64\x9f", "\xc5\x81\xc3\xb3" "d\xc5\xba"},
+        {"\x80", "\xe2\x82\xac"},             {"\x8a\x9a", "\xc5\xa0\xc5\xa1"},
+        {"\xff", "\xcb\x99"},                 {"plain", "plain"},
+    };
+    for (const Case& c : both) {
+        EXPECT_EQ(cp1250_to_utf8(c.cp1250), c.utf8);
+        std::string back;
+        EXPECT_EQ(utf8_to_cp1250(c.utf8, &back), 1) << c.utf8;
+        EXPECT_EQ(back, c.cp1250);
+    }
+    // The five bytes without a character show as U+FFFD.
+    EXPECT_EQ(cp1250_to_utf8("a\x81z"), "a\xef\xbf\xbdz");
+    const char* noForm[] = {"\xe6\x97\xa5", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf0\x9f\x98\x80", "\xc3\xa5"};
+    for (const char* text : noForm) {
+        std::string out;
+        EXPECT_EQ(utf8_to_cp1250(text, &out), 0) << text;
+        EXPECT_NE(out.find('?'), std::string::npos) << text;
+    }
+}
+
+TEST(SearchDialogHeadless, DoesNotOpenAndSaysSoOnce)
+{
+    TempDir dir;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    log_open(dir.file("wirlo.log").c_str());
+    EXPECT_EQ(search_dialog_show(nullptr), 0);
+    EXPECT_EQ(search_dialog_open(), 0);
+    search_dialog_turn();
+    log_close();
+    EXPECT_EQ(read_text_file(dir.file("wirlo.log")).find("] no display for the search dialog\n") != std::string::npos, true);
+}
