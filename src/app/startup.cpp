@@ -44,11 +44,18 @@ constexpr std::int32_t kPageTurnVideoMemory = 0x400000;
 App app;
 // The idle turn's sleep; kept apart from App because start-up resets App.
 unsigned idleSleepMs = 5;
+// Set by the process entry before start-up; start-up resets App but not these.
+StartupOptions options;
+
+std::string log_path()
+{
+    return options.stateFolder.empty() ? std::string(kLogName) : options.stateFolder + "/" + kLogName;
+}
 
 // Step 1: the log first, so that everything after it can be traced.
 void open_log()
 {
-    log_open(kLogName);
+    log_open(log_path().c_str());
     log_write("[%s] ===> %s\n", log_time_stamp(), kVersionText);
     log_write("[%s] initializing memory manager\n", log_time_stamp());
     log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), kDiskName);
@@ -80,7 +87,7 @@ void open_settings()
 }
 
 // Step 6: the stored settings come into memory, as the setup dialog reads them when it opens;
-// the run goes on as after "Run".
+// the run goes on as after "Run" (which "--run", options.skipSetupDialog, asks for outright).
 void read_stored_settings()
 {
     settings_load(settings_store());
@@ -89,6 +96,7 @@ void read_stored_settings()
 // Step 12: the names opened in earlier runs colour visited links.
 void load_visited_list()
 {
+    visited_set_folder(options.stateFolder.c_str());
     if (settings().history == 1) visited_load();
 }
 
@@ -403,6 +411,16 @@ int reader_turn()
 int reader_stop()
 {
     return shut_down();
+}
+
+void reader_set_options(const StartupOptions& chosen)
+{
+    options = chosen;
+}
+
+const StartupOptions& reader_options()
+{
+    return options;
 }
 
 void reader_set_idle_sleep(unsigned ms)

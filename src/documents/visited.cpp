@@ -7,25 +7,33 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/document.h"
 #include "base/memory.h"
 #include "markup/bml.h"
+#include "vdisk/disk.h"
 
 namespace {
 
 struct Visited {
     Document* list = nullptr;
+    std::string folder;  // empty: the current folder
 };
 
 Visited visited;
 
+std::string history_path()
+{
+    return visited.folder.empty() ? std::string(kHistoryName) : visited.folder + "/" + kHistoryName;
+}
+
 // Creates a fresh temporary file beside "history.log"; -1 when the folder refuses.
-int create_temporary(char* path, std::size_t size)
+int create_temporary(std::string* path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::snprintf(path, size, "%s.%d.%d.tmp", kHistoryName, static_cast<int>(getpid()), attempt);
-        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        *path = history_path() + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+        int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -52,8 +60,15 @@ int visited_load()
     visited_free();
     visited.list = doc_create(kHistoryName);
     if (!visited.list) return 0;
-    bml_parse(visited.list);
+    // An archive member still comes first; only the loose file moves with the folder.
+    if (visited.folder.empty() || disk_find(kHistoryName) >= 0) bml_parse(visited.list);
+    else bml_parse_stream(visited.list, ds_open_path(history_path().c_str()));
     return 1;
+}
+
+void visited_set_folder(const char* folder)
+{
+    visited.folder = folder ? folder : "";
 }
 
 int visited_contains(const char* name)
@@ -80,8 +95,8 @@ void visited_add(const char* name)
 int visited_save()
 {
     if (!visited.list) return 0;
-    char temporary[64];
-    int fd = create_temporary(temporary, sizeof temporary);
+    std::string temporary;
+    int fd = create_temporary(&temporary);
     if (fd < 0) return 0;
     int ok = 1;
     for (const Item* item = visited.list->firstItem; ok && item; item = item->next) {
@@ -91,8 +106,8 @@ int visited_save()
     // Only a complete file may replace the old history.
     if (ok && fsync(fd) != 0) ok = 0;
     if (close(fd) != 0) ok = 0;
-    if (ok && std::rename(temporary, kHistoryName) != 0) ok = 0;
-    if (!ok) unlink(temporary);
+    if (ok && std::rename(temporary.c_str(), history_path().c_str()) != 0) ok = 0;
+    if (!ok) unlink(temporary.c_str());
     return ok;
 }
 
@@ -110,4 +125,5 @@ Document* visited_list()
 void visited_reset()
 {
     visited_free();
+    visited.folder.clear();
 }

@@ -211,8 +211,16 @@ int bml_tag_index(const char* upperName)
 int bml_parse(Document* doc)
 {
     if (!doc) return 0;
-    DiskStream* stream = ds_open(doc->name, "rb");
+    return bml_parse_stream(doc, ds_open(doc->name, "rb"));
+}
+
+int bml_parse_stream(Document* doc, DiskStream* stream)
+{
     if (!stream) return 0;
+    if (!doc) {
+        ds_close(stream);
+        return 0;
+    }
     auto* p = static_cast<BmlParser*>(mem_alloc(sizeof(BmlParser)));
     if (!p) {
         ds_close(stream);

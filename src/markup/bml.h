@@ -2,6 +2,7 @@
 #pragma once
 
 struct Document;
+struct DiskStream;
 
 // Positions in the tag table, stored in Item::tag.
 enum BmlTag {
@@ -43,3 +44,5 @@ int bml_tag_index(const char* upperName);
 // Reads the file named by doc->name (member or loose file) and appends its items to the
 // chain. 1 when the file was read; 0 when doc is null or the file cannot be opened.
 int bml_parse(Document* doc);
+// The same from a stream already open, which it closes; 0 when doc or stream is null.
+int bml_parse_stream(Document* doc, DiskStream* stream);

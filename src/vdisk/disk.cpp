@@ -243,6 +243,20 @@ DiskStream* ds_open(const char* name, const char* /*mode*/)
     return s;
 }
 
+DiskStream* ds_open_path(const char* path)
+{
+    if (!path || !*path) return nullptr;
+    auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
+    if (!s) return nullptr;
+    s->loose = 1;
+    s->file = std::fopen(path, "rb");
+    if (!s->file) {
+        std::free(s);
+        return nullptr;
+    }
+    return s;
+}
+
 int ds_close(DiskStream* s)
 {
     if (!s) return 1;

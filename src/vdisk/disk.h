@@ -51,6 +51,9 @@ std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size
 // Opens name: the archive member the lookup finds, else the loose file; null when neither.
 // The mode is not examined: streams always read binary.
 DiskStream* ds_open(const char* name, const char* mode);
+// Opens the file at path as a loose file, without the archive and without the name rules of
+// magazine pages: for files the program itself names (its state folder). Null when it fails.
+DiskStream* ds_open_path(const char* path);
 // Closes a loose file and frees the member data and the record; null is accepted. Always 1.
 int ds_close(DiskStream* s);
 // Loose file: items read (fread). Member: BYTES copied. -1 for a null stream or buffer.
