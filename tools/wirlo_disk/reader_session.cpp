@@ -97,7 +97,7 @@ Display* ReaderSession::open_display(int bits)
     return display_;
 }
 
-void ReaderSession::load_skin_and_page_buffers(int skin)
+void ReaderSession::load_skin_and_page_buffers(int skin, bool loadInfo)
 {
     Display* d = display_;
     settings().panel = skin;
@@ -111,6 +111,7 @@ void ReaderSession::load_skin_and_page_buffers(int skin)
     view_page_view().hoverHandled = 0;
     view_page_view().document = nullptr;
     nav_reset();
+    if (!loadInfo) return;
     // Its fonts and pictures stay in the sprite list for the whole run, as in the reader.
     session.info = doc_load("info.bml");
     doc_set_view(session.info, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);

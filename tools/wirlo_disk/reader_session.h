@@ -21,8 +21,9 @@ public:
     // with the settings reset to a quiet run (no music, covers, page turn or history).
     Display* open_display(int bits);
     // Loads the skin of the "panel" setting and creates what start-up creates before the first
-    // page: the page buffers, the background, an empty navigation stack and "info.bml".
-    void load_skin_and_page_buffers(int skin);
+    // page: the page buffers, the background, an empty navigation stack and (with loadInfo)
+    // "info.bml".
+    void load_skin_and_page_buffers(int skin, bool loadInfo = true);
 
 private:
     Display* display_ = nullptr;
