@@ -20,6 +20,7 @@
 #include "markup/bml.h"
 #include "progress.h"
 #include "reader_session.h"
+#include "sprites/sprite.h"
 #include "vdisk/disk.h"
 
 const char* const kCheckHelp =
@@ -313,6 +314,12 @@ void check_links(const std::string& page, const PageFacts& facts, const std::map
     }
 }
 
+// The layout narrows a picture to its column; the picture itself keeps its width.
+int picture_width(const Item* item)
+{
+    return item->picture ? item->picture->width : item->width;
+}
+
 // Why the reader keeps a page in one column, from what the layout left behind.
 std::string why_one_column(const Document* doc)
 {
@@ -320,13 +327,13 @@ std::string why_one_column(const Document* doc)
     for (const Item* item = doc->firstItem; item; item = item->next)
         if (item->kind == kItemTag && item->tag == TAG_NP) return "it has an NP tag";
     for (const Item* item = doc->firstItem; item; item = item->next) {
-        if (item->width <= half || item->state == kItemStateFiller) continue;
+        if (picture_width(item) <= half || item->state == kItemStateFiller) continue;
         if (item->kind == kItemText)
             return "the text \"" + std::string(item->text ? item->text : "") + "\" is " +
                    std::to_string(item->width) + " pixels wide, a column " + std::to_string(half);
         if (item->kind == kItemTag && (item->tag == TAG_IMG || item->tag == TAG_ANIM)) {
             const char* name = attribute(item, "NAME");
-            return std::string("the picture ") + (name ? name : "") + " is " + std::to_string(item->width) +
+            return std::string("the picture ") + (name ? name : "") + " is " + std::to_string(picture_width(item)) +
                    " pixels wide, a column " + std::to_string(half);
         }
     }
@@ -345,10 +352,10 @@ void lay_out_page(const std::string& name, const Display* d)
     doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight, 0);
     for (const Item* item = doc->firstItem; item; item = item->next) {
         if (item->kind != kItemTag || (item->tag != TAG_IMG && item->tag != TAG_ANIM)) continue;
-        if (item->width > d->viewportWidth) {
+        if (picture_width(item) > d->viewportWidth) {
             const char* picture = attribute(item, "NAME");
             report(name, false, std::string("the picture ") + (picture ? picture : "") + " is " +
-                                    std::to_string(item->width) + " pixels wide, wider than the viewport (" +
+                                    std::to_string(picture_width(item)) + " pixels wide, wider than the viewport (" +
                                     std::to_string(d->viewportWidth) + ")");
         }
     }
