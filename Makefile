@@ -1,5 +1,6 @@
 # Wirlo: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
-.PHONY: all deps configure configure-test build build-test build-asan magazine run test test-fast rules fuzz bench clean
+PREFIX ?= /usr/local
+.PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules fuzz bench clean
 
 JOBS ?= 2
 BUILD := build
@@ -41,6 +42,13 @@ magazine: configure
 
 run: magazine
 	@cd $(BUILD)/issue && ../wirlo
+
+# The programs, their manual pages, the desktop entry and icons, and the sample issue under
+# PREFIX; the desktop entry names the issue's installed place, so PREFIX goes in at configure.
+install: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target wirlo wirlo-disk wirlo-issue wirlo-icons
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 rules:
 	@scripts/check-rules.sh

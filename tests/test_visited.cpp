@@ -140,3 +140,20 @@ TEST_F(VisitedTest, FailedSaveLeavesTheOldHistoryWhole)
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename(), "history.log") << "the partial file is removed";
 }
+
+TEST_F(VisitedTest, AnotherFolderKeepsTheHistoryWhileTheIssueFolderStaysUntouched)
+{
+    std::filesystem::create_directories(dir.file("state"));
+    write_text_file(dir.file("state/history.log"), "art_city.bml\r\n");
+    visited_set_folder(dir.file("state").c_str());
+    ASSERT_EQ(visited_load(), 1);
+    EXPECT_EQ(visited_contains("art_city.bml"), 1);
+    visited_add("index.bml");
+    EXPECT_EQ(visited_save(), 1);
+    EXPECT_EQ(read_text_file(dir.file("state/history.log")), "art_city.bml\r\nindex.bml\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("history.log")));
+    // Back in the current folder, the history there is a separate one.
+    visited_set_folder(nullptr);
+    ASSERT_EQ(visited_load(), 1);
+    EXPECT_EQ(visited_contains("art_city.bml"), 0);
+}

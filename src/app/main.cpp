@@ -1,4 +1,5 @@
-// main.cpp -- process entry: rebuild the command line, run the reader, return its status
+// main.cpp -- process entry: read the command line, run the reader, return its status
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "base/stop_request.h"
 
@@ -6,6 +7,8 @@ int main(int argc, char** argv)
 {
     // First of all: a SIGTERM during start-up must still leave a complete log.
     stop_signals_install();
-    std::string line = command_line_from_args(argc, argv);
-    return wirlo_run(command_tail(line.c_str()));
+    int status = 0;
+    std::string tail;
+    if (!command_line_apply(argc, argv, &tail, &status)) return status;
+    return wirlo_run(tail.c_str());
 }

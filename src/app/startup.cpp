@@ -47,11 +47,18 @@ constexpr std::int32_t kPageTurnVideoMemory = 0x400000;
 App app;
 // The idle turn's sleep; kept apart from App because start-up resets App.
 unsigned idleSleepMs = 5;
+// Set by the process entry before start-up; start-up resets App but not these.
+StartupOptions options;
+
+std::string log_path()
+{
+    return options.stateFolder.empty() ? std::string(kLogName) : options.stateFolder + "/" + kLogName;
+}
 
 // Step 1: the log first, so that everything after it can be traced.
 void open_log()
 {
-    log_open(kLogName);
+    log_open(log_path().c_str());
     log_write("[%s] ===> %s\n", log_time_stamp(), kVersionText);
     log_write("[%s] initializing memory manager\n", log_time_stamp());
     log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), kDiskName);
@@ -94,8 +101,9 @@ void open_settings()
     settings_start();
 }
 
-// Step 6: the setup dialog, modal, before the window exists. "Exit" (or closing it) ends the
-// run with nothing more created; the log and the archive are closed as they stand.
+// Step 6: the setup dialog, modal, before the window exists ("--run" skips it and runs with
+// the stored settings, as its "Run" does). "Exit" (or closing it) ends the run with nothing
+// more created; the log and the archive are closed as they stand.
 int show_setup_dialog()
 {
     if (setup_dialog_show() == kSetupGoesOn) return 1;
@@ -112,6 +120,7 @@ int show_setup_dialog()
 // Step 12: the names opened in earlier runs colour visited links.
 void load_visited_list()
 {
+    visited_set_folder(options.stateFolder.c_str());
     if (settings().history == 1) visited_load();
 }
 
@@ -456,6 +465,16 @@ int reader_turn()
 int reader_stop()
 {
     return shut_down();
+}
+
+void reader_set_options(const StartupOptions& chosen)
+{
+    options = chosen;
+}
+
+const StartupOptions& reader_options()
+{
+    return options;
 }
 
 void reader_set_idle_sleep(unsigned ms)

@@ -16,6 +16,16 @@ std::string command_line_from_args(int argc, char** argv);
 // 1 when the tail is exactly "-x", the export switch.
 int command_tail_is_export(const char* tail);
 
+// What the command line chose besides the command tail; kept across runs until changed.
+struct StartupOptions {
+    // Where "wirlo.log" and "history.log" go; empty for the current folder (the issue's).
+    std::string stateFolder;
+    // "--run": start with the stored settings without the setup dialog, as its "Run" does.
+    int skipSetupDialog = 0;
+};
+void reader_set_options(const StartupOptions& options);
+const StartupOptions& reader_options();
+
 // Runs the reader: start-up, main loop, shutdown. The process exit status: 1 after a normal
 // run, 0 when the virtual disk is missing (fatal errors exit with 0 on their own).
 int wirlo_run(const char* commandTail);

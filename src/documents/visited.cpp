@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/document.h"
 #include "base/memory.h"
@@ -19,16 +20,22 @@ namespace {
 
 struct Visited {
     Document* list = nullptr;
+    std::string folder;  // empty: the current folder
 };
 
 Visited visited;
 
+std::string history_path()
+{
+    return visited.folder.empty() ? std::string(kHistoryName) : visited.folder + "/" + kHistoryName;
+}
+
 // Creates a fresh temporary file beside "history.log"; -1 when the folder refuses.
-int create_temporary(char* path, std::size_t size)
+int create_temporary(std::string* path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::snprintf(path, size, "%s.%d.%d.tmp", kHistoryName, static_cast<int>(getpid()), attempt);
-        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        *path = history_path() + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+        int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -53,14 +60,15 @@ long temporary_owner(const char* name)
 // it. A file of another running reader is its save in progress and stays.
 void remove_stale_temporaries()
 {
-    DIR* folder = opendir(".");
+    const std::string where = visited.folder.empty() ? std::string(".") : visited.folder;
+    DIR* folder = opendir(where.c_str());
     if (!folder) return;
     const long self = static_cast<long>(getpid());
     while (const dirent* entry = readdir(folder)) {
         long owner = temporary_owner(entry->d_name);
         if (owner < 0) continue;
         if (owner != self && owner > 0 && (kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM)) continue;
-        unlink(entry->d_name);
+        unlinkat(dirfd(folder), entry->d_name, 0);
     }
     closedir(folder);
 }
@@ -88,11 +96,16 @@ int visited_load()
     if (!visited.list) return 0;
     // The folder's file is the one saved at exit, so it holds what the user has read; an
     // archive member of that name is only a starting list for a first run.
-    DiskStream* stream = ds_open_loose(kHistoryName);
+    DiskStream* stream = visited.folder.empty() ? ds_open_loose(kHistoryName) : ds_open_path(history_path().c_str());
     if (!stream) stream = ds_open(kHistoryName, "rb");
     if (stream) bml_parse_stream(visited.list, stream);
     ds_close(stream);
     return 1;
+}
+
+void visited_set_folder(const char* folder)
+{
+    visited.folder = folder ? folder : "";
 }
 
 int visited_contains(const char* name)
@@ -120,8 +133,8 @@ int visited_save()
 {
     if (!visited.list) return 0;
     remove_stale_temporaries();
-    char temporary[64];
-    int fd = create_temporary(temporary, sizeof temporary);
+    std::string temporary;
+    int fd = create_temporary(&temporary);
     if (fd < 0) return 0;
     int ok = 1;
     for (const Item* item = visited.list->firstItem; ok && item; item = item->next) {
@@ -131,8 +144,8 @@ int visited_save()
     // Only a complete file may replace the old history.
     if (ok && fsync(fd) != 0) ok = 0;
     if (close(fd) != 0) ok = 0;
-    if (ok && std::rename(temporary, kHistoryName) != 0) ok = 0;
-    if (!ok) unlink(temporary);
+    if (ok && std::rename(temporary.c_str(), history_path().c_str()) != 0) ok = 0;
+    if (!ok) unlink(temporary.c_str());
     return ok;
 }
 
@@ -150,4 +163,5 @@ Document* visited_list()
 void visited_reset()
 {
     visited_free();
+    visited.folder.clear();
 }

@@ -5,8 +5,12 @@ struct Document;
 
 constexpr const char* kHistoryName = "history.log";
 
+// Where "history.log" is read and written: a folder, or null / "" for the current folder
+// (the default). The reader moves it to its state folder when the folder is read-only.
+void visited_set_folder(const char* folder);
 // Creates the list and fills it from "history.log": the folder's file when it is there, the
-// archive member only when it is not; a missing file leaves it empty. An existing list is freed first. 1 when created.
+// archive member only when it is not; a missing file leaves it empty. An existing list is
+// freed first. 1 when created.
 int visited_load();
 // 1 when the list exists and some entry equals name exactly; 0 otherwise.
 int visited_contains(const char* name);
@@ -19,5 +23,5 @@ int visited_save();
 void visited_free();
 // The list itself, or null (tests and diagnostics).
 Document* visited_list();
-// Forgets the list (tests): same as visited_free.
+// Forgets the list and goes back to the current folder (tests).
 void visited_reset();

@@ -269,6 +269,20 @@ DiskStream* ds_open_loose(const char* name)
     return s;
 }
 
+DiskStream* ds_open_path(const char* path)
+{
+    if (!path || !*path) return nullptr;
+    auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
+    if (!s) return nullptr;
+    s->loose = 1;
+    s->file = open_regular_file(path);
+    if (!s->file) {
+        std::free(s);
+        return nullptr;
+    }
+    return s;
+}
+
 int ds_close(DiskStream* s)
 {
     if (!s) return 1;

@@ -55,6 +55,9 @@ DiskStream* ds_open(const char* name, const char* mode);
 // Opens only the loose file of this name, whatever the archive holds; null when it is not a
 // regular file in (or below) the current folder.
 DiskStream* ds_open_loose(const char* name);
+// Opens the file at path as a loose file, without the archive and without the name rules of
+// magazine pages: for files the program itself names (its state folder). Null when it fails.
+DiskStream* ds_open_path(const char* path);
 // Closes a loose file and frees the member data and the record; null is accepted. Always 1.
 int ds_close(DiskStream* s);
 // Loose file: items read (fread). Member: BYTES copied. -1 for a null stream or buffer.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "progress.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
 
@@ -143,11 +144,14 @@ int cmd_pack(int argc, char** argv)
     }
 
     std::vector<ArchiveMember> members;
+    Progress progress("packing", static_cast<int>(names.size()));
     for (const auto& n : names) {
+        progress.step(static_cast<int>(members.size()) + 1, n.c_str());
         ArchiveMember m{n, {}};
         if (!read_file(fs::path(dir) / n, &m.data)) return fail("pack: cannot read %s", n.c_str());
         members.push_back(std::move(m));
     }
+    progress.clear();
     warn_text_members(members);
     std::string error;
     if (!archive_write_file(output, members, &error)) return fail("pack: %s", error.c_str());

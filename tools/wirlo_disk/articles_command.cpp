@@ -9,6 +9,7 @@
 
 #include "base/document.h"
 #include "commands.h"
+#include "progress.h"
 #include "documents/export.h"
 #include "vdisk/disk.h"
 
@@ -33,20 +34,25 @@ int cmd_articles(int argc, char** argv)
         }
     }
     int written = 0, skipped = 0;
+    Progress progress("exporting", disk_entry_count());
     for (int i = 0; i < disk_entry_count(); ++i) {
         const char* name = disk_entry_name(i);
+        progress.step(i + 1, name);
         if (!name || !std::strstr(name, ".bml")) continue;
         char file[1024];
         Document* doc = doc_create(name);
         if (doc && export_file_name(name, file, sizeof file) && export_article(doc)) {
+            progress.clear();
             std::printf("%s -> %s/%s\n", name, kArticlesFolder, file);
             ++written;
         } else {
+            progress.clear();
             std::fprintf(stderr, "wirlo-disk: %s: not exported\n", name);
             ++skipped;
         }
         doc_destroy(doc);
     }
+    progress.clear();
     std::printf("%d article%s written\n", written, written == 1 ? "" : "s");
     disk_close();
     return skipped ? 1 : 0;

@@ -12,3 +12,12 @@ int cmd_articles(int argc, char** argv);
 int cmd_layout(int argc, char** argv);
 // The help text of the layout command, which documents its output format.
 extern const char* const kLayoutHelp;
+// Draws a page inside the skin with the reader's own code and writes the screen as a PNG.
+int cmd_render(int argc, char** argv);
+extern const char* const kRenderUsage;
+extern const char* const kRenderHelp;
+// Reports what the reader would do wrong with an issue; exit status 1 on an error.
+int cmd_check(int argc, char** argv);
+extern const char* const kCheckHelp;
+// A picture of the archive, its centre square scaled, as a PNG (the desktop icons).
+int cmd_picture(int argc, char** argv);

@@ -27,6 +27,11 @@ const Command commands[] = {
     {"articles", cmd_articles, "articles FILE [DIR]",
      "export every article (.bml member) as a text file into DIR/Articles, as the\n"
      "      reader's -x does (DIR defaults to the current folder)"},
+    {"render", cmd_render, kRenderUsage, kRenderHelp},
+    {"check", cmd_check, "check FILE", kCheckHelp},
+    {"picture", cmd_picture, "picture FILE NAME -o OUT.png [--size N]",
+     "decode the picture NAME (BMP or JPEG) with the reader's loader and write it as\n"
+     "      a PNG; --size N takes its centre square scaled to N x N (icons)"},
 };
 
 void usage(FILE* out)

@@ -1,0 +1,130 @@
+// test_command_line.cpp -- the reader's arguments: options, the issue's folder, the state folder
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "app/command_line.h"
+#include "test_support.h"
+
+namespace {
+
+CommandLine parse(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "wirlo");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return command_line_parse(static_cast<int>(argv.size()), argv.data());
+}
+
+}  // namespace
+
+TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("issue"));
+    write_text_file(dir.file("issue/wirlo.res"), "x");
+    write_text_file(dir.file("-x"), "a file named like the switch");
+    struct Case {
+        std::vector<std::string> args;
+        std::string folder;
+        std::string tail;
+        int run;
+    } cases[] = {
+        {{}, "", "", 0},
+        {{"-x"}, "", "-x", 0},
+        {{"-x", "nothing-here"}, "", "-x nothing-here", 0},
+        {{"issue"}, "issue", "", 0},
+        {{"issue", "-x"}, "issue", "-x", 0},
+        {{"-x", "issue", "--run"}, "issue", "-x", 1},
+        {{"issue/wirlo.res"}, "issue", "", 0},
+        {{"wirlo.res-nowhere", "issue"}, "issue", "wirlo.res-nowhere", 0},
+        {{"--run"}, "", "", 1},
+        {{"issue", "."}, "issue", ".", 0},
+    };
+    for (const auto& c : cases) {
+        CommandLine line = parse(c.args);
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        EXPECT_EQ(line.folder, c.folder) << shown;
+        EXPECT_EQ(line.tail, c.tail) << shown;
+        EXPECT_EQ(line.skipSetupDialog, c.run) << shown;
+        EXPECT_EQ(line.help + line.version, 0) << shown;
+    }
+    EXPECT_EQ(parse({"issue/wirlo.res"}).namedFile, "issue/wirlo.res");
+    EXPECT_EQ(parse({"--help", "-x"}).help, 1);
+    EXPECT_EQ(parse({"--version"}).version, 1);
+}
+
+TEST(CommandLine, StateFolderFollowsXdgStateHomeThenHome)
+{
+    std::string savedState = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct Case {
+        const char* state;  // null: unset
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/s", "/h", "/s/wirlo5"},
+        {nullptr, "/h", "/h/.local/state/wirlo5"},
+        {"relative", "/h", "/h/.local/state/wirlo5"},  // a relative XDG path is to be ignored
+        {"", "/h", "/h/.local/state/wirlo5"},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.state) setenv("XDG_STATE_HOME", c.state, 1);
+        else unsetenv("XDG_STATE_HOME");
+        if (c.home) setenv("HOME", c.home, 1);
+        else unsetenv("HOME");
+        EXPECT_EQ(command_line_state_folder(), c.expected) << (c.state ? c.state : "(unset)");
+    }
+    if (savedState.empty()) unsetenv("XDG_STATE_HOME");
+    else setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST(ReaderArguments, HelpAndVersionPrintAndExitZero)
+{
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_binary() + " --help", &out), 0);
+    EXPECT_NE(out.find("usage: wirlo [DIR | DIR/wirlo.res] [--run] [-x]"), std::string::npos) << out;
+    EXPECT_NE(out.find("--run"), std::string::npos) << out;
+    EXPECT_EQ(run_command(wirlo_binary() + " --version", &out), 0);
+    EXPECT_EQ(out.rfind("wirlo ", 0), 0u) << out;
+}
+
+TEST(ReaderArguments, ANamedFolderIsEnteredSoTheLogGoesBesideTheIssue)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("issue"));
+    std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.file("config") + " ";
+    // No archive there: the reader says so in the log of that folder and ends with status 0.
+    std::string out;
+    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue"), &out), 0) << out;
+    EXPECT_NE(read_text_file(dir.file("issue/wirlo.log")).find("wasnt found!"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("wirlo.log")));
+    // A file other than wirlo.res leads to the wirlo.res beside it, which is said.
+    write_text_file(dir.file("issue/notes.txt"), "x");
+    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue/notes.txt"), &out), 0) << out;
+    EXPECT_NE(out.find("is not wirlo.res; reading the wirlo.res in"), std::string::npos) << out;
+    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("nowhere") + " " + dir.file("issue"), &out), 0) << out;
+    EXPECT_EQ(out.find("wirlo:"), std::string::npos) << "an argument naming nothing is ignored silently: " << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("wirlo.log")));
+}
+
+TEST(ReaderArguments, AReadOnlyIssueFolderSendsTheLogToTheStateFolder)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("issue"));
+    std::filesystem::permissions(dir.file("issue"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.file("config") +
+                      " XDG_STATE_HOME=" + dir.file("state") + " ";
+    std::string out;
+    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue"), &out), 0) << out;
+    EXPECT_NE(out.find(dir.file("state") + "/wirlo5"), std::string::npos) << out;
+    EXPECT_NE(read_text_file(dir.file("state/wirlo5/wirlo.log")).find("wasnt found!"), std::string::npos);
+    std::filesystem::permissions(dir.file("issue"), std::filesystem::perms::owner_all);
+}

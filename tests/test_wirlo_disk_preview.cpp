@@ -1,0 +1,161 @@
+// test_wirlo_disk_preview.cpp -- wirlo-disk render against the reader's own frame, and check
+// on the sample issue and on an archive with one planted fault of each kind
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "harness.h"
+#include "test_support.h"
+
+namespace {
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+Png read_png(const std::string& path)
+{
+    Png out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    out.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return Png{};
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    return out;
+}
+
+std::string sample_issue()
+{
+    return std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";
+}
+
+}  // namespace
+
+TEST(Render, TheFirstPageMatchesTheReadersFrameInsideTheViewport)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    // The pointer rests outside the page and no link is framed, as in the render.
+    reader.move(0, 0);
+    reader.frames(1);
+    const Display* d = display_current();
+    ASSERT_NE(d, nullptr);
+    const Rect viewport = d->viewportRect;
+    std::string framePath = reader.folder() + "/frame.png";
+    ASSERT_TRUE(reader.write_png(framePath));
+    std::string renderPath = reader.folder() + "/render.png";
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " index.bml -o " + renderPath +
+                              " --two-columns --bits " + std::to_string(d->bitsPerPixel),
+                          &out),
+              0)
+        << out;
+    Png frame = read_png(framePath), render = read_png(renderPath);
+    ASSERT_EQ(render.width, 640);
+    ASSERT_EQ(render.height, 480);
+    ASSERT_EQ(frame.width, 640);
+    int differing = 0;
+    for (int y = viewport.top; y < viewport.bottom; ++y)
+        for (int x = viewport.left; x < viewport.right; ++x)
+            for (int c = 0; c < 3; ++c) {
+                std::size_t i = (static_cast<std::size_t>(y) * 640 + x) * 3 + c;
+                if (frame.rgb[i] != render.rgb[i]) ++differing;
+            }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(Render, RefusesWhatItCannotDraw)
+{
+    TempDir dir;
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"index.bml", 2, "-o OUT.png are needed"},
+        {"index.bml -o x.png --bits 24", 2, "--bits must be 8, 16 or 32"},
+        {"index.bml -o x.png --spread 1", 2, "--spread needs --two-columns"},
+        {"index.bml -o x.png --two-columns --spread 0 --scroll 3", 2, "exclude each other"},
+        {"nowhere.bml -o x.png", 1, "nowhere.bml not found"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + c.args, &out), c.status)
+            << c.args;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+    }
+    for (const char* bits : {"8", "16"}) {
+        std::string out;
+        EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " art_letters.bml -o p.png --skin 1 --scroll 200 --bits " + bits, &out), 0) << out;
+        EXPECT_EQ(read_png("p.png").width, 640) << bits;
+    }
+}
+
+TEST(Check, TheSampleIssueHasNoErrorBesidesItsShowcaseOfTheMissingPage)
+{
+    // The sample links to "archive.bml" on purpose, so that a reader sees "error.bml"; every
+    // other page, picture, font and skin member must pass.
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " check " + sample_issue(), &out), 1) << out;
+    std::size_t errors = 0;
+    for (std::size_t at = out.find(": error: "); at != std::string::npos; at = out.find(": error: ", at + 1)) {
+        std::size_t line = out.rfind('\n', at);
+        std::size_t end = out.find('\n', at);
+        std::string text = out.substr(line == std::string::npos ? 0 : line + 1, end - (line == std::string::npos ? 0 : line + 1));
+        EXPECT_NE(text.find("the link to 'archive.bml' names no member"), std::string::npos) << text;
+        ++errors;
+    }
+    EXPECT_GT(errors, 0u) << out;
+}
+
+TEST(Check, FindsEachPlantedFault)
+{
+    TempDir dir;
+    const std::string skin =
+        "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n<STARTCOVER FILE=cover.jpg>\n";
+    std::string eightBit = bmp_filled(4, 4, 0x00FF0000);
+    eightBit[10] = '\x36', eightBit[11] = '\x04';  // pixel data at 1078: a colour table
+    write_archive("broken.res",
+                  {member("index.bml", "<LINK NAME=nowhere.bml>gone</LINK>\n<LINK NAME=#nosuch>here</LINK>\n"
+                                       "<LINK NAME=more.bml#top>more</LINK> <LINK NAME=music.xm>m</LINK>\n"),
+                   member("info.bml", "<B>about\n"), member("error.bml", "<NP>\n<B>oops\n"),
+                   member("more.bml", "<SECTION NAME=\"#other\">\n<B>more\n"),
+                   member("pics.bml", "<IMG NAME=absent.bmp>\n<ANIM NAME=bg.bmp,gone.bmp>\n<FONT NAME=nofont.bmp>x\n"),
+                   member("wide.bml", "<IMG NAME=wide.bmp>\n"), member("noeol.bml", "<B>no line feed"),
+                   member("notes.bml.bak", "<B>old\n"), member("notes.bml", "<B>new\n"),
+                   member("panel.sdl", skin), member("panel1.sdl", skin), member("font1.bmp", font_bmp()),
+                   member("bg.bmp", bmp_filled(640, 480, 0x00101020)), member("wide.bmp", bmp_filled(700, 8, 0xFF)),
+                   member("eight.bmp", eightBit), member("broken.jpg", "\xFF\xD8\xFF\xE0 not really a jpeg")});
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " check broken.res", &out), 1) << out;
+    const char* expected[] = {
+        "index.bml: error: the link to 'nowhere.bml' names no member",
+        "index.bml: warning: the link to '#nosuch' has no SECTION",
+        "index.bml: warning: the link to 'more.bml#top' has no SECTION",
+        "pics.bml: error: the picture 'absent.bmp' is no member",
+        "pics.bml: error: the animation frame 'gone.bmp' is no member",
+        "pics.bml: error: the font 'nofont.bmp' is no member",
+        "panel.sdl: error: the cover 'cover.jpg' is no member",
+        "notes.bml: error: shadowed: the reader opens the earlier member 'notes.bml.bak'",
+        "noeol.bml: error: does not end with a line feed",
+        "dosfont.bmp: error: missing",
+        "plazma.jpg: error: missing",
+        "error.bml: warning: cannot be shown in two columns: it has an NP tag",
+        "wide.bml: warning: cannot be shown in two columns: the picture wide.bmp is 700 pixels wide",
+        "wide.bml: warning: the picture wide.bmp is 700 pixels wide, wider than the viewport (576)",
+        "eight.bmp: warning: the reader refuses this picture: pixel data at offset 1078",
+        "broken.jpg: warning: libjpeg cannot decode it",
+    };
+    for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("music.xm"), std::string::npos) << "module targets are not documents";
+    EXPECT_EQ(out.find("info.bml:"), std::string::npos) << out;
+}

@@ -1,0 +1,415 @@
+// check_command.cpp -- wirlo-disk check: what the reader would do wrong with an issue
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/document.h"
+#include "commands.h"
+#include "display/display.h"
+#include "documents/document_load.h"
+#include "documents/layout.h"
+#include "images/image.h"
+#include "images/jpeg.h"
+#include "markup/bml.h"
+#include "progress.h"
+#include "reader_session.h"
+#include "sprites/sprite.h"
+#include "vdisk/disk.h"
+
+const char* const kCheckHelp =
+    "report, one line each as NAME: error|warning: message, what the reader would\n"
+    "      do wrong with the issue; exit 1 when an error is found. Errors: a link to\n"
+    "      a document that is no member, a picture, animation frame or font no member\n"
+    "      provides, a member shadowed by an earlier one, a text member without a final\n"
+    "      line feed, a member the reader asks for by name missing. Warnings: a page\n"
+    "      that cannot be shown in two columns and why, a section link without its\n"
+    "      SECTION, a picture wider than the viewport, a BMP or JPEG the reader refuses.\n"
+    "      Pages are laid out with the skin panel.sdl (panel1.sdl when that cannot load).";
+
+namespace {
+
+// The names the reader opens by name whatever the pages say.
+const char* const kRequiredMembers[] = {"index.bml", "info.bml",  "error.bml",  "font1.bmp",
+                                        "dosfont.bmp", "plazma.jpg", "panel.sdl", "panel1.sdl"};
+const char* const kSkins[] = {"panel.sdl", "panel1.sdl"};
+const char* const kExternalSchemes[] = {"mailto:", "http://", "ftp://"};
+const char* const kModuleExtensions[] = {".mo3", ".xm"};
+constexpr const char* kExitTarget = "wirlo://exit";
+
+struct Check {
+    int errors = 0;
+    int warnings = 0;
+    Progress* progress = nullptr;
+    std::map<std::string, bool> pictureOk;  // by name: loads as the reader loads it
+};
+
+Check check;
+
+void report(const std::string& name, bool error, const std::string& message)
+{
+    if (check.progress) check.progress->clear();
+    std::printf("%s: %s: %s\n", name.c_str(), error ? "error" : "warning", message.c_str());
+    if (error) ++check.errors;
+    else ++check.warnings;
+}
+
+bool ends_with_nocase(const std::string& s, const char* tail)
+{
+    std::size_t n = std::strlen(tail);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+    return true;
+}
+
+bool contains_any(const std::string& s, const char* const* words, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (s.find(words[i]) != std::string::npos) return true;
+    return false;
+}
+
+bool is_member(const std::string& name)
+{
+    return !name.empty() && disk_find(name.c_str()) >= 0;
+}
+
+std::vector<std::string> split_commas(const char* list)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* p = list; p && *p; ++p) {
+        if (*p == ',') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += *p;
+        }
+    }
+    if (!part.empty() || !parts.empty()) parts.push_back(part);
+    return parts;
+}
+
+const char* attribute(const Item* item, const char* name)
+{
+    for (const Attribute* a = item->firstAttribute; a; a = a->next)
+        if (a->name && !std::strcmp(a->name, name)) return a->value;
+    return nullptr;
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+// The colour components of a JPEG's frame header, or 0 when none is found.
+int jpeg_components(const std::vector<std::uint8_t>& b)
+{
+    std::size_t i = 2;
+    while (i + 9 < b.size()) {
+        if (b[i] != 0xFF) return 0;
+        std::uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        std::size_t length = (b[i + 2] << 8) | b[i + 3];
+        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) return b[i + 9];
+        i += 2 + length;
+    }
+    return 0;
+}
+
+// libjpeg's error exit ends the process, as it does in the reader: the decoder runs in a child.
+bool jpeg_decodes(const char* name)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) return true;
+    if (child == 0) {
+        Image* image = load_jpeg(name);
+        _exit(image ? 0 : 3);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether the reader's loader takes the member; the reasons it refuses or misreads one are
+// reported once per picture.
+bool check_picture(int index)
+{
+    std::string name = disk_entry_name(index);
+    auto known = check.pictureOk.find(name);
+    if (known != check.pictureOk.end()) return known->second;
+    std::vector<std::uint8_t> bytes(disk_entry_size(index));
+    disk_read_entry(index, bytes.data());
+    bool ok = true;
+    if (name.find(".jpg") != std::string::npos) {
+        int components = jpeg_components(bytes);
+        if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+            report(name, false, "not a JPEG file: the reader cannot decode it and ends");
+            ok = false;
+        } else if (!jpeg_decodes(name.c_str())) {
+            report(name, false, "libjpeg cannot decode it: the reader ends when it loads the picture");
+            ok = false;
+        } else if (components != 3) {
+            report(name, false, std::to_string(components) +
+                                    " colour components: the reader reads three a pixel and shows it garbled");
+        }
+    } else {
+        Image* image = load_image(name.c_str());
+        if (!image) {
+            std::string why = "not a BMP";
+            if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M')
+                why = "pixel data at offset " + std::to_string(le32(bytes, 10)) +
+                      ", not 54 (a colour table or a longer header)";
+            report(name, false, "the reader refuses this picture: " + why);
+            ok = false;
+        } else {
+            image_free(image);
+            if (bytes.size() >= 30) {
+                int bits = bytes[28] | (bytes[29] << 8);
+                std::int32_t height = static_cast<std::int32_t>(le32(bytes, 22));
+                if (bits != 24)
+                    report(name, false,
+                           std::to_string(bits) + " bits per pixel: the reader reads every BMP as 24-bit");
+                else if (height < 0)
+                    report(name, false, "rows stored top-down: the reader shows it upside down");
+            }
+        }
+    }
+    check.pictureOk[name] = ok;
+    return ok;
+}
+
+// A picture, animation frame or font the reader loads by this name: present and loadable.
+bool needed_picture(const std::string& owner, const std::string& name, const char* what)
+{
+    int index = disk_find(name.c_str());
+    if (index < 0) {
+        report(owner, true, std::string(what) + " '" + name + "' is no member of the archive");
+        return false;
+    }
+    return check_picture(index);
+}
+
+void check_members(std::vector<std::string>* pages, std::vector<std::string>* pictures)
+{
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        std::string name = disk_entry_name(i);
+        int found = disk_find(name.c_str());
+        if (found != i)
+            report(name, true,
+                   std::string("shadowed: the reader opens the earlier member '") + disk_entry_name(found) +
+                       "' for this name");
+        if (ends_with_nocase(name, ".bml") || ends_with_nocase(name, ".sdl") || ends_with_nocase(name, ".hdp")) {
+            std::vector<std::uint8_t> bytes(disk_entry_size(i));
+            disk_read_entry(i, bytes.data());
+            if (bytes.empty() || bytes.back() != '\n')
+                report(name, true, "does not end with a line feed: the reader never reads the last byte of a member");
+        }
+        if (found == i && name.find(".bml") != std::string::npos && ends_with_nocase(name, ".bml"))
+            pages->push_back(name);
+        if (found == i && (ends_with_nocase(name, ".bmp") || ends_with_nocase(name, ".jpg")))
+            pictures->push_back(name);
+    }
+    for (const char* name : kRequiredMembers)
+        if (!is_member(name)) report(name, true, "missing: the reader asks for it by name");
+}
+
+// The skin's pictures, fonts and covers; true when every one of them loads.
+bool check_skin(const char* skin)
+{
+    if (!is_member(skin)) return false;
+    Document* doc = doc_create(skin);
+    if (!doc) return false;
+    bml_parse(doc);
+    bool ok = true;
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        if (!item->text) continue;
+        std::string keyword = item->text;
+        const char* file = attribute(item, "FILE");
+        if (keyword == "BITMAP" || keyword == "PROGRESSBAR" ||
+            (keyword == "BUTTON" && !(file && !std::strcmp(file, "none")))) {
+            if (file) ok = needed_picture(skin, file, "the picture") && ok;
+        } else if (keyword == "CURSORNORMAL" || keyword == "CURSORLINK" || keyword == "CURSORHIDE") {
+            for (const std::string& frame : split_commas(file))
+                ok = needed_picture(skin, frame, "the cursor frame") && ok;
+        } else if (keyword == "STARTCOVER" || keyword == "ENDCOVER") {
+            if (file) needed_picture(skin, file, "the cover");
+        } else if (keyword == "LINKBGND") {
+            if (file) ok = needed_picture(skin, file, "the link background") && ok;
+        } else if (keyword == "TITLEFONT") {
+            const char* font = attribute(item, "NAME");
+            if (font) ok = needed_picture(skin, font, "the title font") && ok;
+        }
+    }
+    doc_destroy(doc);
+    return ok;
+}
+
+struct PageFacts {
+    std::set<std::string> sections;
+    std::vector<std::string> links;
+    bool resourcesOk = true;
+};
+
+PageFacts read_page(const std::string& name)
+{
+    PageFacts facts;
+    Document* doc = doc_create(name.c_str());
+    if (!doc) return facts;
+    bml_parse(doc);
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        if (item->kind != kItemTag || item->state == kTagClosing) continue;
+        const char* value = attribute(item, "NAME");
+        if (!value) continue;
+        if (item->tag == TAG_SECTION) {
+            facts.sections.insert(value);
+        } else if (item->tag == TAG_LINK) {
+            facts.links.push_back(value);
+        } else if (item->tag == TAG_IMG) {
+            facts.resourcesOk = needed_picture(name, value, "the picture") && facts.resourcesOk;
+        } else if (item->tag == TAG_ANIM) {
+            for (const std::string& frame : split_commas(value))
+                facts.resourcesOk = needed_picture(name, frame, "the animation frame") && facts.resourcesOk;
+        } else if (item->tag == TAG_FONT && std::strstr(value, ".bmp")) {
+            facts.resourcesOk = needed_picture(name, value, "the font") && facts.resourcesOk;
+        }
+    }
+    doc_destroy(doc);
+    return facts;
+}
+
+void check_links(const std::string& page, const PageFacts& facts, const std::map<std::string, PageFacts>& all)
+{
+    for (const std::string& target : facts.links) {
+        if (target == kExitTarget || contains_any(target, kExternalSchemes, std::size(kExternalSchemes)) ||
+            contains_any(target, kModuleExtensions, std::size(kModuleExtensions)))
+            continue;
+        std::size_t hash = target.find('#');
+        std::string document = target.substr(0, hash);
+        if (!document.empty() && !is_member(document)) {
+            report(page, true, "the link to '" + target + "' names no member: the reader shows error.bml");
+            continue;
+        }
+        if (hash == std::string::npos) continue;
+        // The reader opens the first member whose name begins with the one asked for.
+        std::string opened = document.empty() ? page : disk_entry_name(disk_find(document.c_str()));
+        auto facts_of = all.find(opened);
+        std::string anchor = target.substr(hash);
+        if (facts_of != all.end() && !facts_of->second.sections.count(anchor))
+            report(page, false, "the link to '" + target + "' has no SECTION NAME=\"" + anchor + "\" in " + opened);
+    }
+}
+
+// The layout narrows a picture to its column; the picture itself keeps its width.
+int picture_width(const Item* item)
+{
+    return item->picture ? item->picture->width : item->width;
+}
+
+// Why the reader keeps a page in one column, from what the layout left behind.
+std::string why_one_column(const Document* doc)
+{
+    int half = doc->viewWidth >> 1;
+    for (const Item* item = doc->firstItem; item; item = item->next)
+        if (item->kind == kItemTag && item->tag == TAG_NP) return "it has an NP tag";
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        if (picture_width(item) <= half || item->state == kItemStateFiller) continue;
+        if (item->kind == kItemText)
+            return "the text \"" + std::string(item->text ? item->text : "") + "\" is " +
+                   std::to_string(item->width) + " pixels wide, a column " + std::to_string(half);
+        if (item->kind == kItemTag && (item->tag == TAG_IMG || item->tag == TAG_ANIM)) {
+            const char* name = attribute(item, "NAME");
+            return std::string("the picture ") + (name ? name : "") + " is " + std::to_string(picture_width(item)) +
+                   " pixels wide, a column " + std::to_string(half);
+        }
+    }
+    if (doc->stay == 1) return "a PAGE region with STAY=1 keeps it in one column";
+    for (const Item* item = doc->firstItem; item; item = item->next)
+        if (item->kind == kItemTag && item->tag == TAG_DOTS) return "a DOTS line does not fit in a column";
+    return "it has more lines or columns than the reader's tables hold";
+}
+
+void lay_out_page(const std::string& name, const Display* d)
+{
+    Document* doc = doc_load(name.c_str());
+    if (!doc) return;
+    doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight, 1);
+    if (!doc->twoColumns) report(name, false, "cannot be shown in two columns: " + why_one_column(doc));
+    doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight, 0);
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        if (item->kind != kItemTag || (item->tag != TAG_IMG && item->tag != TAG_ANIM)) continue;
+        if (picture_width(item) > d->viewportWidth) {
+            const char* picture = attribute(item, "NAME");
+            report(name, false, std::string("the picture ") + (picture ? picture : "") + " is " +
+                                    std::to_string(picture_width(item)) + " pixels wide, wider than the viewport (" +
+                                    std::to_string(d->viewportWidth) + ")");
+        }
+    }
+    doc_free(doc);
+}
+
+}  // namespace
+
+int cmd_check(int argc, char** argv)
+{
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: wirlo-disk check FILE\n");
+        return 2;
+    }
+    check = Check{};
+    ReaderSession session("wirlo-disk check");
+    if (!session.open_archive(argv[0])) return 1;
+
+    std::vector<std::string> pages, pictures;
+    check_members(&pages, &pictures);
+    Progress progress("checking", static_cast<int>(pictures.size() + 2 * pages.size()));
+    check.progress = &progress;
+    int done = 0;
+    for (const std::string& picture : pictures) {
+        check_picture(disk_find(picture.c_str()));
+        progress.step(++done, picture.c_str());
+    }
+    int usableSkin = -1;
+    for (int skin = 1; skin >= 0; --skin)
+        if (check_skin(kSkins[skin])) usableSkin = skin;
+
+    std::map<std::string, PageFacts> facts;
+    for (const std::string& page : pages) {
+        facts[page] = read_page(page);
+        progress.step(++done, page.c_str());
+    }
+    for (const std::string& page : pages) check_links(page, facts[page], facts);
+
+    if (usableSkin < 0) {
+        progress.clear();
+        std::fprintf(stderr, "wirlo-disk check: no skin loads; pages were not laid out\n");
+    } else {
+        Display* d = session.open_display(32);
+        auto info = facts.find("info.bml");
+        session.load_skin_and_page_buffers(usableSkin, info != facts.end() && info->second.resourcesOk);
+        for (const std::string& page : pages) {
+            if (facts[page].resourcesOk) lay_out_page(page, d);
+            progress.step(++done, page.c_str());
+        }
+    }
+    check.progress = nullptr;
+    progress.clear();
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %d error%s, %d warning%s\n", argv[0], check.errors, check.errors == 1 ? "" : "s",
+                 check.warnings, check.warnings == 1 ? "" : "s");
+    return check.errors ? 1 : 0;
+}

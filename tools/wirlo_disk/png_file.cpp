@@ -1,0 +1,128 @@
+// png_file.cpp -- colours from the Display's surfaces, square thumbnails, PNG output
+#include "png_file.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "display/display.h"
+
+RgbPicture surface_to_rgb(const Display* d, const DeviceSurface* s)
+{
+    RgbPicture out;
+    if (!d || !s || !s->pixels) return out;
+    out.width = s->width;
+    out.height = s->height;
+    out.rgb.resize(static_cast<std::size_t>(s->width) * s->height * 3);
+    std::uint8_t* o = out.rgb.data();
+    for (int y = 0; y < s->height; ++y) {
+        const std::uint8_t* row = s->pixels + static_cast<std::size_t>(y) * s->pitch;
+        for (int x = 0; x < s->width; ++x, o += 3) {
+            if (s->bitsPerPixel == 32) {
+                std::uint32_t p;
+                std::memcpy(&p, row + x * 4, 4);
+                o[0] = (p >> 16) & 0xFF, o[1] = (p >> 8) & 0xFF, o[2] = p & 0xFF;
+            } else if (s->bitsPerPixel == 16) {
+                std::uint16_t p;
+                std::memcpy(&p, row + x * 2, 2);
+                bool five = d->rgb555 != 0;
+                std::uint32_t r = five ? (p >> 10) & 31 : (p >> 11) & 31;
+                std::uint32_t g = five ? ((p >> 5) & 31) << 1 : (p >> 5) & 63;
+                std::uint32_t b = p & 31;
+                o[0] = static_cast<std::uint8_t>(r * 255 / 31);
+                o[1] = static_cast<std::uint8_t>(g * 255 / 63);
+                o[2] = static_cast<std::uint8_t>(b * 255 / 31);
+            } else {
+                const std::uint8_t* e = d->paletteEntries[row[x]];
+                o[0] = e[0], o[1] = e[1], o[2] = e[2];
+            }
+        }
+    }
+    return out;
+}
+
+RgbPicture words_to_rgb(const std::uint32_t* pixels, int width, int height)
+{
+    RgbPicture out;
+    if (!pixels || width <= 0 || height <= 0) return out;
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        out.rgb[i * 3] = (pixels[i] >> 16) & 0xFF;
+        out.rgb[i * 3 + 1] = (pixels[i] >> 8) & 0xFF;
+        out.rgb[i * 3 + 2] = pixels[i] & 0xFF;
+    }
+    return out;
+}
+
+RgbPicture square_thumbnail(const RgbPicture& picture, int size)
+{
+    RgbPicture out;
+    if (picture.width <= 0 || picture.height <= 0 || size <= 0) return out;
+    int side = std::min(picture.width, picture.height);
+    int left = (picture.width - side) / 2, top = (picture.height - side) / 2;
+    out.width = out.height = size;
+    out.rgb.resize(static_cast<std::size_t>(size) * size * 3);
+    for (int y = 0; y < size; ++y) {
+        int y0 = top + y * side / size, y1 = std::max(y0 + 1, top + (y + 1) * side / size);
+        for (int x = 0; x < size; ++x) {
+            int x0 = left + x * side / size, x1 = std::max(x0 + 1, left + (x + 1) * side / size);
+            unsigned long sum[3] = {0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += picture.rgb[(static_cast<std::size_t>(sy) * picture.width + sx) * 3 + c];
+            unsigned long n = static_cast<unsigned long>(y1 - y0) * static_cast<unsigned long>(x1 - x0);
+            for (int c = 0; c < 3; ++c)
+                out.rgb[(static_cast<std::size_t>(y) * size + x) * 3 + c] = static_cast<std::uint8_t>(sum[c] / n);
+        }
+    }
+    return out;
+}
+
+bool write_png(const std::string& path, const RgbPicture& picture, std::string* error)
+{
+    if (picture.width <= 0 || picture.height <= 0) {
+        *error = "nothing to write";
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::fclose(f);
+        *error = "out of memory";
+        return false;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        rows[y] = const_cast<png_bytep>(picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        *error = path + ": libpng could not write it";
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+// png_file.h -- PNG files of the tools: a back buffer or a picture written with libpng
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Display;
+struct DeviceSurface;
+
+// Pixels as red, green, blue bytes, rows top to bottom.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// A surface of the Display read as colours: 32-bit words, 16-bit 5-6-5 or 5-5-5 (the Display's
+// rgb555), or 8-bit indices into its palette.
+RgbPicture surface_to_rgb(const Display* d, const DeviceSurface* s);
+// Pixels 0x00RRGGBB as colours.
+RgbPicture words_to_rgb(const std::uint32_t* pixels, int width, int height);
+// The centre square of the picture scaled to size x size (an average of the pixels each new
+// pixel covers when shrinking, the nearest pixel when growing).
+RgbPicture square_thumbnail(const RgbPicture& picture, int size);
+// Writes an 8-bit RGB PNG; false with the reason in *error.
+bool write_png(const std::string& path, const RgbPicture& picture, std::string* error);

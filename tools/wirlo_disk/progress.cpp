@@ -1,0 +1,35 @@
+// progress.cpp -- the updating progress line
+#include "progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+Progress::Progress(const char* what, int total) : what_(what), total_(total), terminal_(isatty(STDERR_FILENO) == 1)
+{
+}
+
+Progress::~Progress()
+{
+    clear();
+}
+
+void Progress::step(int done, const char* name)
+{
+    if (!terminal_) return;
+    // Long names are cut so the line never wraps on an 80-column terminal.
+    char shown[48];
+    std::snprintf(shown, sizeof shown, "%s", name ? name : "");
+    std::fprintf(stderr, "\r%s %d/%d %s\033[K", what_.c_str(), done, total_, shown);
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+void Progress::clear()
+{
+    if (!terminal_ || !drawn_) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    drawn_ = false;
+}

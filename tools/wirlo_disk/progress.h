@@ -1,0 +1,26 @@
+// progress.h -- one updating line on a terminal for the tools' long work
+#pragma once
+
+#include <string>
+
+// Draws "what done/total name" on stderr, rewritten in place, only when stderr is a terminal;
+// nothing at all otherwise, so logs and pipes stay clean. The line is erased when it ends.
+class Progress {
+public:
+    Progress(const char* what, int total);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    // Shows that done items of the total are finished, the last one named name.
+    void step(int done, const char* name);
+    // Erases the line (before other output; the next step draws it again).
+    void clear();
+    bool shown() const { return terminal_; }
+
+private:
+    std::string what_;
+    int total_;
+    bool terminal_;
+    bool drawn_ = false;
+};

@@ -1,0 +1,120 @@
+// reader_session.cpp -- the archive, the log, the fatal exit and a headless Display for a tool
+#include "reader_session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/document.h"
+#include "base/log.h"
+#include "display/display.h"
+#include "documents/document_load.h"
+#include "documents/layout.h"
+#include "navigation/nav.h"
+#include "navigation/view.h"
+#include "platform/display_device.h"
+#include "settings/settings.h"
+#include "sprites/skin.h"
+#include "sprites/sprite.h"
+#include "vdisk/disk.h"
+
+namespace {
+
+struct SessionState {
+    const char* command = "wirlo-disk";
+    std::string logPath;
+    Document* info = nullptr;
+};
+
+SessionState session;
+
+// The reader ends on a fatal error with status 0; a tool must say it failed.
+[[noreturn]] void report_fatal_exit(const char* message)
+{
+    std::fprintf(stderr, "%s: the reader stopped: %s\n", session.command, message);
+    std::fflush(stdout);
+    if (!session.logPath.empty()) unlink(session.logPath.c_str());
+    _exit(1);
+}
+
+}  // namespace
+
+ReaderSession::ReaderSession(const char* command)
+{
+    session = SessionState{};
+    session.command = command;
+    char name[] = "/tmp/wirlo-disk-log-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) {
+        close(fd);
+        session.logPath = name;
+        log_open(name);
+    }
+    fatal_on_exit(report_fatal_exit);
+}
+
+ReaderSession::~ReaderSession()
+{
+    nav_reset();
+    view_module_reset();
+    doc_free(session.info);
+    session.info = nullptr;
+    if (display_) {
+        display_destroy(display_);
+        display_set_current(nullptr);
+    }
+    if (disk_) disk_close();
+    log_close();
+    fatal_on_exit(nullptr);
+    if (!session.logPath.empty()) unlink(session.logPath.c_str());
+}
+
+bool ReaderSession::open_archive(const char* file)
+{
+    const char* reason = nullptr;
+    if (!disk_open_checked(file, &reason)) {
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", session.command, file, reason ? reason : "not an archive");
+        return false;
+    }
+    disk_ = true;
+    return true;
+}
+
+Display* ReaderSession::open_display(int bits)
+{
+    settings_reset();
+    Settings& s = settings();
+    s.music = 0;
+    s.cursor = 0;
+    s.pagefx = 0;
+    s.covers = 0;
+    s.history = 0;
+    s.mode = bits == 8 ? 1 : bits == 16 ? 2 : 3;
+    device_use_backend(DeviceBackend::Null);
+    display_ = display_create(nullptr, 640, 480, bits, 1);
+    display_set_current(display_);
+    return display_;
+}
+
+void ReaderSession::load_skin_and_page_buffers(int skin, bool loadInfo)
+{
+    Display* d = display_;
+    settings().panel = skin;
+    skin_load(d, skin == 1 ? "panel1.sdl" : "panel.sdl");
+    set_target(d, nullptr);
+    display_clear_target(d);
+    sprite_add_canvas(d, "buf01", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
+    sprite_add_canvas(d, "buf02", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
+    d->background = sprite_find(d, "tlo0");
+    view_module_reset();
+    view_page_view().hoverHandled = 0;
+    view_page_view().document = nullptr;
+    nav_reset();
+    if (!loadInfo) return;
+    // Its fonts and pictures stay in the sprite list for the whole run, as in the reader.
+    session.info = doc_load("info.bml");
+    doc_set_view(session.info, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
+    doc_prepare(session.info);
+    if (session.info) doc_layout(session.info, d->viewportWidth >> 1);
+}

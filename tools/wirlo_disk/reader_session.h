@@ -1,0 +1,31 @@
+// reader_session.h -- the reader's own code run headless inside a wirlo-disk command
+#pragma once
+
+#include <string>
+
+struct Display;
+
+// The archive open, the reader's log in a temporary file and its fatal exit turned into a
+// report on stderr with exit status 1 (the reader's own fatal exit says 0).
+class ReaderSession {
+public:
+    // command names the reports ("wirlo-disk render: ...").
+    explicit ReaderSession(const char* command);
+    ~ReaderSession();
+    ReaderSession(const ReaderSession&) = delete;
+    ReaderSession& operator=(const ReaderSession&) = delete;
+
+    // Opens the archive; false (said on stderr) when it is not one the reader accepts.
+    bool open_archive(const char* file);
+    // A 640 x 480 full-screen Display at bits per pixel on the null back-end, made current,
+    // with the settings reset to a quiet run (no music, covers, page turn or history).
+    Display* open_display(int bits);
+    // Loads the skin of the "panel" setting and creates what start-up creates before the first
+    // page: the page buffers, the background, an empty navigation stack and (with loadInfo)
+    // "info.bml".
+    void load_skin_and_page_buffers(int skin, bool loadInfo = true);
+
+private:
+    Display* display_ = nullptr;
+    bool disk_ = false;
+};

@@ -1,0 +1,179 @@
+// render_command.cpp -- wirlo-disk render: a page as the reader shows it, written as a PNG
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/document.h"
+#include "commands.h"
+#include "display/display.h"
+#include "effects/focus.h"
+#include "images/image.h"
+#include "navigation/nav.h"
+#include "navigation/view.h"
+#include "png_file.h"
+#include "reader_session.h"
+#include "settings/settings.h"
+#include "sprites/panel.h"
+#include "vdisk/disk.h"
+
+const char* const kRenderUsage =
+    "render FILE PAGE -o OUT.png [--two-columns] [--bits 8|16|32] [--skin 0|1] [--spread N | --scroll Y]";
+const char* const kRenderHelp =
+    "draw PAGE of the archive FILE as the reader shows it, inside its skin, and\n"
+    "      write the 640 x 480 screen as a PNG: --two-columns as with the two-column\n"
+    "      setting (one column when the page cannot be shown in two), --bits the\n"
+    "      screen depth (default 32), --skin 0 panel.sdl or 1 panel1.sdl, --spread N\n"
+    "      the N-th pair of columns (from 0), --scroll Y the one-column page scrolled\n"
+    "      down by Y pixels; both are held in range as the reader holds them.\n"
+    "      No link is selected and the pointer is outside the page.";
+
+namespace {
+
+bool parse_number(const char* text, long low, long high, int* out)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || !end || *end || v < low || v > high) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+int usage_error(const char* what)
+{
+    std::fprintf(stderr, "wirlo-disk render: %s\nusage: wirlo-disk %s\n", what, kRenderUsage);
+    return 2;
+}
+
+// One frame of the page view over the panel, as the frame driver composes it with the
+// pointer resting outside the viewport.
+void draw_page_frame(Display* d)
+{
+    PageView& view = view_page_view();
+    view.mouseMode = 1;
+    view.mouseX = -1;
+    view.mouseY = -1;
+    view.statusShown = 0;
+    focus_set_active(0);
+    panel_draw(d);
+    view_draw();
+}
+
+}  // namespace
+
+int cmd_render(int argc, char** argv)
+{
+    const char* file = nullptr;
+    const char* page = nullptr;
+    const char* output = nullptr;
+    int twoColumns = 0, bits = 32, skin = 0, spread = -1, scroll = -1;
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        bool valued = !std::strcmp(a, "-o") || !std::strcmp(a, "--bits") || !std::strcmp(a, "--skin") ||
+                      !std::strcmp(a, "--spread") || !std::strcmp(a, "--scroll");
+        if (!std::strcmp(a, "--two-columns")) {
+            twoColumns = 1;
+        } else if (valued) {
+            if (i + 1 >= argc) return usage_error((std::string(a) + " needs a value").c_str());
+            const char* v = argv[++i];
+            if (!std::strcmp(a, "-o")) output = v;
+            else if (!std::strcmp(a, "--bits") && !(parse_number(v, 8, 32, &bits) && (bits == 8 || bits == 16 || bits == 32)))
+                return usage_error("--bits must be 8, 16 or 32");
+            else if (!std::strcmp(a, "--skin") && !parse_number(v, 0, 1, &skin)) return usage_error("--skin must be 0 or 1");
+            else if (!std::strcmp(a, "--spread") && !parse_number(v, 0, 1000000, &spread))
+                return usage_error("--spread must be a number from 0");
+            else if (!std::strcmp(a, "--scroll") && !parse_number(v, 0, 100000000, &scroll))
+                return usage_error("--scroll must be a number from 0");
+        } else if (!file) {
+            file = a;
+        } else if (!page) {
+            page = a;
+        } else {
+            return usage_error((std::string("unexpected argument '") + a + "'").c_str());
+        }
+    }
+    if (!file || !page || !output) return usage_error("FILE, PAGE and -o OUT.png are needed");
+    if (spread >= 0 && scroll >= 0) return usage_error("--spread and --scroll exclude each other");
+    if (spread >= 0 && !twoColumns) return usage_error("--spread needs --two-columns");
+
+    ReaderSession session("wirlo-disk render");
+    if (!session.open_archive(file)) return 1;
+    Display* d = session.open_display(bits);
+    session.load_skin_and_page_buffers(skin);
+    settings().format = twoColumns;
+    nav_open(page, 1);
+    NavEntry* entry = nav_current();
+    if (!entry || !entry->document) {
+        std::fprintf(stderr, "wirlo-disk render: %s could not be opened\n", page);
+        return 1;
+    }
+    if (std::strcmp(entry->path, page) != 0 && !std::strcmp(entry->path, kNavErrorDocument)) {
+        std::fprintf(stderr, "wirlo-disk render: %s not found (the reader shows %s instead)\n", page,
+                     kNavErrorDocument);
+        return 1;
+    }
+    if (twoColumns && !entry->twoColumns)
+        std::fprintf(stderr, "wirlo-disk render: %s cannot be shown in two columns; drawn in one\n", page);
+    if (spread >= 0) {
+        if (!entry->twoColumns) return usage_error("--spread needs a page shown in two columns");
+        entry->columnOffset = spread * d->viewportWidth;
+    }
+    if (scroll >= 0) {
+        if (entry->twoColumns) return usage_error("--scroll needs a page shown in one column");
+        entry->scrollOffset = scroll;
+    }
+    view_update_link_ranges();
+    draw_page_frame(d);
+
+    std::string error;
+    if (!write_png(output, surface_to_rgb(d, d->backBuffer), &error)) {
+        std::fprintf(stderr, "wirlo-disk render: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int cmd_picture(int argc, char** argv)
+{
+    const char* file = nullptr;
+    const char* name = nullptr;
+    const char* output = nullptr;
+    int size = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-o") && i + 1 < argc) {
+            output = argv[++i];
+        } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+            if (!parse_number(argv[++i], 1, 4096, &size)) {
+                std::fprintf(stderr, "wirlo-disk picture: --size must be 1 to 4096\n");
+                return 2;
+            }
+        } else if (!file) {
+            file = argv[i];
+        } else if (!name) {
+            name = argv[i];
+        } else {
+            std::fprintf(stderr, "wirlo-disk picture: unexpected argument '%s'\n", argv[i]);
+            return 2;
+        }
+    }
+    if (!file || !name || !output) {
+        std::fprintf(stderr, "usage: wirlo-disk picture FILE NAME -o OUT.png [--size N]\n");
+        return 2;
+    }
+    ReaderSession session("wirlo-disk picture");
+    if (!session.open_archive(file)) return 1;
+    Image* image = load_image(name);
+    if (!image) {
+        std::fprintf(stderr, "wirlo-disk picture: %s is not a picture the reader loads\n", name);
+        return 1;
+    }
+    RgbPicture picture = words_to_rgb(image->pixels, image->width, image->height);
+    image_free(image);
+    if (size) picture = square_thumbnail(picture, size);
+    std::string error;
+    if (!write_png(output, picture, &error)) {
+        std::fprintf(stderr, "wirlo-disk picture: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
