@@ -134,7 +134,10 @@ bool write_archive_atomically(const std::string& output, const std::vector<Archi
     umask(mask);
     bool ok = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     int saved = errno;
-    ok = ::close(fd) == 0 && ok;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
     if (!ok) {
         *error = "cannot write " + temp + ": " + std::strerror(saved);
         ::unlink(temp.c_str());
@@ -350,7 +353,10 @@ int cmd_extract(int argc, char** argv)
         }
         bool ok = write_all(file.fd, data.data(), data.size());
         int saved = errno;
-        ok = ::close(file.fd) == 0 && ok;
+        if (::close(file.fd) != 0 && ok) {
+            ok = false;
+            saved = errno;
+        }
         if (!ok) {
             std::fprintf(stderr, "wirlo-disk: extract: cannot write %s: %s\n", out.c_str(), std::strerror(saved));
             // The file is ours (created above), so a torn copy is not left behind.
