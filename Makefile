@@ -62,6 +62,8 @@ test: rules build-test
 test-fast: rules build-test
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE xvfb
 
+# Each target runs FUZZ_SECONDS under a memory and a per-input time limit (FUZZ_RSS_MB,
+# FUZZ_TIMEOUT); the closing table gives per target its executions, coverage and crashes.
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ) -j $(JOBS)

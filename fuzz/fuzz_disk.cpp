@@ -1,4 +1,6 @@
-// fuzz_disk.cpp -- any bytes as "wirlo.res": opening, lookups and every stream read
+// fuzz_disk.cpp -- any bytes as "wirlo.res": opening, lookups and every stream read; then the
+// same bytes with their last four replaced by the right CRC-32, so the directory checks and
+// the member reads behind the CRC check are reached too
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,11 +10,12 @@
 
 #include "vdisk/disk.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+void open_and_read(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "fuzz-disk-" + std::to_string(getpid()) + ".res";
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
+    if (!f) return;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
@@ -35,5 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     disk_close();
     std::remove(path.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string path = "fuzz-disk-" + std::to_string(getpid()) + ".res";
+    open_and_read(path, data, size);
+
+    if (size >= kDiskHeaderSize + 4) {
+        std::vector<std::uint8_t> sealed(data, data + size);
+        std::uint32_t crc = disk_crc32(sealed.data(), size - 4);
+        for (int i = 0; i < 4; ++i) sealed[size - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        open_and_read(path, sealed.data(), size);
+    }
     return 0;
 }

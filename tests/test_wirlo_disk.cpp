@@ -117,3 +117,116 @@ TEST(WirloDisk, ReportsBadInputClearly)
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("pack DIR -o FILE"), std::string::npos) << out;
 }
+
+TEST(WirloDisk, ExtractWritesEmptyMembersAndCountsWhatItWrote)
+{
+    TempDir dir;
+    write_archive("wirlo.res", {member("0empty.txt", ""), member("a.txt", "alpha\n"), member("sub/b.txt", "beta\n"),
+                                member("sub/empty.bml", "")});
+    int status = 1;
+    std::string out = tool("extract wirlo.res out", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("extracted 4 members into out"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_regular_file("out/0empty.txt"));
+    EXPECT_EQ(fs::file_size("out/0empty.txt"), 0u);
+    EXPECT_EQ(fs::file_size("out/sub/empty.bml"), 0u);
+    EXPECT_EQ(read_text_file("out/a.txt"), "alpha\n");
+    EXPECT_EQ(read_text_file("out/sub/b.txt"), "beta\n");
+}
+
+// Each case puts something in the way of one member; that member is refused with a message,
+// nothing outside the folder changes, and every other member is still written.
+TEST(WirloDisk, ExtractRefusesWhatIsInTheWayAndWritesTheRest)
+{
+    struct Case {
+        const char* what;
+        const char* name;  // the member that must be refused
+        void (*prepare)();
+        const char* says;
+    } cases[] = {
+        {"symlink to a file outside", "link.txt",
+         [] { fs::create_symlink("../outside/victim.txt", "out/link.txt"); }, "out/link.txt"},
+        {"dangling symlink pointing outside", "dangling.txt",
+         [] { fs::create_symlink("../outside/new.txt", "out/dangling.txt"); }, "out/dangling.txt"},
+        {"symlinked folder pointing outside", "sub/inner.txt", [] { fs::create_directory_symlink("../outside", "out/sub"); },
+         "out/sub/inner.txt"},
+        {"file already there", "exists.txt", [] { write_text_file("out/exists.txt", "mine\n"); }, "out/exists.txt"},
+        {"file where a folder is needed", "plain/inner.txt", [] { write_text_file("out/plain", "mine\n"); },
+         "out/plain/inner.txt"},
+        {"name leaving the folder", "../escape.txt", [] {}, "unsafe name '../escape.txt'"},
+        {"name leaving through a folder", "a/../../escape2.txt", [] {}, "unsafe name 'a/../../escape2.txt'"},
+        {"absolute name", "/tmp/wirlo-disk-absolute.txt", [] {}, "unsafe name '/tmp/wirlo-disk-absolute.txt'"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directories("out");
+        fs::create_directories("outside");
+        write_text_file("outside/victim.txt", "victim\n");
+        c.prepare();
+        write_archive("wirlo.res", {member("first.txt", "1\n"), member(c.name, "HOSTILE\n"), member("last.txt", "2\n")});
+        int status = 0;
+        std::string out = tool("extract wirlo.res out", &status);
+        EXPECT_NE(status, 0) << c.what << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+        EXPECT_NE(out.find("extracted 2 members into out"), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(read_text_file("out/first.txt"), "1\n") << c.what;
+        EXPECT_EQ(read_text_file("out/last.txt"), "2\n") << c.what;
+        EXPECT_EQ(read_text_file("outside/victim.txt"), "victim\n") << c.what;
+        for (const auto& entry : fs::recursive_directory_iterator(".")) {
+            if (entry.is_regular_file() && entry.path().filename() != "wirlo.res") {
+                EXPECT_NE(read_text_file(entry.path().string()), "HOSTILE\n") << c.what << ": " << entry.path();
+            }
+        }
+        EXPECT_FALSE(fs::exists("/tmp/wirlo-disk-absolute.txt")) << c.what;
+    }
+}
+
+TEST(WirloDisk, ExtractKeepsTheFirstOfTwoEqualNamesAndSaysSo)
+{
+    TempDir dir;
+    write_archive("wirlo.res", {member("page.bml", "first\n"), member("other.bml", "o\n"), member("page.bml", "second\n")});
+    int status = 0;
+    std::string out = tool("extract wirlo.res out", &status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("duplicate member name 'page.bml'"), std::string::npos) << out;
+    EXPECT_NE(out.find("extracted 2 members into out"), std::string::npos) << out;
+    // The reader opens the first entry of the name, so that is the copy on disk.
+    EXPECT_EQ(read_text_file("out/page.bml"), "first\n");
+}
+
+// Two packs of different folders into one output, again and again: each says it wrote the
+// archive, and what is left is always one of the two archives whole, with no temporary file.
+TEST(WirloDisk, ConcurrentPacksToOneOutputLeaveOneWholeArchive)
+{
+    TempDir dir;
+    for (const char* side : {"a", "b"}) {
+        fs::create_directories(side);
+        // Large enough that the two writes overlap.
+        for (int i = 0; i < 4; ++i)
+            write_text_file(std::string(side) + "/member" + std::to_string(i) + ".bin",
+                            std::string(1 << 20, static_cast<char>(side[0] + i)));
+    }
+    int status = 0;
+    ASSERT_EQ((tool("pack a -o a.res", &status), status), 0);
+    ASSERT_EQ((tool("pack b -o b.res", &status), status), 0);
+    const std::string wholeA = read_text_file("a.res"), wholeB = read_text_file("b.res");
+    const std::string disk = wirlo_disk_binary();
+    for (int round = 0; round < 8; ++round) {
+        std::string out;
+        int shell = run_command("sh -c '" + disk + " pack a -o both.res >a.log 2>&1 & p=$!; " + disk +
+                                    " pack b -o both.res >b.log 2>&1; q=$?; wait $p; echo status $? $q'",
+                                &out);
+        ASSERT_EQ(shell, 0) << out;
+        EXPECT_NE(out.find("status 0 0"), std::string::npos)
+            << out << read_text_file("a.log") << read_text_file("b.log");
+        std::string both = read_text_file("both.res");
+        EXPECT_TRUE(both == wholeA || both == wholeB) << "round " << round << ": a torn archive of " << both.size()
+                                                      << " bytes";
+        out = tool("verify both.res", &status);
+        EXPECT_EQ(status, 0) << out;
+    }
+    for (const auto& entry : fs::directory_iterator(".")) {
+        EXPECT_EQ(entry.path().filename().string().find("both.res."), std::string::npos)
+            << "left behind: " << entry.path();
+    }
+}

@@ -1,4 +1,8 @@
 // archive_commands.cpp -- pack, list, verify, which and extract
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -75,17 +79,15 @@ void warn_text_members(const std::vector<ArchiveMember>& members)
     }
 }
 
-// Asks the reader's own lookup, on the archive just written, which entry each name opens.
-void warn_shadowed_members(const char* archive)
+// Asks the reader's own lookup, on the open archive just written, which entry each name opens.
+void warn_shadowed_members()
 {
-    if (!disk_open(archive)) return;
     for (int i = 0; i < disk_entry_count(); ++i) {
         int found = disk_find(disk_entry_name(i));
         if (found != i && found >= 0)
             std::fprintf(stderr, "warning: %s is shadowed: the reader opens %s for that name\n", disk_entry_name(i),
                          disk_entry_name(found));
     }
-    disk_close();
 }
 
 bool open_archive(const char* path)
@@ -100,6 +102,115 @@ bool open_archive(const char* path)
 bool safe_member_name(const char* name)
 {
     return disk_loose_name_allowed(name) != 0;
+}
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The archive is written to a temporary file of its own beside the output, flushed to disk,
+// checked by the reader's own validation and only then renamed over the output: a crash or a
+// second pack to the same output never leaves a torn archive under the final name.
+bool write_archive_atomically(const std::string& output, const std::vector<ArchiveMember>& members,
+                              std::string* error)
+{
+    std::vector<std::uint8_t> bytes = archive_build(members, error);
+    if (bytes.empty()) return false;
+    std::string temp = output + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        *error = "cannot create a temporary file beside " + output + ": " + std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; the archive gets the permissions a new file would.
+    mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        *error = "cannot write " + temp + ": " + std::strerror(saved);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const char* reason = nullptr;
+    if (!disk_open_checked(temp.c_str(), &reason)) {
+        *error = "the archive written to " + temp + " does not verify: " + (reason ? reason : "invalid");
+        ::unlink(temp.c_str());
+        return false;
+    }
+    warn_shadowed_members();
+    disk_close();
+    if (std::rename(temp.c_str(), output.c_str()) != 0) {
+        *error = "cannot rename " + temp + " to " + output + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself is made durable too.
+    std::string folder = fs::path(output).parent_path().string();
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// A member file just created: its descriptor and the folder it was made in.
+struct CreatedFile {
+    int fd = -1;
+    int folder = -1;
+    std::string leaf;
+};
+
+void close_quietly(int fd)
+{
+    int saved = errno;
+    if (fd >= 0) ::close(fd);
+    errno = saved;
+}
+
+// Creates (never opens an existing) name relative to the open folder root, making its parent
+// folders. No component is followed through a symlink, so nothing lands outside root.
+// fd is -1 with errno set when it cannot.
+CreatedFile create_member_file(int root, const std::string& name)
+{
+    CreatedFile made;
+    int dir = ::dup(root);
+    std::size_t start = 0;
+    while (dir >= 0) {
+        std::size_t slash = name.find('/', start);
+        std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (slash == std::string::npos) {
+            made.fd = ::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (made.fd < 0) {
+                close_quietly(dir);
+                return made;
+            }
+            made.folder = dir;
+            made.leaf = part;
+            return made;
+        }
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        int next = -1;
+        if (::mkdirat(dir, part.c_str(), 0777) == 0 || errno == EEXIST)
+            next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close_quietly(dir);
+        dir = next;
+    }
+    return made;
 }
 
 }  // namespace
@@ -154,8 +265,7 @@ int cmd_pack(int argc, char** argv)
     progress.clear();
     warn_text_members(members);
     std::string error;
-    if (!archive_write_file(output, members, &error)) return fail("pack: %s", error.c_str());
-    warn_shadowed_members(output);
+    if (!write_archive_atomically(output, members, &error)) return fail("pack: %s", error.c_str());
     std::printf("packed %zu members into %s\n", members.size(), output);
     return 0;
 }
@@ -195,11 +305,25 @@ int cmd_which(int argc, char** argv)
     return 0;
 }
 
+// Writes every member under DIR. A name that would leave DIR, a file or symlink already
+// there, and a second member of the same name are refused with a message each; the others are
+// still written, and the exit status tells that something was refused.
 int cmd_extract(int argc, char** argv)
 {
     if (argc != 2) return fail("extract: usage: extract FILE DIR");
     if (!open_archive(argv[0])) return 1;
+    const char* dir = argv[1];
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    int root = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        int saved = errno;
+        disk_close();
+        return fail("extract: cannot open the folder %s: %s", dir, std::strerror(saved));
+    }
     int status = 0;
+    int written = 0;
+    std::set<std::string> seen;
     std::vector<std::uint8_t> data;
     for (int i = 0; i < disk_entry_count(); ++i) {
         const char* name = disk_entry_name(i);
@@ -208,19 +332,47 @@ int cmd_extract(int argc, char** argv)
             status = 1;
             continue;
         }
-        fs::path out = fs::path(argv[1]) / name;
-        std::error_code ec;
-        fs::create_directories(out.parent_path(), ec);
-        data.resize(disk_entry_size(i));
-        FILE* f = disk_read_entry(i, data.data()) ? std::fopen(out.c_str(), "wb") : nullptr;
-        bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
-        if (f) ok = std::fclose(f) == 0 && ok;
-        if (!ok) {
-            std::fprintf(stderr, "wirlo-disk: extract: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
+        // The reader opens the first of two equal names, so that one is kept.
+        if (!seen.insert(name).second) {
+            std::fprintf(stderr, "wirlo-disk: extract: skipping entry %d: duplicate member name '%s'\n", i, name);
             status = 1;
+            continue;
         }
+        data.resize(disk_entry_size(i));
+        if (!data.empty() && !disk_read_entry(i, data.data())) {
+            std::fprintf(stderr, "wirlo-disk: extract: cannot read member '%s'\n", name);
+            status = 1;
+            continue;
+        }
+        std::string out = (fs::path(dir) / name).string();
+        CreatedFile file = create_member_file(root, name);
+        if (file.fd < 0) {
+            if (errno == EEXIST || errno == ELOOP || errno == ENOTDIR)
+                std::fprintf(stderr, "wirlo-disk: extract: refusing to write %s: a file, folder or symlink is in the way\n",
+                             out.c_str());
+            else
+                std::fprintf(stderr, "wirlo-disk: extract: cannot create %s: %s\n", out.c_str(), std::strerror(errno));
+            status = 1;
+            continue;
+        }
+        bool ok = write_all(file.fd, data.data(), data.size());
+        int saved = errno;
+        if (::close(file.fd) != 0 && ok) {
+            ok = false;
+            saved = errno;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "wirlo-disk: extract: cannot write %s: %s\n", out.c_str(), std::strerror(saved));
+            // The file is ours (created above), so a torn copy is not left behind.
+            ::unlinkat(file.folder, file.leaf.c_str(), 0);
+            status = 1;
+        } else {
+            ++written;
+        }
+        ::close(file.folder);
     }
+    ::close(root);
     disk_close();
-    if (status == 0) std::printf("extracted %d members into %s\n", disk_entry_count(), argv[1]);
+    std::printf("extracted %d members into %s\n", written, dir);
     return status;
 }
