@@ -100,21 +100,12 @@ TEST(Render, RefusesWhatItCannotDraw)
     }
 }
 
-TEST(Check, TheSampleIssueHasNoErrorBesidesItsShowcaseOfTheMissingPage)
+TEST(Check, TheSampleIssueHasNoError)
 {
-    // The sample links to "archive.bml" on purpose, so that a reader sees "error.bml"; every
-    // other page, picture, font and skin member must pass.
     std::string out;
-    EXPECT_EQ(run_command(wirlo_disk_binary() + " check " + sample_issue(), &out), 1) << out;
-    std::size_t errors = 0;
-    for (std::size_t at = out.find(": error: "); at != std::string::npos; at = out.find(": error: ", at + 1)) {
-        std::size_t line = out.rfind('\n', at);
-        std::size_t end = out.find('\n', at);
-        std::string text = out.substr(line == std::string::npos ? 0 : line + 1, end - (line == std::string::npos ? 0 : line + 1));
-        EXPECT_NE(text.find("the link to 'archive.bml' names no member"), std::string::npos) << text;
-        ++errors;
-    }
-    EXPECT_GT(errors, 0u) << out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " check " + sample_issue(), &out), 0) << out;
+    EXPECT_EQ(out.find(": error: "), std::string::npos) << out;
+    EXPECT_NE(out.find(" 0 errors"), std::string::npos) << out;
 }
 
 TEST(Check, FindsEachPlantedFault)
