@@ -203,7 +203,8 @@ TEST_F(SampleIssue, PagesParseAndUseEveryTag)
 {
     std::set<int> tags;
     int articles = 0;
-    bool quotedAuthor = false, mail = false, web = false, exitLink = false, module = false, missing = false;
+    bool quotedAuthor = false, mail = false, web = false, exitLink = false, module = false;
+    std::vector<std::string> dangling;
     for (const std::string& name : member_names()) {
         if (!ends_with(name, ".bml") && !ends_with(name, ".hdp")) continue;
         Document* doc = doc_create(name.c_str());
@@ -234,7 +235,7 @@ TEST_F(SampleIssue, PagesParseAndUseEveryTag)
             exitLink |= target == "wirlo://exit";
             module |= ends_with(target, ".xm");
             std::string page = target.substr(0, target.find('#'));
-            if (ends_with(page, ".bml")) missing |= disk_find(page.c_str()) < 0;
+            if (ends_with(page, ".bml") && disk_find(page.c_str()) < 0) dangling.push_back(name + " -> " + page);
         }
         if (name.rfind("art_", 0) == 0) {
             ++articles;
@@ -244,7 +245,10 @@ TEST_F(SampleIssue, PagesParseAndUseEveryTag)
     }
     EXPECT_GE(articles, 6);
     for (int tag = 0; tag < kBmlTagCount; ++tag) EXPECT_TRUE(tags.count(tag)) << "no page uses " << kBmlTagNames[tag];
-    EXPECT_TRUE(quotedAuthor && mail && web && exitLink && module && missing);
+    EXPECT_TRUE(quotedAuthor && mail && web && exitLink && module);
+    // The issue ships clean: every page it links to is in it (error.bml is reached by tests
+    // that open a missing name themselves).
+    EXPECT_TRUE(dangling.empty()) << dangling.front();
 }
 
 TEST_F(SampleIssue, ModulesPlayASecondOfSound)

@@ -1,7 +1,11 @@
 // archive_writer.cpp -- writes the virtual disk format
 #include "vdisk/archive_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vdisk/disk.h"
@@ -64,14 +68,18 @@ bool archive_write_file(const std::string& path, const std::vector<ArchiveMember
 {
     std::vector<std::uint8_t> bytes = archive_build(members, error);
     if (bytes.empty()) return false;
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        if (error) *error = "cannot create " + temp;
+    // A temporary of its own beside the output: two writers of one archive never share one.
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        if (error) *error = "cannot create a temporary file beside " + path;
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
+    fchmod(fd, 0644);
+    FILE* f = fdopen(fd, "wb");
+    if (!f) close(fd);
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = f && (std::fclose(f) == 0) && ok;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         if (error) *error = "cannot write " + path;
