@@ -3,10 +3,19 @@
 
 #include "base/log.h"
 
-#include <zlib.h>
+#include <unistd.h>
 
+#if WIRLO_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#else
+#include <zlib.h>
+#endif
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 const char kDiskMagic[11] = "|QVXfs2.0|";
@@ -86,14 +95,37 @@ const char* read_directory(FILE* f, long fileSize)
     return nullptr;
 }
 
-// CRC of everything before the trailer, read sequentially in 32 KiB blocks.
+// The whole file in one buffer: one read instead of two thousand 32 KiB ones, and the CRC then
+// runs over memory at full speed. pread leaves the stdio stream's position alone.
+bool read_whole(FILE* f, unsigned char* buffer, std::size_t size)
+{
+    int fd = fileno(f);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// CRC of everything before the trailer.
 const char* check_trailer(FILE* f, long fileSize)
 {
+    const std::size_t size = static_cast<std::size_t>(fileSize);
+    std::unique_ptr<unsigned char[]> whole(new (std::nothrow) unsigned char[size]);
+    if (whole) {
+        if (!read_whole(f, whole.get(), size)) return "cannot read the archive";
+        std::uint32_t crc = disk_crc32(whole.get(), size - 4);
+        return crc == read_le32(whole.get() + size - 4) ? nullptr : "CRC-32 trailer does not match";
+    }
+
+    // No room for the whole file: the same sum block by block.
     unsigned char stored[4];
     if (std::fseek(f, fileSize - 4, SEEK_SET) != 0 || std::fread(stored, 1, 4, f) != 4)
         return "cannot read the trailer";
     if (std::fseek(f, 0, SEEK_SET) != 0) return "cannot read the archive";
-
     static unsigned char buffer[32768];
     std::uint32_t crc = kDiskCrcStart;
     long left = fileSize - 4;
@@ -111,6 +143,10 @@ const char* check_trailer(FILE* f, long fileSize)
 
 std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size_t size)
 {
+#if WIRLO_HAVE_LIBDEFLATE
+    // The same reflected CRC-32 as zlib's, folded with carry-less multiplies where the CPU has them.
+    return libdeflate_crc32(state, data, size);
+#else
     const Bytef* p = static_cast<const Bytef*>(data);
     uLong crc = state;
     while (size > 0) {
@@ -120,6 +156,7 @@ std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size
         size -= chunk;
     }
     return static_cast<std::uint32_t>(crc);
+#endif
 }
 
 std::uint32_t disk_crc32(const void* data, std::size_t size)
