@@ -349,13 +349,20 @@ int reader_start(const char* commandTail, int* status)
     covers_module_reset();
     app.exportRequested = command_tail_is_export(commandTail);
 
+    // The clock measurement sleeps 50 ms: on its own thread that time passes while the disk,
+    // the window and the renderer are set up; display_create takes the result.
+    display_start_cpu_estimate();
     open_log();
-    if (!open_virtual_disk()) return 0;
+    if (!open_virtual_disk()) {
+        display_finish_cpu_estimate();
+        return 0;
+    }
     export_articles_if_asked();
     view_reset_focus();
     open_settings();
     read_stored_settings();
     if (!create_window()) {
+        display_finish_cpu_estimate();
         disk_close();
         log_close();
         return 0;
