@@ -290,7 +290,8 @@ int start(const DisplayDevice* device, int width, int height)
     choose_scale(width, height);
     platform_set_logical_size(width, height);
     SDL_RendererInfo info{};
-    if (!state.pathLogged && SDL_GetRendererInfo(state.renderer, &info) == 0) {
+    // Once per run, and not for SDL's dummy driver, which shows nothing and has no choice.
+    if (!state.pathLogged && !dummy && SDL_GetRendererInfo(state.renderer, &info) == 0) {
         log_write("[%s] presenting through SDL's %s renderer (%s)\n", log_time_stamp(), info.name ? info.name : "?",
                   why);
         state.pathLogged = 1;
