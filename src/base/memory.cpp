@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // A chained arena chunk: this header, then the space handed out.
 struct ArenaChunk {
@@ -22,6 +23,14 @@ struct MemCounters {
 
 MemCounters counters;
 
+// One arena block kept back from the last Document, zeroed again as far as it was used: the
+// next Document starts without a 4 MiB clear and without faulting in fresh pages.
+struct SpareBlock {
+    std::uint8_t* block = nullptr;
+};
+
+SpareBlock spare;
+
 constexpr std::size_t kChunkSpace = static_cast<std::size_t>(kArenaSize);
 constexpr std::size_t kChunkBytes = sizeof(ArenaChunk) + kChunkSpace;
 static_assert(sizeof(ArenaChunk) % 16 == 0, "chunk space starts aligned");
@@ -29,9 +38,10 @@ static_assert(sizeof(ArenaChunk) % 16 == 0, "chunk space starts aligned");
 // Arena blocks are fresh private mappings: already zero, and a page costs only once it is
 // touched. A heap block of 4 MiB reused after a free would be cleared in full by calloc,
 // though a small page never touches most of it.
-void* map_zeroed(std::size_t size)
+void* map_zeroed(std::size_t size, bool populate)
 {
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 
@@ -85,7 +95,12 @@ Arena* arena_create()
     if (!arena) return nullptr;
     // Counted as the mem_alloc it stands for; the 16 spare bytes lie inside the mapping.
     ++counters.allocCount;
-    arena->base = static_cast<std::uint8_t*>(map_zeroed(static_cast<std::size_t>(kArenaSize) + 16));
+    if (spare.block) {
+        arena->base = spare.block;
+        spare.block = nullptr;
+    } else {
+        arena->base = static_cast<std::uint8_t*>(map_zeroed(static_cast<std::size_t>(kArenaSize) + 16, false));
+    }
     // Without its block the arena behaves as a full one: every request goes to mem_alloc.
     arena->remaining = arena->base ? kArenaSize : 0;
     arena->used = arena->base ? 0 : kArenaSize;
@@ -97,7 +112,9 @@ void* chunk_alloc(Arena* arena, std::size_t step)
 {
     ArenaChunk* c = arena->chunks;
     if (!c || step > kChunkSpace - c->used) {
-        c = static_cast<ArenaChunk*>(map_zeroed(kChunkBytes));
+        // A chunk is only made for a page that fills it: its pages are entered in one go
+        // rather than one fault at a time.
+        c = static_cast<ArenaChunk*>(map_zeroed(kChunkBytes, true));
         if (!c) return nullptr;
         c->next = arena->chunks;
         arena->chunks = c;
@@ -151,7 +168,12 @@ int arena_destroy(Arena* arena)
         munmap(c, kChunkBytes);
     }
     ++counters.freeCount;
-    munmap(arena->base, static_cast<std::size_t>(kArenaSize) + 16);
+    if (!spare.block) {
+        std::memset(arena->base, 0, static_cast<std::size_t>(arena->used));
+        spare.block = arena->base;
+    } else {
+        munmap(arena->base, static_cast<std::size_t>(kArenaSize) + 16);
+    }
     arena->base = nullptr;
     mem_free(arena);
     return 1;

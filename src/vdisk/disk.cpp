@@ -3,7 +3,7 @@
 
 #include "base/log.h"
 
-#include <unistd.h>
+#include <sys/mman.h>
 
 #if WIRLO_HAVE_LIBDEFLATE
 #include <libdeflate.h>
@@ -11,11 +11,8 @@
 #include <zlib.h>
 #endif
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 const char kDiskMagic[11] = "|QVXfs2.0|";
@@ -95,33 +92,20 @@ const char* read_directory(FILE* f, long fileSize)
     return nullptr;
 }
 
-// The whole file in one buffer: one read instead of two thousand 32 KiB ones, and the CRC then
-// runs over memory at full speed. pread leaves the stdio stream's position alone.
-bool read_whole(FILE* f, unsigned char* buffer, std::size_t size)
-{
-    int fd = fileno(f);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-// CRC of everything before the trailer.
+// CRC of everything before the trailer. The file is mapped privately and read-only, with its
+// pages entered at once: the sum runs over the page cache itself, without a copy and without a
+// page fault per 4 KiB. Where mapping fails the file is read sequentially in 32 KiB blocks.
 const char* check_trailer(FILE* f, long fileSize)
 {
     const std::size_t size = static_cast<std::size_t>(fileSize);
-    std::unique_ptr<unsigned char[]> whole(new (std::nothrow) unsigned char[size]);
-    if (whole) {
-        if (!read_whole(f, whole.get(), size)) return "cannot read the archive";
-        std::uint32_t crc = disk_crc32(whole.get(), size - 4);
-        return crc == read_le32(whole.get() + size - 4) ? nullptr : "CRC-32 trailer does not match";
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(f), 0);
+    if (mapped != MAP_FAILED) {
+        const auto* bytes = static_cast<const unsigned char*>(mapped);
+        bool same = disk_crc32(bytes, size - 4) == read_le32(bytes + size - 4);
+        munmap(mapped, size);
+        return same ? nullptr : "CRC-32 trailer does not match";
     }
 
-    // No room for the whole file: the same sum block by block.
     unsigned char stored[4];
     if (std::fseek(f, fileSize - 4, SEEK_SET) != 0 || std::fread(stored, 1, 4, f) != 4)
         return "cannot read the trailer";
