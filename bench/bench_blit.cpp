@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,22 @@ void write_bmp(const std::string& path, int width, int height, const std::vector
     }
 }
 
-// The pictures go into a folder of their own, made current once.
+std::string folder;
+
+// The pictures go into a folder of their own, made current once and removed at exit.
 void prepare_pictures()
 {
     static bool done = false;
     if (done) return;
     done = true;
-    std::string folder = "/tmp/wirlo-bench-blit-" + std::to_string(getpid());
-    std::string command = "mkdir -p " + folder;
-    if (std::system(command.c_str()) != 0 || chdir(folder.c_str()) != 0) return;
+    char name[] = "/tmp/wirlo-bench-blit-XXXXXX";
+    if (!mkdtemp(name)) return;
+    folder = name;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
+    if (chdir(folder.c_str()) != 0) return;
     // 106 glyphs of 5 x 14 every 6 columns: a proportional font on one surface.
     int width = 106 * 6;
     std::vector<std::uint32_t> font(static_cast<std::size_t>(width) * 14, 0);

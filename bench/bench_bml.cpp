@@ -1,4 +1,4 @@
-// bench_bml.cpp -- parsing a 1 MiB BML page from the archive
+// bench_bml.cpp -- parsing BML pages of 64 KiB, 1 MiB and 4 MiB from the archive
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -35,27 +35,32 @@ const std::string& archive()
     static std::string path;
     if (path.empty()) {
         path = "/tmp/wirlo-bench-bml-" + std::to_string(getpid()) + ".res";
-        std::string text = make_page(1 << 20);
+        std::vector<ArchiveMember> members;
+        for (int kib : {64, 1024, 4096}) {
+            std::string text = make_page(static_cast<std::size_t>(kib) << 10);
+            members.push_back({"page" + std::to_string(kib) + ".bml", std::vector<std::uint8_t>(text.begin(), text.end())});
+        }
         std::string error;
-        if (!archive_write_file(path, {{"page.bml", std::vector<std::uint8_t>(text.begin(), text.end())}}, &error))
-            std::fprintf(stderr, "%s\n", error.c_str());
+        if (!archive_write_file(path, members, &error)) std::fprintf(stderr, "%s\n", error.c_str());
         std::atexit([] { unlink(archive().c_str()); });
     }
     return path;
 }
 
-void BM_ParseOneMiBPage(benchmark::State& state)
+// The page size in KiB is the argument; the per-byte cost should not grow with it.
+void BM_ParsePage(benchmark::State& state)
 {
     if (!disk_open(archive().c_str())) state.SkipWithError("archive refused");
+    std::string name = "page" + std::to_string(state.range(0)) + ".bml";
     for (auto _ : state) {
-        Document* doc = doc_create("page.bml");
+        Document* doc = doc_create(name.c_str());
         if (!bml_parse(doc)) state.SkipWithError("page not read");
         benchmark::DoNotOptimize(doc->lastItem);
         doc_destroy(doc);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (1 << 20));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (state.range(0) << 10));
     disk_close();
 }
-BENCHMARK(BM_ParseOneMiBPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParsePage)->Arg(64)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

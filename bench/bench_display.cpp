@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "platform/display_device.h"
+#include "platform/pixel_rows.h"
 #include "platform/window.h"
 
 namespace {
@@ -87,8 +88,42 @@ void BM_Memcpy(benchmark::State& state)
     }
 }
 
+// A 640x480 frame of 5-6-5 pixels into XRGB8888, as presenting a 16-bit screen does it.
+std::vector<std::uint16_t> frame16()
+{
+    std::vector<std::uint16_t> in(640 * 480);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint16_t>(i * 2654435761u >> 7);
+    return in;
+}
+
+void BM_Expand16(benchmark::State& state)
+{
+    std::vector<std::uint16_t> in = frame16();
+    std::vector<std::uint32_t> out(in.size());
+    for (auto _ : state) {
+        for (int y = 0; y < 480; ++y) rows_expand16(out.data() + y * 640, in.data() + y * 640, 640, 0x07E0);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The floor: the plain shift-and-mask loop as the compiler makes it.
+void BM_Expand16ShiftMaskFloor(benchmark::State& state)
+{
+    std::vector<std::uint16_t> in = frame16();
+    std::vector<std::uint32_t> out(in.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            std::uint32_t p = in[i], r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+            out[i] = ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Expand16);
+BENCHMARK(BM_Expand16ShiftMaskFloor);
 BENCHMARK(BM_CopyUnkeyed)->Arg(32)->Arg(16);
 BENCHMARK(BM_CopyKeyed)->Arg(32)->Arg(16);
 BENCHMARK(BM_Stretch)->Arg(32)->Arg(16);

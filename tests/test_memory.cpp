@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/document.h"
 #include "base/memory.h"
@@ -150,4 +151,31 @@ TEST(TextHelpers, ReplaceAllRescansSoNewOccurrencesAreReplaced)
         EXPECT_STREQ(buffer, c.out) << c.in;
     }
     EXPECT_EQ(replace_all(nullptr, "a", 'b'), nullptr);
+}
+
+// Past the first block requests come from chained chunks: zero-filled, aligned, apart, and
+// counted one by one so that the leak meter balances only when each is released.
+TEST(Arena, ChainsChunksPastTheBlockAndKeepsTheCountsBalanced)
+{
+    int allocs = mem_alloc_count(), frees = mem_free_count();
+    Arena* arena = arena_create();
+    ASSERT_NE(arena, nullptr);
+    ASSERT_NE(arena_alloc(arena, static_cast<std::size_t>(arena->remaining - 16)), nullptr);
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 3000; ++i) {
+        auto* p = static_cast<unsigned char*>(arena_alloc(arena, 2000));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+        if (!blocks.empty()) {
+            ASSERT_GE(p < blocks.back() ? blocks.back() - p : p - blocks.back(), 2016);
+        }
+        for (int j = 0; j < 2016; ++j) ASSERT_EQ(p[j], 0) << "block " << i;
+        std::memset(p, 'x', 2000);
+        blocks.push_back(p);
+    }
+    EXPECT_EQ(arena->remaining, 0);
+    EXPECT_EQ(mem_alloc_count() - allocs, 2 + 3000);
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) arena_free(arena, blocks[i]);
+    EXPECT_EQ(arena_destroy(arena), 1);
+    EXPECT_EQ((mem_alloc_count() - allocs) - (mem_free_count() - frees), 1) << "the block never released shows";
 }

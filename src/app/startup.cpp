@@ -89,6 +89,7 @@ void export_articles_if_asked()
 int leave_on_stop_request()
 {
     log_write("[%s] stop requested before the window was created, leaving\n", log_time_stamp());
+    display_finish_cpu_estimate();
     settings_close(settings_store());
     disk_close();
     log_close();
@@ -111,6 +112,7 @@ int show_setup_dialog()
         leave_on_stop_request();
         return 0;
     }
+    display_finish_cpu_estimate();
     disk_close();
     settings_close(settings_store());
     log_close();
@@ -388,12 +390,18 @@ int reader_start(const char* commandTail, int* status)
     covers_module_reset();
     app.exportRequested = command_tail_is_export(commandTail);
 
+    // The clock measurement sleeps 50 ms: on its own thread that time passes while the disk,
+    // the window and the renderer are set up; display_create takes the result.
+    display_start_cpu_estimate();
     open_log();
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;
     }
-    if (!open_virtual_disk()) return 0;
+    if (!open_virtual_disk()) {
+        display_finish_cpu_estimate();
+        return 0;
+    }
     if (!stop_requested()) export_articles_if_asked();
     if (stop_requested()) {
         *status = leave_on_stop_request();
@@ -410,6 +418,7 @@ int reader_start(const char* commandTail, int* status)
         return 0;
     }
     if (!create_window()) {
+        display_finish_cpu_estimate();
         disk_close();
         log_close();
         return 0;

@@ -1,8 +1,18 @@
 // memory.cpp -- counting allocator
 #include "base/memory.h"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+// A chained arena chunk: this header, then the space handed out.
+struct ArenaChunk {
+    ArenaChunk* next;
+    std::size_t used;  // bytes handed out after the header
+    std::size_t pad[2];  // keeps the space behind the header 16-byte aligned
+};
 
 namespace {
 
@@ -12,6 +22,40 @@ struct MemCounters {
 };
 
 MemCounters counters;
+
+// One arena block kept back from the last Document, zeroed again as far as it was used: the
+// next Document starts without a 4 MiB clear and without faulting in fresh pages.
+struct SpareBlock {
+    std::uint8_t* block = nullptr;
+};
+
+SpareBlock spare;
+
+constexpr std::size_t kChunkSpace = static_cast<std::size_t>(kArenaSize);
+constexpr std::size_t kChunkBytes = sizeof(ArenaChunk) + kChunkSpace;
+static_assert(sizeof(ArenaChunk) % 16 == 0, "chunk space starts aligned");
+
+// Arena blocks are fresh private mappings: already zero, and a page costs only once it is
+// touched. A heap block of 4 MiB reused after a free would be cleared in full by calloc,
+// though a small page never touches most of it.
+void* map_zeroed(std::size_t size, bool populate)
+{
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+std::uint8_t* chunk_space(ArenaChunk* c)
+{
+    return reinterpret_cast<std::uint8_t*>(c + 1);
+}
+
+bool in_chunks(const Arena* arena, const std::uint8_t* q)
+{
+    for (ArenaChunk* c = arena->chunks; c; c = c->next)
+        if (q >= chunk_space(c) && q < chunk_space(c) + kChunkSpace) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -49,20 +93,49 @@ Arena* arena_create()
 {
     auto* arena = static_cast<Arena*>(mem_alloc(sizeof(Arena)));
     if (!arena) return nullptr;
-    arena->base = static_cast<std::uint8_t*>(mem_alloc(kArenaSize));
+    // Counted as the mem_alloc it stands for; the 16 spare bytes lie inside the mapping.
+    ++counters.allocCount;
+    if (spare.block) {
+        arena->base = spare.block;
+        spare.block = nullptr;
+    } else {
+        arena->base = static_cast<std::uint8_t*>(map_zeroed(static_cast<std::size_t>(kArenaSize) + 16, false));
+    }
     // Without its block the arena behaves as a full one: every request goes to mem_alloc.
     arena->remaining = arena->base ? kArenaSize : 0;
     arena->used = arena->base ? 0 : kArenaSize;
     return arena;
 }
 
+// From the newest chunk, or a new one chained in front when it is full.
+void* chunk_alloc(Arena* arena, std::size_t step)
+{
+    ArenaChunk* c = arena->chunks;
+    if (!c || step > kChunkSpace - c->used) {
+        // A chunk is only made for a page that fills it: its pages are entered in one go
+        // rather than one fault at a time.
+        c = static_cast<ArenaChunk*>(map_zeroed(kChunkBytes, true));
+        if (!c) return nullptr;
+        c->next = arena->chunks;
+        arena->chunks = c;
+    }
+    void* p = chunk_space(c) + c->used;
+    c->used += step;
+    ++counters.allocCount;
+    return p;
+}
+
 void* arena_alloc(Arena* arena, std::size_t size)
 {
-    if (!arena || !arena->base || size > static_cast<std::size_t>(arena->remaining)) return mem_alloc(size);
+    if (!arena || !arena->base || size > SIZE_MAX - 32) return mem_alloc(size);
     // The 16 spare bytes match mem_alloc: every block ends in zeros, never reused. The step is
     // rounded up to 16 so that records carved after an odd-sized string stay aligned.
     std::size_t step = (size + 16 + 15) & ~static_cast<std::size_t>(15);
-    if (step > static_cast<std::size_t>(arena->remaining)) return mem_alloc(size);
+    if (step > static_cast<std::size_t>(arena->remaining)) {
+        // A request the chunks cannot hold either still comes from mem_alloc.
+        void* p = step <= kChunkSpace ? chunk_alloc(arena, step) : nullptr;
+        return p ? p : mem_alloc(size);
+    }
     void* p = arena->base + arena->used;
     arena->used += static_cast<std::int32_t>(step);
     arena->remaining -= static_cast<std::int32_t>(step);
@@ -75,6 +148,10 @@ void arena_free(Arena* arena, void* p)
     if (arena && arena->base) {
         auto* q = static_cast<std::uint8_t*>(p);
         if (q >= arena->base && q < arena->base + kArenaSize) return;
+        if (in_chunks(arena, q)) {
+            ++counters.freeCount;
+            return;
+        }
     }
     mem_free(p);
 }
@@ -86,7 +163,17 @@ int arena_destroy(Arena* arena)
         mem_free(arena);
         return 0;
     }
-    mem_free(arena->base);
+    while (ArenaChunk* c = arena->chunks) {
+        arena->chunks = c->next;
+        munmap(c, kChunkBytes);
+    }
+    ++counters.freeCount;
+    if (!spare.block) {
+        std::memset(arena->base, 0, static_cast<std::size_t>(arena->used));
+        spare.block = arena->base;
+    } else {
+        munmap(arena->base, static_cast<std::size_t>(kArenaSize) + 16);
+    }
     arena->base = nullptr;
     mem_free(arena);
     return 1;

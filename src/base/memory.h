@@ -15,11 +15,15 @@ void mem_stats();
 std::int32_t mem_alloc_count();
 std::int32_t mem_free_count();
 
-// A 4 MiB bump allocator serving one Document's items, attributes and strings.
+struct ArenaChunk;
+
+// A 4 MiB bump allocator serving one Document's items, attributes and strings. When the block
+// is full, further 4 MiB chunks are chained behind it, so a large page costs the same per byte.
 struct Arena {
-    std::int32_t remaining;  // bytes not yet handed out
-    std::int32_t used;       // bytes handed out; remaining + used is always kArenaSize
+    std::int32_t remaining;  // bytes of the first block not yet handed out
+    std::int32_t used;       // bytes of the first block handed out; remaining + used is always kArenaSize
     std::uint8_t* base;      // the arena block from mem_alloc, or null when it was refused
+    ArenaChunk* chunks;      // the chained chunks, newest first; null while the block suffices
 };
 
 constexpr std::int32_t kArenaSize = 4194304;
@@ -28,9 +32,14 @@ constexpr std::int32_t kArenaSize = 4194304;
 // block leaves an arena that sends every request to mem_alloc.
 Arena* arena_create();
 // size bytes (plus 16 spare zero bytes, the step rounded up to a multiple of 16) from the
-// arena; from mem_alloc when the arena is null or too full. Null only when mem_alloc refuses.
+// arena. Past the first block a request comes from a chained chunk and is counted as one
+// mem_alloc, so the counters read as if each were its own block; a request larger than a
+// chunk, or any request of a null or blockless arena, comes from mem_alloc. Null only when
+// memory is refused.
 void* arena_alloc(Arena* arena, std::size_t size);
-// Releases p with mem_free unless it lies inside the arena block (freed with the arena).
+// Releases p with mem_free unless it lies inside the arena block (freed with the arena). A
+// block inside a chained chunk is counted as a mem_free and stays until the arena goes.
 void arena_free(Arena* arena, void* p);
-// Releases the block and the record; 0 when arena is null or has no block, else 1.
+// Releases the block, the chained chunks and the record; 0 when arena is null or has no
+// block, else 1.
 int arena_destroy(Arena* arena);

@@ -2,6 +2,8 @@
 #include "display/display.h"
 
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "base/log.h"
 #include "base/memory.h"
@@ -206,12 +208,27 @@ void check(Display* d, DdResult result)
     if (result != DD_OK) fatal_error(d, "%s", dd_error_text(result));
 }
 
-std::int32_t estimate_cpu_mhz()
+std::int32_t measure_cpu_mhz()
 {
     std::uint64_t start = platform_cycle_counter();
     platform_sleep(kClockSleepMs);
     std::uint64_t end = platform_cycle_counter();
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(end - start)) / kClockDivisor;
+}
+
+// The measurement started early on a thread of its own, so its sleep overlaps start-up's work.
+// The thread lives on the heap: a process ending before the join must not run its destructor.
+struct ClockEstimate {
+    std::thread* thread = nullptr;
+    std::int32_t mhz = 0;
+};
+
+ClockEstimate clockEstimate;
+
+std::int32_t estimate_cpu_mhz()
+{
+    if (!clockEstimate.thread) return measure_cpu_mhz();
+    return display_finish_cpu_estimate();
 }
 
 void read_video_memory(Display* d)
@@ -290,6 +307,26 @@ Display* new_display(int width, int height, int bitsPerPixel)
 }
 
 }  // namespace
+
+void display_start_cpu_estimate()
+{
+    if (clockEstimate.thread) return;
+    // Without a thread display_create measures in line, as it always could.
+    try {
+        clockEstimate.thread = new std::thread([] { clockEstimate.mhz = measure_cpu_mhz(); });
+    } catch (const std::exception&) {
+        clockEstimate.thread = nullptr;
+    }
+}
+
+std::int32_t display_finish_cpu_estimate()
+{
+    if (!clockEstimate.thread) return 0;
+    clockEstimate.thread->join();
+    delete clockEstimate.thread;
+    clockEstimate.thread = nullptr;
+    return clockEstimate.mhz;
+}
 
 Display* display_create(PlatformWindow* window, int width, int height, int bitsPerPixel, int fullScreen)
 {

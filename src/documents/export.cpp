@@ -243,15 +243,17 @@ int export_file_name(const char* documentName, char* out, std::size_t size)
     return 1;
 }
 
-int export_article(const Document* doc)
+namespace {
+
+// Parses the named document and writes it out; the one parse of each exported article.
+int export_named(const char* name)
 {
-    if (!doc || !doc->name) return 0;
     char fileName[1024];
-    if (!export_file_name(doc->name, fileName, sizeof fileName)) return 0;
+    if (!export_file_name(name, fileName, sizeof fileName)) return 0;
     char previous[4096];
     if (!getcwd(previous, sizeof previous)) return 0;
     // Parsed before the folder changes, so a loose file is found where the reader finds it.
-    Document* article = doc_create(doc->name);
+    Document* article = doc_create(name);
     if (!article) return 0;
     if (!bml_parse(article)) {
         doc_destroy(article);
@@ -276,6 +278,14 @@ int export_article(const Document* doc)
     return written;
 }
 
+}  // namespace
+
+int export_article(const Document* doc)
+{
+    if (!doc || !doc->name) return 0;
+    return export_named(doc->name);
+}
+
 int export_all_articles()
 {
     int written = 0;
@@ -284,10 +294,7 @@ int export_all_articles()
     for (int i = 0; i < count && !stop_requested(); ++i) {
         const char* name = disk_entry_name(i);
         if (!name || !std::strstr(name, ".bml")) continue;
-        Document* doc = doc_create(name);
-        if (!doc) continue;
-        written += export_article(doc);
-        doc_destroy(doc);
+        written += export_named(name);
     }
     return written;
 }

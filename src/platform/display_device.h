@@ -138,8 +138,10 @@ DdResult device_create_palette(DisplayDevice* device, const std::uint8_t entries
 DdResult device_set_palette(DeviceSurface* primary, DevicePalette* palette);
 void device_release_palette(DevicePalette* palette);
 
-// Converts the back buffer into the window's texture and presents it (with vsync). The
-// texture is made again when SDL reports that its render targets or device were reset. The null
+// Converts the back buffer into the window's texture and presents it (with vsync). A frame
+// identical to the one presented last is skipped unless the window was uncovered, resized or
+// its palette changed. The texture is made again when SDL reports that its render targets or
+// device were reset. The null
 // back-end checks the arguments the same way and shows nothing.
 DdResult device_present(DeviceSurface* primary, DeviceSurface* backBuffer);
 // The vertical-blank wait: returns when the next frame may be presented. Where the renderer
@@ -149,6 +151,8 @@ DdResult device_present(DeviceSurface* primary, DeviceSurface* backBuffer);
 void device_wait_frame();
 // Test hook: 0 switches the frame clock off (scripted runs draw frames as fast as they can).
 void device_test_set_frame_pacing(int on);
+// Frames the SDL back-end has really uploaded and presented (an unchanged frame is not).
+std::int64_t device_presented_frames();
 
 // Test hooks: the free display memory to report (negative: back to 64 MiB), and marking
 // every live surface lost.

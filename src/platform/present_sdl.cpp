@@ -1,5 +1,7 @@
 // present_sdl.cpp -- shows the back buffer in the window through one SDL2 streaming texture
 #include <SDL.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/log.h"
+
 #include "platform/display_device_internal.h"
+#include "platform/pixel_rows.h"
 #include "platform/window_internal.h"
 
 namespace {
@@ -22,48 +27,20 @@ struct PresentState {
     int integerScale = -1;
     int watching = 0;
     std::atomic<int> resetPending{0};
+    std::atomic<int> repaintPending{1};  // the window needs the frame again though it is unchanged
+    std::vector<std::uint8_t> shown;     // the back buffer's pixels as last presented
+    int shownWidth = 0;
+    int shownHeight = 0;
+    int shownBits = 0;
+    std::int64_t presents = 0;
+    int pathLogged = 0;
     std::uint32_t grey[256] = {};
-    std::vector<std::uint32_t> lut565;
-    std::vector<std::uint32_t> lut555;
     std::uint64_t nextFrame = 0;    // performance-counter time before which no frame is shown
     std::uint64_t framePeriod = 0;  // counter ticks per refresh, less a margin
     int pacing = 1;
 };
 
 PresentState state;
-
-std::uint32_t expand5(std::uint32_t v)
-{
-    return (v << 3) | (v >> 2);
-}
-
-std::uint32_t expand6(std::uint32_t v)
-{
-    return (v << 2) | (v >> 4);
-}
-
-std::uint32_t expand16(std::uint32_t p, bool five)
-{
-    std::uint32_t r = five ? expand5((p >> 10) & 31) : expand5(p >> 11);
-    std::uint32_t g = five ? expand5((p >> 5) & 31) : expand6((p >> 5) & 63);
-    return (r << 16) | (g << 8) | expand5(p & 31);
-}
-
-// Two 256-entry tables, low byte and high byte: every expanded channel is an OR of disjoint
-// bits taken from one byte or the other, so lo[p & 0xFF] | hi[p >> 8] is the whole expansion.
-const std::uint32_t* lut16(int greenMask)
-{
-    bool five = greenMask == 0x03E0;
-    std::vector<std::uint32_t>& table = five ? state.lut555 : state.lut565;
-    if (table.empty()) {
-        table.resize(512);
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            table[i] = expand16(i, five);
-            table[256 + i] = expand16(i << 8, five);
-        }
-    }
-    return table.data();
-}
 
 // The back buffer's pixels into XRGB8888 rows: the one place the old screen depths are imitated.
 void convert_frame(const DeviceSurface* src, std::uint8_t* out, int outPitch)
@@ -74,9 +51,7 @@ void convert_frame(const DeviceSurface* src, std::uint8_t* out, int outPitch)
         if (src->bitsPerPixel == 32) {
             std::memcpy(row, in, static_cast<std::size_t>(src->width) * 4);
         } else if (src->bitsPerPixel == 16) {
-            const std::uint32_t* lut = lut16(src->greenMask);
-            const auto* p = reinterpret_cast<const std::uint16_t*>(in);
-            for (int x = 0; x < src->width; ++x) row[x] = lut[p[x] & 0xFF] | lut[256 + (p[x] >> 8)];
+            rows_expand16(row, reinterpret_cast<const std::uint16_t*>(in), src->width, src->greenMask);
         } else {
             for (int x = 0; x < src->width; ++x) row[x] = state.grey[in[x]];
         }
@@ -86,7 +61,28 @@ void convert_frame(const DeviceSurface* src, std::uint8_t* out, int outPitch)
 int SDLCALL watch_resets(void*, SDL_Event* e)
 {
     if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) state.resetPending = 1;
+    // Whatever uncovers, resizes or brings back the window needs the frame shown again.
+    if (e->type == SDL_WINDOWEVENT && e->window.event != SDL_WINDOWEVENT_MOVED) state.repaintPending = 1;
     return 1;
+}
+
+// Whether the back buffer holds exactly the frame presented last; remembers it when not.
+bool same_as_shown(const DeviceSurface* src)
+{
+    std::size_t rowBytes = static_cast<std::size_t>(src->width) * static_cast<std::size_t>(src->bitsPerPixel / 8);
+    bool same = src->width == state.shownWidth && src->height == state.shownHeight &&
+                src->bitsPerPixel == state.shownBits && state.shown.size() == rowBytes * src->height;
+    for (int y = 0; same && y < src->height; ++y)
+        same = std::memcmp(state.shown.data() + rowBytes * y, src->pixels + static_cast<std::size_t>(y) * src->pitch,
+                           rowBytes) == 0;
+    if (same) return true;
+    state.shown.resize(rowBytes * src->height);
+    for (int y = 0; y < src->height; ++y)
+        std::memcpy(state.shown.data() + rowBytes * y, src->pixels + static_cast<std::size_t>(y) * src->pitch, rowBytes);
+    state.shownWidth = src->width;
+    state.shownHeight = src->height;
+    state.shownBits = src->bitsPerPixel;
+    return false;
 }
 
 void drop_texture()
@@ -103,6 +99,7 @@ int make_texture(int width, int height)
     state.texture =
         SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!state.texture) return 0;
+    state.repaintPending = 1;
     state.textureWidth = width;
     state.textureHeight = height;
     return 1;
@@ -227,6 +224,20 @@ void wait_frame()
     state.nextFrame = now + state.framePeriod;
 }
 
+// Without a render node (or NVIDIA's device) OpenGL can only be a software rasteriser, so the
+// OpenGL renderer is not even created: loading it costs a quarter of a second and tens of MB.
+bool may_have_gpu()
+{
+    if (access("/dev/nvidiactl", F_OK) == 0) return true;
+    DIR* dri = opendir("/dev/dri");
+    if (!dri) return false;
+    bool found = false;
+    while (dirent* entry = readdir(dri))
+        if (std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
+    closedir(dri);
+    return found;
+}
+
 // OpenGL on a software rasteriser (Mesa's llvmpipe, softpipe or swrast, as under Xvfb or on a
 // machine without a GPU) costs ten times the CPU of SDL's own software path for the same frame.
 bool renders_on_software_gl(SDL_Renderer* renderer)
@@ -254,10 +265,18 @@ SDL_Renderer* create_software_renderer(SDL_Window* window)
 int start(const DisplayDevice* device, int width, int height)
 {
     SDL_Window* sdl = platform_sdl_window(device->window);
-    state.renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (state.renderer && renders_on_software_gl(state.renderer)) {
-        SDL_DestroyRenderer(state.renderer);
+    const char* why = "the default renderer";
+    bool dummy = SDL_GetCurrentVideoDriver() && std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0;
+    if (!dummy && !may_have_gpu()) {
         state.renderer = create_software_renderer(sdl);
+        why = "no GPU device";
+    } else {
+        state.renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (state.renderer && renders_on_software_gl(state.renderer)) {
+            SDL_DestroyRenderer(state.renderer);
+            state.renderer = create_software_renderer(sdl);
+            why = "OpenGL is a software rasteriser";
+        }
     }
     if (!state.renderer) state.renderer = SDL_CreateRenderer(sdl, -1, 0);
     if (!state.renderer || !make_texture(width, height)) {
@@ -270,6 +289,13 @@ int start(const DisplayDevice* device, int width, int height)
     state.integerScale = -1;
     choose_scale(width, height);
     platform_set_logical_size(width, height);
+    SDL_RendererInfo info{};
+    // Once per run, and not for SDL's dummy driver, which shows nothing and has no choice.
+    if (!state.pathLogged && !dummy && SDL_GetRendererInfo(state.renderer, &info) == 0) {
+        log_write("[%s] presenting through SDL's %s renderer (%s)\n", log_time_stamp(), info.name ? info.name : "?",
+                  why);
+        state.pathLogged = 1;
+    }
     for (int i = 0; i < 256; ++i) state.grey[i] = static_cast<std::uint32_t>(i) * 0x010101u;
     start_frame_clock(sdl);
     return 1;
@@ -277,6 +303,7 @@ int start(const DisplayDevice* device, int width, int height)
 
 void set_palette(const DevicePalette* palette)
 {
+    state.repaintPending = 1;
     for (int i = 0; i < 256; ++i)
         state.grey[i] = (static_cast<std::uint32_t>(palette->entries[i][0]) << 16) |
                         (static_cast<std::uint32_t>(palette->entries[i][1]) << 8) | palette->entries[i][2];
@@ -289,6 +316,10 @@ DdResult present(const DeviceSurface* backBuffer)
         if (!make_texture(backBuffer->width, backBuffer->height)) return DDERR_GENERIC;
         state.integerScale = -1;
     }
+    // An unchanged frame is already on screen: neither upload nor present it again. The frame
+    // was still composed and paced, so every per-frame count has moved on as usual.
+    bool repaint = state.repaintPending.exchange(0) != 0;
+    if (same_as_shown(backBuffer) && !repaint) return DD_OK;
     void* texels = nullptr;
     int texturePitch = 0;
     if (SDL_LockTexture(state.texture, nullptr, &texels, &texturePitch) != 0) return DDERR_SURFACEBUSY;
@@ -299,6 +330,7 @@ DdResult present(const DeviceSurface* backBuffer)
     SDL_RenderClear(state.renderer);
     SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
     SDL_RenderPresent(state.renderer);
+    ++state.presents;
     return DD_OK;
 }
 
@@ -306,6 +338,11 @@ DdResult present(const DeviceSurface* backBuffer)
 
 const DevicePresenter kSdlPresenter = {set_cooperative_level, fit_window, windowed_format, start, stop,
                                        set_palette,           present,    wait_frame};
+
+std::int64_t device_presented_frames()
+{
+    return state.presents;
+}
 
 void device_test_set_frame_pacing(int on)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display_device_internal.h"
+#include "platform/pixel_rows.h"
 
 namespace {
 
@@ -85,9 +86,11 @@ void copy_row(std::uint8_t* out, const std::uint8_t* in, std::int64_t n, int bit
     }
     if (bits == 8) copy_row_keyed(out, in, n, backwards);
     else if (bits == 16)
-        copy_row_keyed(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), n, backwards);
+        rows_copy_keyed16(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), n,
+                          backwards);
     else
-        copy_row_keyed(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), n, backwards);
+        rows_copy_keyed32(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), n,
+                          backwards);
 }
 
 template <typename T>
@@ -311,13 +314,19 @@ DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* sr
         std::int64_t sy = s.top + (y - d.top) * sh / dh;
         const std::uint8_t* in = pixel_at(from, 0, sy);
         std::uint8_t* out = pixel_at(dest, x0, y);
-        if (dest->bitsPerPixel == 8) stretch_row(out, in, xs.data(), n, keyed);
-        else if (dest->bitsPerPixel == 16)
-            stretch_row(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), xs.data(), n,
-                        keyed);
-        else
-            stretch_row(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), xs.data(), n,
-                        keyed);
+        if (dest->bitsPerPixel == 8) {
+            stretch_row(out, in, xs.data(), n, keyed);
+        } else if (dest->bitsPerPixel == 16) {
+            auto* out16 = reinterpret_cast<std::uint16_t*>(out);
+            auto* in16 = reinterpret_cast<const std::uint16_t*>(in);
+            if (keyed) rows_stretch_keyed16(out16, in16, xs.data(), n);
+            else stretch_row(out16, in16, xs.data(), n, false);
+        } else {
+            auto* out32 = reinterpret_cast<std::uint32_t*>(out);
+            auto* in32 = reinterpret_cast<const std::uint32_t*>(in);
+            if (keyed) rows_stretch_keyed32(out32, in32, xs.data(), n);
+            else stretch_row(out32, in32, xs.data(), n, false);
+        }
     }
     return DD_OK;
 }

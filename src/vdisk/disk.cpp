@@ -4,9 +4,15 @@
 #include "base/log.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if WIRLO_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#else
 #include <zlib.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -108,14 +114,24 @@ const char* read_directory(FILE* f, long fileSize)
     return nullptr;
 }
 
-// CRC of everything before the trailer, read sequentially in 32 KiB blocks.
+// CRC of everything before the trailer. The file is mapped privately and read-only, with its
+// pages entered at once: the sum runs over the page cache itself, without a copy and without a
+// page fault per 4 KiB. Where mapping fails the file is read sequentially in 32 KiB blocks.
 const char* check_trailer(FILE* f, long fileSize)
 {
+    const std::size_t size = static_cast<std::size_t>(fileSize);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(f), 0);
+    if (mapped != MAP_FAILED) {
+        const auto* bytes = static_cast<const unsigned char*>(mapped);
+        bool same = disk_crc32(bytes, size - 4) == read_le32(bytes + size - 4);
+        munmap(mapped, size);
+        return same ? nullptr : "CRC-32 trailer does not match";
+    }
+
     unsigned char stored[4];
     if (std::fseek(f, fileSize - 4, SEEK_SET) != 0 || std::fread(stored, 1, 4, f) != 4)
         return "cannot read the trailer";
     if (std::fseek(f, 0, SEEK_SET) != 0) return "cannot read the archive";
-
     static unsigned char buffer[32768];
     std::uint32_t crc = kDiskCrcStart;
     long left = fileSize - 4;
@@ -133,6 +149,10 @@ const char* check_trailer(FILE* f, long fileSize)
 
 std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size_t size)
 {
+#if WIRLO_HAVE_LIBDEFLATE
+    // The same reflected CRC-32 as zlib's, folded with carry-less multiplies where the CPU has them.
+    return libdeflate_crc32(state, data, size);
+#else
     const Bytef* p = static_cast<const Bytef*>(data);
     uLong crc = state;
     while (size > 0) {
@@ -142,6 +162,7 @@ std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size
         size -= chunk;
     }
     return static_cast<std::uint32_t>(crc);
+#endif
 }
 
 std::uint32_t disk_crc32(const void* data, std::size_t size)

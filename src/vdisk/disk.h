@@ -42,7 +42,8 @@ int disk_find(const char* name);
 // 1 when a loose file of this name may be opened: not absolute, no ".." component, not empty.
 int disk_loose_name_allowed(const char* name);
 
-// The archive's CRC-32: zlib's crc32 started at 0xFFFFFFFF ("123456789" -> 0xD202D277).
+// The archive's CRC-32: the common reflected CRC-32 (zlib's, libdeflate's) started at
+// 0xFFFFFFFF ("123456789" -> 0xD202D277).
 std::uint32_t disk_crc32(const void* data, std::size_t size);
 // Continues a running CRC started at kDiskCrcStart.
 constexpr std::uint32_t kDiskCrcStart = 0xFFFFFFFFu;

@@ -1,0 +1,221 @@
+// pixel_rows.cpp -- keyed copies, keyed stretches and 16-bit expansion, SSE2 and scalar
+#include "platform/pixel_rows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// All ones where v is not the key, all zeros where it is: a select without a jump.
+template <typename T>
+T keep_mask(T v)
+{
+    return static_cast<T>(-static_cast<T>(v != 0));
+}
+
+template <typename T>
+T select_keyed(T over, T under)
+{
+    T m = keep_mask(over);
+    return static_cast<T>((over & m) | (under & static_cast<T>(~m)));
+}
+
+template <typename T>
+void copy_keyed_scalar(T* out, const T* in, std::int64_t n, bool backwards)
+{
+    if (backwards) {
+        for (std::int64_t i = n - 1; i >= 0; --i) out[i] = select_keyed(in[i], out[i]);
+    } else {
+        for (std::int64_t i = 0; i < n; ++i) out[i] = select_keyed(in[i], out[i]);
+    }
+}
+
+template <typename T>
+void stretch_keyed_scalar(T* out, const T* in, const std::int32_t* xs, std::int64_t n)
+{
+    for (std::int64_t i = 0; i < n; ++i) out[i] = select_keyed(in[xs[i]], out[i]);
+}
+
+std::uint32_t expand16(std::uint32_t p, bool five)
+{
+    std::uint32_t r5 = five ? (p >> 10) & 31 : p >> 11;
+    std::uint32_t b5 = p & 31;
+    std::uint32_t g = five ? ((p >> 5) & 31) << 3 : ((p >> 5) & 63) << 2;
+    g |= five ? g >> 5 : g >> 6;
+    std::uint32_t r = (r5 << 3) | (r5 >> 2), b = (b5 << 3) | (b5 >> 2);
+    return (r << 16) | (g << 8) | b;
+}
+
+#if defined(__SSE2__)
+
+// One block of 16 bytes: out keeps its pixel where in holds the key.
+template <int Bits>
+inline void copy_block(void* out, const void* in)
+{
+    __m128i v = _mm_loadu_si128(static_cast<const __m128i*>(in));
+    __m128i d = _mm_loadu_si128(static_cast<const __m128i*>(out));
+    __m128i key = Bits == 16 ? _mm_cmpeq_epi16(v, _mm_setzero_si128()) : _mm_cmpeq_epi32(v, _mm_setzero_si128());
+    _mm_storeu_si128(static_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, v)));
+}
+
+template <typename T>
+void copy_keyed_sse2(T* out, const T* in, std::int64_t n, bool backwards)
+{
+    constexpr int kStep = 16 / sizeof(T);
+    constexpr int kBits = sizeof(T) * 8;
+    std::int64_t blocks = n / kStep;
+    std::int64_t tail = n - blocks * kStep;
+    if (backwards) {
+        // Blocks from the end down, then the head: every read comes before the write that
+        // could overlap it.
+        for (std::int64_t b = blocks - 1; b >= 0; --b)
+            copy_block<kBits>(out + tail + b * kStep, in + tail + b * kStep);
+        copy_keyed_scalar(out, in, tail, true);
+    } else {
+        for (std::int64_t b = 0; b < blocks; ++b) copy_block<kBits>(out + b * kStep, in + b * kStep);
+        copy_keyed_scalar(out + blocks * kStep, in + blocks * kStep, tail, false);
+    }
+}
+
+void stretch_keyed32_sse2(std::uint32_t* out, const std::uint32_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i v = _mm_set_epi32(static_cast<int>(in[xs[i + 3]]), static_cast<int>(in[xs[i + 2]]),
+                                  static_cast<int>(in[xs[i + 1]]), static_cast<int>(in[xs[i]]));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        __m128i key = _mm_cmpeq_epi32(v, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, v)));
+    }
+    stretch_keyed_scalar(out + i, in, xs + i, n - i);
+}
+
+void stretch_keyed16_sse2(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    std::int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i v = _mm_set_epi16(static_cast<short>(in[xs[i + 7]]), static_cast<short>(in[xs[i + 6]]),
+                                  static_cast<short>(in[xs[i + 5]]), static_cast<short>(in[xs[i + 4]]),
+                                  static_cast<short>(in[xs[i + 3]]), static_cast<short>(in[xs[i + 2]]),
+                                  static_cast<short>(in[xs[i + 1]]), static_cast<short>(in[xs[i]]));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        __m128i key = _mm_cmpeq_epi16(v, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, v)));
+    }
+    stretch_keyed_scalar(out + i, in, xs + i, n - i);
+}
+
+// Four 16-bit pixels, already widened to 32-bit lanes, into XRGB8888.
+inline __m128i expand4(__m128i p, bool five)
+{
+    const __m128i m5 = _mm_set1_epi32(31);
+    __m128i r5 = five ? _mm_and_si128(_mm_srli_epi32(p, 10), m5) : _mm_srli_epi32(p, 11);
+    __m128i b5 = _mm_and_si128(p, m5);
+    __m128i g = five ? _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(p, 5), m5), 3)
+                     : _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(63)), 2);
+    g = _mm_or_si128(g, five ? _mm_srli_epi32(g, 5) : _mm_srli_epi32(g, 6));
+    __m128i r = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
+    __m128i b = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+}
+
+void expand16_sse2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, bool five)
+{
+    std::int64_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), expand4(_mm_unpacklo_epi16(p, zero), five));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), expand4(_mm_unpackhi_epi16(p, zero), five));
+    }
+    for (; i < n; ++i) out[i] = expand16(in[i], five);
+}
+
+#endif
+
+}  // namespace
+
+void rows_copy_keyed16_scalar(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards)
+{
+    copy_keyed_scalar(out, in, n, backwards);
+}
+
+void rows_copy_keyed32_scalar(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool backwards)
+{
+    copy_keyed_scalar(out, in, n, backwards);
+}
+
+void rows_stretch_keyed16_scalar(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    stretch_keyed_scalar(out, in, xs, n);
+}
+
+void rows_stretch_keyed32_scalar(std::uint32_t* out, const std::uint32_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    stretch_keyed_scalar(out, in, xs, n);
+}
+
+void rows_expand16_scalar(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask)
+{
+    bool five = greenMask == 0x03E0;
+    for (std::int64_t i = 0; i < n; ++i) out[i] = expand16(in[i], five);
+}
+
+#if defined(__SSE2__)
+
+void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards)
+{
+    copy_keyed_sse2(out, in, n, backwards);
+}
+
+void rows_copy_keyed32(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool backwards)
+{
+    copy_keyed_sse2(out, in, n, backwards);
+}
+
+void rows_stretch_keyed16(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    stretch_keyed16_sse2(out, in, xs, n);
+}
+
+void rows_stretch_keyed32(std::uint32_t* out, const std::uint32_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    stretch_keyed32_sse2(out, in, xs, n);
+}
+
+void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask)
+{
+    expand16_sse2(out, in, n, greenMask == 0x03E0);
+}
+
+#else
+
+void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards)
+{
+    copy_keyed_scalar(out, in, n, backwards);
+}
+
+void rows_copy_keyed32(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool backwards)
+{
+    copy_keyed_scalar(out, in, n, backwards);
+}
+
+void rows_stretch_keyed16(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    stretch_keyed_scalar(out, in, xs, n);
+}
+
+void rows_stretch_keyed32(std::uint32_t* out, const std::uint32_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    stretch_keyed_scalar(out, in, xs, n);
+}
+
+void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask)
+{
+    rows_expand16_scalar(out, in, n, greenMask);
+}
+
+#endif
