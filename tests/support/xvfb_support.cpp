@@ -197,3 +197,11 @@ void expect_reader_exits(ChildProcess& reader, const char* what)
     }
     EXPECT_EQ(status, 1) << "reader status after " << what;
 }
+
+// Under a real X server fontconfig (through GTK) and D-Bus (through SDL's video start) keep
+// caches for the life of the process: the leak checker would blame the test.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
