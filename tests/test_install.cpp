@@ -37,6 +37,14 @@ TEST(Install, PutsEveryFileUnderThePrefixAndEachOneWorks)
     };
     for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(prefix + "/" + f)) << f;
     EXPECT_FALSE(fs::exists(prefix + "/bin/wirlo-make-issue"));
+    // Read-only like all shared data, so the reader sends its log to the user's state folder;
+    // a second install over it still succeeds.
+    const fs::path issueFolder = prefix + "/share/wirlo/issue";
+    EXPECT_EQ(fs::status(issueFolder).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(run_command("cmake --install " + std::string(WIRLO_BINARY_DIR) + " --prefix " + prefix, &out), 0) << out;
+    fs::permissions(issueFolder, fs::perms::owner_write, std::filesystem::perm_options::add);
 
     for (int size : {48, 256}) {
         png_image image{};
