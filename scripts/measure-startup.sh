@@ -8,12 +8,16 @@
 # Wall times here are from the moment the script launched the process ($EPOCHREALTIME), so
 # they include exec and the dynamic linker. The X server's CPU over the same span comes from
 # /proc/PID/stat of the Xvfb serving $DISPLAY (utime + stime, 10 ms ticks).
-#   scripts/measure-startup.sh [build folder] [runs]    (default: build-dev 9)
+# A third argument stores that screen mode first (0 windowed, 2 the first-run default: 16 bits
+# full screen, which under an X server without a window manager waits in SDL for a full-screen
+# change nobody makes).
+#   scripts/measure-startup.sh [build folder] [runs] [mode]    (default: build-dev 9, first run)
 # Run it inside an X server: xvfb-run -a -s '-screen 0 1024x768x24' scripts/measure-startup.sh
 set -euo pipefail
 
 build=$(cd "${1:-build-dev}" && pwd)
 runs=${2:-9}
+mode=${3:-}
 [ -x "$build/wirlo" ] && [ -f "$build/issue/wirlo.res" ] || { echo "needs $build/wirlo and issue/wirlo.res" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run" >&2; exit 2; }
 
@@ -36,6 +40,10 @@ for run in $(seq 1 "$runs"); do
   dir="$work/run$run"
   mkdir -p "$dir/config" "$dir/state"
   cp "$build/issue/wirlo.res" "$dir/"
+  if [ -n "$mode" ]; then
+    mkdir -p "$dir/config/wirlo5"
+    printf '[wirlo5]\nmode=%s\n' "$mode" > "$dir/config/wirlo5/settings.ini"
+  fi
   xBefore=$(xcpu)
   launch=$EPOCHREALTIME
   (cd "$dir" && exec env XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" SDL_VIDEODRIVER=x11 \
@@ -70,7 +78,7 @@ span() {  # median over the runs of the wall time between two steps
     awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.1f", v[(NR + 1) / 2]; else printf "%.1f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-echo "start-up under X, $runs runs, medians, wall ms from launch (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "start-up under X, $runs runs, mode ${mode:-of the first run}, covers and cursor on, medians, wall ms from launch (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 echo "  first presented frame:             $(median first-present) ms   (process CPU $(median cpu-first-present) ms)"
 echo "  first frame of the main loop:      $(median first-loop-frame) ms   (process CPU $(median cpu-first-loop-frame) ms)"
 echo "  X server CPU until then:           $(median xserver-cpu) ms"
