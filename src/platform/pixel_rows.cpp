@@ -110,9 +110,7 @@ void stretch_keyed32_sse2(std::uint32_t* out, const std::uint32_t* in, const std
         __m128i v = _mm_set_epi32(static_cast<int>(in[xs[i + 3]]), static_cast<int>(in[xs[i + 2]]),
                                   static_cast<int>(in[xs[i + 1]]), static_cast<int>(in[xs[i]]));
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        __m128i key = _mm_cmpeq_epi32(v, _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, v)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), select_block<32>(v, d));
     }
     stretch_keyed_scalar(out + i, in, xs + i, n - i);
 }
@@ -126,9 +124,7 @@ void stretch_keyed16_sse2(std::uint16_t* out, const std::uint16_t* in, const std
                                   static_cast<short>(in[xs[i + 3]]), static_cast<short>(in[xs[i + 2]]),
                                   static_cast<short>(in[xs[i + 1]]), static_cast<short>(in[xs[i]]));
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        __m128i key = _mm_cmpeq_epi16(v, _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, v)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), select_block<16>(v, d));
     }
     stretch_keyed_scalar(out + i, in, xs + i, n - i);
 }
