@@ -23,9 +23,11 @@ namespace {
 std::vector<std::string> clicks;
 std::string shownTexts;
 bool windowSeen = false;
+int timesShown = 0;
 
 void drive_dialog(PlatformDialog* dialog)
 {
+    ++timesShown;
     windowSeen = !visible_window(kSetupDialogCaption).empty();
     shownTexts = platform_dialog_texts(dialog);
     for (const std::string& label : clicks) EXPECT_EQ(platform_dialog_click(dialog, label.c_str()), 1) << label;
@@ -97,6 +99,22 @@ void run_session(const std::string& folder)
     EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] setting up surfaces\n"), std::string::npos) << "windowed, as stored:\n" << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+    // "--run" starts the reader with the stored values and never shows the dialog (which,
+    // left open here, would wait for a click forever).
+    fresh_settings(folder);
+    clicks = {"Exit"};
+    timesShown = 0;
+    StartupOptions run;
+    run.skipSetupDialog = 1;
+    reader_set_options(run);
+    ASSERT_EQ(reader_start("", &status), 1);
+    reader_set_options(StartupOptions{});
+    EXPECT_EQ(timesShown, 0);
+    EXPECT_EQ(settings().covers, 0) << "the stored value, not the first-run default";
+    for (int i = 0; i < 10; ++i) reader_turn();
+    EXPECT_EQ(reader_stop(), 1);
+    EXPECT_EQ(read_text_file(folder + "/config/wirlo5/settings.ini"), kStored);
     platform_dialog_set_shown_hook(nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/frame.h"
 #include "app/pointer.h"
+#include "app/startup_trace.h"
 #include "app/window_proc.h"
 #include "base/document.h"
 #include "base/log.h"
@@ -28,6 +29,7 @@
 #include "settings/settings.h"
 #include "setup/search_dialog.h"
 #include "setup/setup_dialog.h"
+#include "sprites/panel.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
 #include "vdisk/disk.h"
@@ -39,6 +41,7 @@ struct App {
     int quit = 0;
     PlatformWindow* window = nullptr;
     Document* info = nullptr;  // "info.bml", laid out once and kept for the run
+    int loopFrameTraced = 0;
 };
 
 // Below this much free display memory the two snapshot canvases of the page turn stay out.
@@ -107,6 +110,10 @@ void open_settings()
 // more created; the log and the archive are closed as they stand.
 int show_setup_dialog()
 {
+    if (options.skipSetupDialog) {
+        setup_read_settings(settings_store());
+        return 1;
+    }
     if (setup_dialog_show() == kSetupGoesOn) return 1;
     if (stop_requested()) {
         leave_on_stop_request();
@@ -142,6 +149,7 @@ int create_window()
         std::fprintf(stderr, "wirlo: %s\n", error);
         return 0;
     }
+    startup_trace("video-init");
     int screenWidth = 0, screenHeight = 0;
     platform_screen_size(&screenWidth, &screenHeight);
     app.window = platform_window_create(kVersionText, (screenWidth - 640) >> 1, (screenHeight - 480) >> 1, 640, 480);
@@ -176,6 +184,18 @@ void load_skin()
         panel = 0;
     }
     skin_load(display_current(), panel == 0 ? "panel.sdl" : "panel1.sdl");
+}
+
+// After step 10: the window shows something as soon as there is something to show, rather than
+// staying black until the documents, fonts and covers pictures are loaded: the panel, or, when
+// the covers open the run, the black they dissolve in from. Drawing the panel changes no state
+// (no button is pressed yet) and the loop's first frame draws it again over the same pixels.
+void present_first_frame()
+{
+    Display* d = display_current();
+    if (settings().covers != 1) panel_draw(d);
+    display_present(d);
+    startup_trace("first-present");
 }
 
 // Step 11: music needs the library the reader was made for and a device that opens; without
@@ -393,6 +413,7 @@ int reader_start(const char* commandTail, int* status)
     // The clock measurement sleeps 50 ms: on its own thread that time passes while the disk,
     // the window and the renderer are set up; display_create takes the result.
     display_start_cpu_estimate();
+    startup_trace("reader-start");
     open_log();
     if (stop_requested()) {
         *status = leave_on_stop_request();
@@ -417,18 +438,23 @@ int reader_start(const char* commandTail, int* status)
         *status = leave_on_stop_request();
         return 0;
     }
+    startup_trace("setup-done");
     if (!create_window()) {
         display_finish_cpu_estimate();
         disk_close();
         log_close();
         return 0;
     }
+    startup_trace("window");
     if (!create_display()) {
         *status = shut_down();
         return 0;
     }
+    startup_trace("display");
     load_skin();
+    startup_trace("skin");
     clear_back_buffer();
+    present_first_frame();
     start_music();
     load_visited_list();
     create_page_buffers();
@@ -440,6 +466,7 @@ int reader_start(const char* commandTail, int* status)
     load_info_page();
     open_first_page();
     load_covers_pictures();
+    startup_trace("main-loop");
     app.quit = 0;
     return 1;
 }
@@ -463,6 +490,10 @@ int reader_turn()
         search_dialog_turn();
         pointer_state().dialogOpen = search_dialog_open();
         draw_frame();
+        if (!app.loopFrameTraced) {
+            startup_trace("first-loop-frame");
+            app.loopFrameTraced = 1;
+        }
         pointer_idle_turn(covers_showing());
         if (view_page_view().mouseMode) view_select_hovered(view_page_view().hoveredLink);
         if (idleSleepMs) platform_sleep(idleSleepMs);

@@ -49,14 +49,36 @@ std::uint32_t expand16(std::uint32_t p, bool five)
 
 #if defined(__SSE2__)
 
+// The key is 0, so where in holds it in's own bits are all zero: the select is
+// in | (out & key), one operation shorter than the usual and/andnot/or.
+template <int Bits>
+inline __m128i select_block(__m128i v, __m128i d)
+{
+    __m128i key = Bits == 16 ? _mm_cmpeq_epi16(v, _mm_setzero_si128()) : _mm_cmpeq_epi32(v, _mm_setzero_si128());
+    return _mm_or_si128(v, _mm_and_si128(key, d));
+}
+
 // One block of 16 bytes: out keeps its pixel where in holds the key.
 template <int Bits>
 inline void copy_block(void* out, const void* in)
 {
     __m128i v = _mm_loadu_si128(static_cast<const __m128i*>(in));
     __m128i d = _mm_loadu_si128(static_cast<const __m128i*>(out));
-    __m128i key = Bits == 16 ? _mm_cmpeq_epi16(v, _mm_setzero_si128()) : _mm_cmpeq_epi32(v, _mm_setzero_si128());
-    _mm_storeu_si128(static_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, v)));
+    _mm_storeu_si128(static_cast<__m128i*>(out), select_block<Bits>(v, d));
+}
+
+// Two blocks at once: both loads of in and of out go before either store, which keeps the
+// loads of the next pair from waiting on the stores and still reads every overlapping byte
+// before it is written (the pair moves in the direction of the copy).
+template <int Bits>
+inline void copy_pair(void* out, const void* in)
+{
+    auto* o = static_cast<__m128i*>(out);
+    const auto* i = static_cast<const __m128i*>(in);
+    __m128i v0 = _mm_loadu_si128(i), v1 = _mm_loadu_si128(i + 1);
+    __m128i d0 = _mm_loadu_si128(o), d1 = _mm_loadu_si128(o + 1);
+    _mm_storeu_si128(o, select_block<Bits>(v0, d0));
+    _mm_storeu_si128(o + 1, select_block<Bits>(v1, d1));
 }
 
 template <typename T>
@@ -69,11 +91,14 @@ void copy_keyed_sse2(T* out, const T* in, std::int64_t n, bool backwards)
     if (backwards) {
         // Blocks from the end down, then the head: every read comes before the write that
         // could overlap it.
-        for (std::int64_t b = blocks - 1; b >= 0; --b)
-            copy_block<kBits>(out + tail + b * kStep, in + tail + b * kStep);
+        std::int64_t b = blocks - 1;
+        for (; b >= 1; b -= 2) copy_pair<kBits>(out + tail + (b - 1) * kStep, in + tail + (b - 1) * kStep);
+        if (b == 0) copy_block<kBits>(out + tail, in + tail);
         copy_keyed_scalar(out, in, tail, true);
     } else {
-        for (std::int64_t b = 0; b < blocks; ++b) copy_block<kBits>(out + b * kStep, in + b * kStep);
+        std::int64_t b = 0;
+        for (; b + 2 <= blocks; b += 2) copy_pair<kBits>(out + b * kStep, in + b * kStep);
+        if (b < blocks) copy_block<kBits>(out + b * kStep, in + b * kStep);
         copy_keyed_scalar(out + blocks * kStep, in + blocks * kStep, tail, false);
     }
 }
@@ -85,9 +110,7 @@ void stretch_keyed32_sse2(std::uint32_t* out, const std::uint32_t* in, const std
         __m128i v = _mm_set_epi32(static_cast<int>(in[xs[i + 3]]), static_cast<int>(in[xs[i + 2]]),
                                   static_cast<int>(in[xs[i + 1]]), static_cast<int>(in[xs[i]]));
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        __m128i key = _mm_cmpeq_epi32(v, _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, v)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), select_block<32>(v, d));
     }
     stretch_keyed_scalar(out + i, in, xs + i, n - i);
 }
@@ -101,36 +124,36 @@ void stretch_keyed16_sse2(std::uint16_t* out, const std::uint16_t* in, const std
                                   static_cast<short>(in[xs[i + 3]]), static_cast<short>(in[xs[i + 2]]),
                                   static_cast<short>(in[xs[i + 1]]), static_cast<short>(in[xs[i]]));
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        __m128i key = _mm_cmpeq_epi16(v, _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, v)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), select_block<16>(v, d));
     }
     stretch_keyed_scalar(out + i, in, xs + i, n - i);
 }
 
-// Four 16-bit pixels, already widened to 32-bit lanes, into XRGB8888.
-inline __m128i expand4(__m128i p, bool five)
+// Eight 16-bit pixels into XRGB8888, worked on in their own 16-bit lanes: each channel is
+// shifted into its byte and its top bits repeated below it, blue and green are joined into one
+// lane, and red with its zero byte is interleaved after them.
+inline void expand8(std::uint32_t* out, __m128i p, bool five)
 {
-    const __m128i m5 = _mm_set1_epi32(31);
-    __m128i r5 = five ? _mm_and_si128(_mm_srli_epi32(p, 10), m5) : _mm_srli_epi32(p, 11);
-    __m128i b5 = _mm_and_si128(p, m5);
-    __m128i g = five ? _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(p, 5), m5), 3)
-                     : _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(63)), 2);
-    g = _mm_or_si128(g, five ? _mm_srli_epi32(g, 5) : _mm_srli_epi32(g, 6));
-    __m128i r = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
-    __m128i b = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+    const __m128i top5 = _mm_set1_epi16(0xF8), low3 = _mm_set1_epi16(7);
+    __m128i r, g;
+    if (five) {
+        r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 7), top5), _mm_and_si128(_mm_srli_epi16(p, 12), low3));
+        g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 2), top5), _mm_and_si128(_mm_srli_epi16(p, 7), low3));
+    } else {
+        r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 8), top5), _mm_srli_epi16(p, 13));
+        g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 3), _mm_set1_epi16(0xFC)),
+                         _mm_and_si128(_mm_srli_epi16(p, 9), _mm_set1_epi16(3)));
+    }
+    __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), top5), _mm_and_si128(_mm_srli_epi16(p, 2), low3));
+    __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(gb, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(gb, r));
 }
 
 void expand16_sse2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, bool five)
 {
     std::int64_t i = 0;
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), expand4(_mm_unpacklo_epi16(p, zero), five));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), expand4(_mm_unpackhi_epi16(p, zero), five));
-    }
+    for (; i + 8 <= n; i += 8) expand8(out + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), five);
     for (; i < n; ++i) out[i] = expand16(in[i], five);
 }
 
