@@ -176,9 +176,14 @@ int skin_load(Display* d, const char* file)
         doc_destroy(doc);
         fatal_error(d, "Can't load SDL ! [%s] - file not found", file ? file : "");
     }
+    // A picture the skin names may be missing: the fatal error leaves at once in the reader,
+    // but a caller that survives it (a tool, a fuzz run) must not keep the parsed skin.
+    struct Destroy {
+        Document* doc;
+        ~Destroy() { doc_destroy(doc); }
+    } owner{doc};
     for (const Item* item = doc->firstItem; item; item = item->next) apply(d, item);
     take_viewport_and_title(d);
-    doc_destroy(doc);
     return 1;
 }
 
