@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_archive.h"
 #include "documents/export.h"
-#include "vdisk/archive_writer.h"
-#include "vdisk/disk.h"
 
 namespace {
 
@@ -29,31 +28,18 @@ std::string make_article(int n)
 
 void BM_ExportHundredArticles(benchmark::State& state)
 {
-    char folder[] = "/tmp/wirlo-bench-export-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) {
-        state.SkipWithError("no folder");
-        return;
-    }
     std::vector<ArchiveMember> members;
-    std::int64_t bytes = 0;
-    for (int i = 0; i < 100; ++i) {
-        std::string text = make_article(i);
-        bytes += static_cast<std::int64_t>(text.size());
-        members.push_back(
-            {"articles/a" + std::to_string(i) + ".bml", std::vector<std::uint8_t>(text.begin(), text.end())});
-    }
-    std::string error;
-    if (!archive_write_file("wirlo.res", members, &error) || !disk_open("wirlo.res")) {
-        state.SkipWithError("archive refused");
+    for (int i = 0; i < 100; ++i)
+        members.push_back(bench_text_member("articles/a" + std::to_string(i) + ".bml", make_article(i)));
+    BenchArchive archive("export", members);
+    if (!archive.error().empty()) {
+        state.SkipWithError(archive.error().c_str());
         return;
     }
     for (auto _ : state) {
         if (export_all_articles() != 100) state.SkipWithError("articles missing");
     }
-    state.SetBytesProcessed(state.iterations() * bytes);
-    disk_close();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    state.SetBytesProcessed(state.iterations() * archive.bytes());
 }
 BENCHMARK(BM_ExportHundredArticles)->Unit(benchmark::kMillisecond);
 

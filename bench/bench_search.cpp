@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_archive.h"
 #include "setup/search.h"
-#include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
 
 namespace {
@@ -51,29 +51,16 @@ BENCHMARK(BM_SearchSampleIssue)->Unit(benchmark::kMillisecond);
 
 void BM_SearchHundredArticles(benchmark::State& state)
 {
-    char folder[] = "/tmp/wirlo-bench-search-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) {
-        state.SkipWithError("no folder");
-        return;
-    }
     std::vector<ArchiveMember> members;
-    std::int64_t bytes = 0;
-    for (int i = 0; i < 100; ++i) {
-        std::string text = make_article(i);
-        bytes += static_cast<std::int64_t>(text.size());
-        members.push_back({"a" + std::to_string(i) + ".bml", std::vector<std::uint8_t>(text.begin(), text.end())});
-    }
-    std::string error;
-    if (!archive_write_file("wirlo.res", members, &error) || !disk_open("wirlo.res")) {
-        state.SkipWithError("archive refused");
+    for (int i = 0; i < 100; ++i) members.push_back(bench_text_member("a" + std::to_string(i) + ".bml", make_article(i)));
+    BenchArchive archive("search", members);
+    if (!archive.error().empty()) {
+        state.SkipWithError(archive.error().c_str());
         return;
     }
     run_search(state, 0);
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["page_bytes"] = static_cast<double>(bytes);
-    disk_close();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    state.SetBytesProcessed(state.iterations() * archive.bytes());
+    state.counters["page_bytes"] = static_cast<double>(archive.bytes());
 }
 BENCHMARK(BM_SearchHundredArticles)->Unit(benchmark::kMillisecond);
 
