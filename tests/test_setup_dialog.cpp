@@ -47,7 +47,7 @@ protected:
         std::filesystem::create_directories(dir.file("config/wirlo5"));
         write_text_file(path, "[wirlo5]\n" + values + "bta=1\nbtb=0\nbtc=2\n");
         settings_start();
-        setup_read_settings(settings_store());
+        settings_load(settings_store());
     }
     std::string stored(const char* name)
     {

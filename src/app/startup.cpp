@@ -111,7 +111,7 @@ void open_settings()
 int show_setup_dialog()
 {
     if (options.skipSetupDialog) {
-        setup_read_settings(settings_store());
+        settings_load(settings_store());
         return 1;
     }
     if (setup_dialog_show() == kSetupGoesOn) return 1;

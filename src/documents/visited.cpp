@@ -96,7 +96,7 @@ int visited_load()
     if (!visited.list) return 0;
     // The folder's file is the one saved at exit, so it holds what the user has read; an
     // archive member of that name is only a starting list for a first run.
-    DiskStream* stream = visited.folder.empty() ? ds_open_loose(kHistoryName) : ds_open_path(history_path().c_str());
+    DiskStream* stream = ds_open_path(history_path().c_str());
     if (!stream) stream = ds_open(kHistoryName, "rb");
     if (stream) bml_parse_stream(visited.list, stream);
     ds_close(stream);

@@ -31,11 +31,6 @@ const GroupSpec kGroups[kSetupGroupCount] = {
 
 }  // namespace
 
-void setup_read_settings(SettingsStore* store)
-{
-    settings_load(store);
-}
-
 SetupDialogForm setup_form(const Settings& values)
 {
     SetupDialogForm form;
@@ -96,7 +91,8 @@ int setup_command(int command, const SetupDialogForm& controls)
 
 int setup_dialog_show()
 {
-    setup_read_settings(settings_store());
+    // The nine settings, each missing one keeping its value in memory.
+    settings_load(settings_store());
     SetupDialogForm form = setup_form(settings());
     PlatformDialog* dialog = platform_setup_dialog_open(form);
     if (!dialog) {

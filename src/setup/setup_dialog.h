@@ -4,7 +4,6 @@
 #include "platform/dialog.h"
 
 struct Settings;
-struct SettingsStore;
 
 // The dialog's commands (its buttons' ids).
 constexpr int kSetupSaveAndRun = 126;
@@ -30,9 +29,6 @@ constexpr int kSetupGoesOn = 1;     // run the magazine
 constexpr int kSetupEnds = 0;       // end the process with status 0
 constexpr int kSetupStaysOpen = -1; // the dialog stays
 
-// The dialog's opening: the nine settings from the store into memory, "panel" ... "history",
-// each converted with atoi; a value missing from the store keeps its value in memory.
-void setup_read_settings(SettingsStore* store);
 // The controls for these settings: in each group the button of the setting's value checked
 // (none when the value matches no button), the sleep time as decimal text.
 SetupDialogForm setup_form(const Settings& values);

@@ -279,15 +279,7 @@ DiskStream* ds_open_loose(const char* name)
 {
     // Names come from magazine pages: never leave the current folder.
     if (!name || !disk_loose_name_allowed(name)) return nullptr;
-    auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
-    if (!s) return nullptr;
-    s->loose = 1;
-    s->file = open_regular_file(name);
-    if (!s->file) {
-        std::free(s);
-        return nullptr;
-    }
-    return s;
+    return ds_open_path(name);
 }
 
 DiskStream* ds_open_path(const char* path)

@@ -57,7 +57,7 @@ DiskStream* ds_open(const char* name, const char* mode);
 // regular file in (or below) the current folder.
 DiskStream* ds_open_loose(const char* name);
 // Opens the file at path as a loose file, without the archive and without the name rules of
-// magazine pages: for files the program itself names (its state folder). Null when it fails.
+// magazine pages: for files the program itself names (history.log). Null unless a regular file.
 DiskStream* ds_open_path(const char* path);
 // Closes a loose file and frees the member data and the record; null is accepted. Always 1.
 int ds_close(DiskStream* s);
