@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang
+  build-essential cmake pkg-config clang ccache
   libsdl2-dev libjpeg62-turbo-dev libopenmpt-dev libgtk-3-dev zlib1g-dev libdeflate-dev
   libpng-dev libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick desktop-file-utils man-db
