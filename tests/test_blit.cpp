@@ -303,6 +303,6 @@ TEST(BlitDeathTest, NullSpriteIsFatal)
             log_open(logPath.c_str());
             blit_frame(nullptr, 0, 0, 0, nullptr);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     EXPECT_NE(read_text_file(logPath).find("] ERROR: Trying to blit NULL sprite! [null] [2]\n"), std::string::npos);
 }

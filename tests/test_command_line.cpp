@@ -35,14 +35,12 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
     } cases[] = {
         {{}, "", "", 0},
         {{"-x"}, "", "-x", 0},
-        {{"-x", "nothing-here"}, "", "-x nothing-here", 0},
         {{"issue"}, "issue", "", 0},
         {{"issue", "-x"}, "issue", "-x", 0},
         {{"-x", "issue", "--run"}, "issue", "-x", 1},
         {{"issue/wirlo.res"}, "issue", "", 0},
-        {{"wirlo.res-nowhere", "issue"}, "issue", "wirlo.res-nowhere", 0},
         {{"--run"}, "", "", 1},
-        {{"issue", "."}, "issue", ".", 0},
+        {{"-x", "-x"}, "", "-x -x", 0},
     };
     for (const auto& c : cases) {
         CommandLine line = parse(c.args);
@@ -52,10 +50,35 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
         EXPECT_EQ(line.tail, c.tail) << shown;
         EXPECT_EQ(line.skipSetupDialog, c.run) << shown;
         EXPECT_EQ(line.help + line.version, 0) << shown;
+        EXPECT_EQ(line.usageError + line.issueError, "") << shown;
     }
     EXPECT_EQ(parse({"issue/wirlo.res"}).namedFile, "issue/wirlo.res");
     EXPECT_EQ(parse({"--help", "-x"}).help, 1);
+    EXPECT_EQ(parse({"-h"}).help, 1);
     EXPECT_EQ(parse({"--version"}).version, 1);
+    EXPECT_EQ(parse({"--window"}).screen, ScreenChoice::Window);
+    EXPECT_EQ(parse({"--fullscreen", "issue"}).screen, ScreenChoice::FullScreen);
+    EXPECT_EQ(parse({"--verbose"}).verbose, 1);
+
+    // What cannot be read is an error of the issue; what cannot be meant, of the usage.
+    std::filesystem::create_directories(dir.file("empty"));
+    struct Wrong {
+        std::vector<std::string> args;
+        const char* issueError;
+        const char* usageError;
+    } wrong[] = {
+        {{"nothing-here"}, "nothing-here does not exist", ""},
+        {{"-x", "nothing-here"}, "nothing-here does not exist", ""},
+        {{"empty"}, "empty is not a folder holding wirlo.res", ""},
+        {{"--bogus"}, "", "unknown option '--bogus'"},
+        {{"-X"}, "", "unknown option '-X'"},
+        {{"issue", "."}, "", "one issue at a time: '.' is one too many"},
+    };
+    for (const auto& w : wrong) {
+        CommandLine line = parse(w.args);
+        EXPECT_EQ(line.issueError, w.issueError) << w.args[0];
+        EXPECT_EQ(line.usageError, w.usageError) << w.args[0];
+    }
 }
 
 TEST(CommandLine, StateFolderFollowsXdgStateHomeThenHome)
@@ -89,8 +112,12 @@ TEST(ReaderArguments, HelpAndVersionPrintAndExitZero)
 {
     std::string out;
     EXPECT_EQ(run_command(wirlo_binary() + " --help", &out), 0);
-    EXPECT_NE(out.find("usage: wirlo [DIR | DIR/wirlo.res] [--run] [-x]"), std::string::npos) << out;
+    EXPECT_NE(out.find("usage: wirlo [DIR | DIR/wirlo.res] [--run] [--window | --fullscreen] [--verbose] [-x]"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("--run"), std::string::npos) << out;
+    EXPECT_EQ(run_command(wirlo_binary() + " -h", &out), 0);
+    EXPECT_NE(out.find("--fullscreen"), std::string::npos) << out;
     EXPECT_EQ(run_command(wirlo_binary() + " --version", &out), 0);
     EXPECT_EQ(out.rfind("wirlo ", 0), 0u) << out;
 }
@@ -100,17 +127,16 @@ TEST(ReaderArguments, ANamedFolderIsEnteredSoTheLogGoesBesideTheIssue)
     TempDir dir;
     std::filesystem::create_directories(dir.file("issue"));
     std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.file("config") + " ";
-    // No archive there: the reader says so in the log of that folder and ends with status 0.
+    // A damaged archive there: the reader says so in the log of that folder.
+    write_text_file(dir.file("issue/wirlo.res"), "not an archive");
     std::string out;
-    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue"), &out), 0) << out;
+    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue"), &out), 1) << out;
     EXPECT_NE(read_text_file(dir.file("issue/wirlo.log")).find("wasnt found!"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("wirlo.log")));
     // A file other than wirlo.res leads to the wirlo.res beside it, which is said.
     write_text_file(dir.file("issue/notes.txt"), "x");
-    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue/notes.txt"), &out), 0) << out;
+    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue/notes.txt"), &out), 1) << out;
     EXPECT_NE(out.find("is not wirlo.res; reading the wirlo.res in"), std::string::npos) << out;
-    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("nowhere") + " " + dir.file("issue"), &out), 0) << out;
-    EXPECT_EQ(out.find("wirlo:"), std::string::npos) << "an argument naming nothing is ignored silently: " << out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("wirlo.log")));
 }
 
@@ -119,11 +145,12 @@ TEST(ReaderArguments, AReadOnlyIssueFolderSendsTheLogToTheStateFolder)
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
     std::filesystem::create_directories(dir.file("issue"));
+    write_text_file(dir.file("issue/wirlo.res"), "not an archive");
     std::filesystem::permissions(dir.file("issue"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.file("config") +
                       " XDG_STATE_HOME=" + dir.file("state") + " ";
     std::string out;
-    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue"), &out), 0) << out;
+    EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue"), &out), 1) << out;
     EXPECT_NE(out.find(dir.file("state") + "/wirlo5"), std::string::npos) << out;
     EXPECT_NE(read_text_file(dir.file("state/wirlo5/wirlo.log")).find("wasnt found!"), std::string::npos);
     std::filesystem::permissions(dir.file("issue"), std::filesystem::perms::owner_all);

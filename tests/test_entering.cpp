@@ -135,7 +135,7 @@ TEST(Entering, TheFrontCoverDissolvesInAndTheFirstPageComesInThe259thFrame)
     reader.frames(1);
     EXPECT_TRUE(page_drawn()) << "the 259th frame";
     reader.checkpoint("covers_first_page");
-    EXPECT_EQ(reader.stop(), 1);
+    EXPECT_EQ(reader.stop(), 0);
 }
 
 TEST(Entering, TheCoversHideThePointerUntilTheyEnd)
@@ -213,7 +213,7 @@ TEST(Entering, QAndExitCloseWithTheBackCoverEndingOnBlack)
         EXPECT_TRUE(reader.running()) << "the quit message waits for the next turn";
         reader.frames(1);
         EXPECT_FALSE(reader.running());
-        EXPECT_EQ(reader.stop(), 1);
+        EXPECT_EQ(reader.stop(), 0);
     }
 }
 
@@ -228,7 +228,7 @@ TEST(Entering, CoversOffQuitsAtOnceThoughTheFrontCoverWasLoaded)
     reader.key('Q');
     EXPECT_FALSE(reader.running());
     EXPECT_EQ(covers_state().coversStage, kCoversOpening) << "no covers frame ever ran";
-    EXPECT_EQ(reader.stop(), 1);
+    EXPECT_EQ(reader.stop(), 0);
 }
 
 TEST(Entering, WithPagefxOffNothingIsCapturedAndPagesChangeAtOnce)
@@ -333,7 +333,7 @@ TEST(Entering, LowVideoMemorySwitchesThePageTurnOffForTheRun)
         reader.frames(40);
         ASSERT_EQ(nav_open("art_city.bml", 1), 1);
         EXPECT_EQ(transition_state().transitionRunning, c.pagefx);
-        EXPECT_EQ(reader.stop(), 1);
+        EXPECT_EQ(reader.stop(), 0);
 
         const std::string settingsText = read_text_file(reader.folder() + "/config/wirlo5/settings.ini");
         EXPECT_NE(settingsText.find("pagefx=1"), std::string::npos) << settingsText;
@@ -416,5 +416,5 @@ TEST(Entering, MissingOrBrokenPicturesDrawNothingAndTheSequencesRunOn)
     EXPECT_TRUE(back_buffer_black());
     reader.frames(1);
     EXPECT_FALSE(reader.running());
-    EXPECT_EQ(reader.stop(), 1);
+    EXPECT_EQ(reader.stop(), 0);
 }

@@ -296,7 +296,7 @@ TEST(FontDeathTest, RefusedFontsNameTheirFile)
                 log_open(logPath.c_str());
                 font_add(screen.display, c.file, c.file, 0xFFFFFF, nullptr);
             },
-            ::testing::ExitedWithCode(0), "");
+            ::testing::ExitedWithCode(1), "");
         EXPECT_NE(read_text_file(logPath).find(c.message), std::string::npos) << c.file;
     }
 }

@@ -108,7 +108,7 @@ TEST(HostileStartUp, HistoryThatIsNoRegularFileIsSkipped)
         write_archive("wirlo.res", issue_ending_at_info());
         write_settings(dir, kQuietSettings);
         c.make(dir.file("history.log"));
-        EXPECT_EQ(run_reader(dir), 0) << c.what;
+        EXPECT_EQ(run_reader(dir), 1) << c.what;
         std::string log = read_text_file(dir.file("wirlo.log"));
         EXPECT_NE(log.find(kInfoPictureError), std::string::npos) << c.what << "\n" << log;
     }
@@ -147,7 +147,7 @@ TEST(HostileStartUp, SkinsAndBackgroundsThatClaimHugeSizes)
         TempDir dir;
         write_archive("wirlo.res", issue_ending_at_info(c.panel, c.background));
         write_settings(dir, kQuietSettings);
-        EXPECT_EQ(run_reader(dir), 0) << c.what;
+        EXPECT_EQ(run_reader(dir), 1) << c.what;
         std::string log = read_text_file(dir.file("wirlo.log"));
         EXPECT_NE(log.find(c.logEnd), std::string::npos) << c.what << "\n" << log;
         expect_only(dir, {"wirlo.res", "wirlo.log", "config"});
@@ -163,7 +163,7 @@ TEST(HostileStartUp, PanelSettingOutsideItsRangeUsesTheFirstSkin)
         std::string settings = kQuietSettings;
         settings.replace(settings.find("panel=0"), 7, std::string("panel=") + panel);
         write_settings(dir, settings);
-        EXPECT_EQ(run_reader(dir), 0) << panel;
+        EXPECT_EQ(run_reader(dir), 1) << panel;
         std::string log = read_text_file(dir.file("wirlo.log"));
         EXPECT_NE(log.find(std::string("] panel setting ") + panel + " is not 0 or 1, using 'panel.sdl'\n"),
                   std::string::npos)
@@ -184,7 +184,7 @@ TEST(HostileStartUp, HugeSettingsFileIsKeptAsBad)
     std::string huge = kQuietSettings;
     while (huge.size() <= 64 * 1024) huge += "# padding padding padding padding padding padding padding\n";
     write_settings(dir, huge);
-    EXPECT_EQ(run_reader(dir), 0);
+    EXPECT_EQ(run_reader(dir), 1);
     EXPECT_EQ(read_text_file(dir.file("config/wirlo5/settings.ini.bad")), "[wirlo5]\n" + huge);
     std::string fresh = read_text_file(dir.file("config/wirlo5/settings.ini"));
     EXPECT_NE(fresh.find("sleep=2000"), std::string::npos) << fresh;

@@ -1,8 +1,11 @@
 // test_log.cpp -- the diagnostic log's bytes and the fatal-error exit
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
+#include <string>
 
+#include "base/exit_path.h"
 #include "base/log.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
@@ -31,14 +34,49 @@ TEST(Log, WritesExactlyTheFormattedBytesAndTruncatesOnReopen)
               "[12:00:01] not enought free vram, crunch effect disabled![12:00:02] next\n");
 }
 
-TEST(Log, NothingReachesTheFileBeforeItIsClosed)
+// A run that dies keeps every line written before it: each write reaches the file at once.
+TEST(Log, EveryWriteReachesTheFileAtOnce)
 {
     TempDir dir;
     ASSERT_EQ(log_open("wirlo.log"), 1);
-    log_write("buffered line\n");
-    EXPECT_EQ(read_text_file("wirlo.log"), "");
+    log_write("[%s] initializing BASS sound system ", "12:00:00");
+    EXPECT_EQ(read_text_file("wirlo.log"), "[12:00:00] initializing BASS sound system ");
+    log_write("at 22050Hz\n");
+    EXPECT_EQ(read_text_file("wirlo.log"), "[12:00:00] initializing BASS sound system at 22050Hz\n");
     log_close();
-    EXPECT_EQ(read_text_file("wirlo.log"), "buffered line\n");
+}
+
+// A link planted in the log's place is replaced by a regular file; its target is untouched.
+TEST(Log, ALinkInTheLogsPlaceIsNeverWrittenThrough)
+{
+    TempDir dir;
+    write_text_file("precious.txt", "keep me");
+    std::filesystem::create_symlink("precious.txt", "wirlo.log");
+    ASSERT_EQ(log_open("wirlo.log"), 1);
+    log_write("line\n");
+    log_close();
+    EXPECT_EQ(read_text_file("precious.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink("wirlo.log"));
+    EXPECT_EQ(read_text_file("wirlo.log"), "line\n");
+}
+
+TEST(ExitPath, RunsNewestFirstEachOnceAndDropsWhatWasClosed)
+{
+    static std::string order;
+    order.clear();
+    exit_path_push([] { order += "a"; });
+    ExitStep b = [] { order += "b"; };
+    exit_path_push(b);
+    exit_path_push([] { order += "c"; });
+    exit_path_push(b);  // pushed again: moves to the top, still runs once
+    ExitStep dropped = [] { order += "d"; };
+    exit_path_push(dropped);
+    exit_path_drop(dropped);
+    exit_path_run();
+    EXPECT_EQ(order, "bca");
+    EXPECT_EQ(exit_path_size(), 0);
+    exit_path_run();
+    EXPECT_EQ(order, "bca");
 }
 
 TEST(Log, TimeStampIsTwentyFourHourClock)
@@ -56,7 +94,7 @@ TEST(Log, ARunWithoutALogChangesNothingElse)
     log_close();
 }
 
-TEST(LogDeathTest, FatalErrorWritesTheErrorLineAndExitsWithZero)
+TEST(LogDeathTest, FatalErrorWritesTheErrorLineAndExitsWithOne)
 {
     TempDir dir;
     write_archive("wirlo.res", {member("a.bml", "x\n")});
@@ -67,7 +105,7 @@ TEST(LogDeathTest, FatalErrorWritesTheErrorLineAndExitsWithZero)
             log_write("before\n");
             fatal_error(nullptr, "Can't load SDL ! [%s] - file not found", "100% sure");
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     std::string text = read_text_file("wirlo.log");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/document.h"
+#include "base/log.h"
 #include "display/display.h"
 #include "display_fixture.h"
 #include "documents/document_load.h"
@@ -71,9 +72,12 @@ protected:
         settings().pagefx = 0;
         settings().history = 0;
         set_up_viewport(d, kVx, kVy, kVw, kVh);
+        // The selection traces are pinned here; the reader prints them only when asked to.
+        console_trace_enable(1);
     }
     void TearDown() override
     {
+        console_trace_enable(0);
         reset_reading_state();
         disk_close();
     }

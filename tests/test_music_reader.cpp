@@ -311,7 +311,7 @@ protected:
 
 TEST_F(ReaderMusic, StartsTheSystemAtTheChosenRateAndPlaysTheStartMusic)
 {
-    EXPECT_EQ(run("disk", [&] { return audible(read_text_file(audioFile)); }), 1);
+    EXPECT_EQ(run("disk", [&] { return audible(read_text_file(audioFile)); }), 0);
     std::string text = log();
     EXPECT_TRUE(has_log_line(text, "initializing BASS sound system at 22050Hz")) << text;
     EXPECT_EQ(text.find("cant't play module"), std::string::npos) << text;
@@ -324,7 +324,7 @@ TEST_F(ReaderMusic, ADeviceThatCannotOpenSwitchesMusicOffAndSavesIt)
         SCOPED_TRACE(driver);
         write_text_file(settingsFile, kSettings);
         fs::remove(audioFile);
-        EXPECT_EQ(run(driver, [&] { return stored().find("\nmusic=0\n") != std::string::npos; }), 1);
+        EXPECT_EQ(run(driver, [&] { return stored().find("\nmusic=0\n") != std::string::npos; }), 0);
         std::string text = log();
         EXPECT_TRUE(has_log_line(text, "initializing BASS sound system error!")) << text;
         EXPECT_NE(stored().find("\nmusic=0\n"), std::string::npos) << stored();

@@ -202,10 +202,10 @@ TEST_F(SurfaceFixture, SystemMemoryFlagReachesNewSurfaces)
 TEST(PixelConversionDeath, NullDisplayAndNoDevice)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(picture_to_surface(nullptr, nullptr, 1, 1, 0, nullptr), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(picture_to_surface(nullptr, nullptr, 1, 1, 0, nullptr), ::testing::ExitedWithCode(1), "");
     // fatal_error destroys the display, which frees the record: it must come from mem_alloc.
     auto* d = static_cast<Display*>(mem_alloc(sizeof(Display)));
     d->bitsPerPixel = 32;
-    EXPECT_EXIT(picture_to_surface(d, nullptr, 1, 1, 0, nullptr), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(picture_to_surface(d, nullptr, 1, 1, 0, nullptr), ::testing::ExitedWithCode(1), "");
     mem_free(d);
 }

@@ -100,7 +100,7 @@ TEST(Reading, TheWholeRunEndsInOrderWithItsLog)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     reader.frames(5);
-    EXPECT_EQ(reader.stop(), 1);
+    EXPECT_EQ(reader.stop(), 0);
     std::string log = read_text_file(reader.folder() + "/wirlo.log");
     EXPECT_NE(log.find("] ddlib was initialized succesfully =]\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

@@ -94,7 +94,7 @@ void run_session(const std::string& folder)
     EXPECT_EQ(read_text_file(folder + "/config/wirlo5/settings.ini"), kStored);
     EXPECT_EQ(settings().mode, 0);
     for (int i = 0; i < 10; ++i) reader_turn();
-    EXPECT_EQ(reader_stop(), 1);
+    EXPECT_EQ(reader_stop(), 0);
     log = read_text_file(folder + "/wirlo.log");
     EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] setting up surfaces\n"), std::string::npos) << "windowed, as stored:\n" << log;
@@ -113,7 +113,7 @@ void run_session(const std::string& folder)
     EXPECT_EQ(timesShown, 0);
     EXPECT_EQ(settings().covers, 0) << "the stored value, not the first-run default";
     for (int i = 0; i < 10; ++i) reader_turn();
-    EXPECT_EQ(reader_stop(), 1);
+    EXPECT_EQ(reader_stop(), 0);
     EXPECT_EQ(read_text_file(folder + "/config/wirlo5/settings.ini"), kStored);
     platform_dialog_set_shown_hook(nullptr);
 }

@@ -203,7 +203,7 @@ TEST(SkinDeathTest, AMissingSkinEndsTheProgramWithItsName)
             Display* d = display_create(platform_window_create("t", 0, 0, 640, 480), 640, 480, 32, 1);
             skin_load(d, "panel1.sdl");
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     std::string log = read_text_file("wirlo.log");
     EXPECT_NE(log.find("ERROR: Can't load SDL ! [panel1.sdl] - file not found\n"), std::string::npos) << log;
     EXPECT_NE(log.find("shutting down directdraw"), std::string::npos) << log;

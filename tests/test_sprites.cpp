@@ -252,7 +252,7 @@ TEST(SpriteDeathTest, MissingPictureIsFatalWithItsName)
             log_open(logPath.c_str());
             sprite_add_bitmap(screen.display, "nowhere.bmp", "x", 0, 0, 0, 0, nullptr);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     std::string log = read_text_file(logPath);
     EXPECT_NE(log.find("] ERROR: Error while loading bitmap - [nowhere.bmp] - probably file not found\n"),
               std::string::npos)

@@ -48,11 +48,11 @@ std::vector<std::string> headless_environment(const TempDir& dir)
 
 }  // namespace
 
-TEST(ReaderRun, WithoutTheDiskItEndsWithStatusZeroAndSaysWhy)
+TEST(ReaderRun, WithoutTheDiskItEndsWithStatusOneAndSaysWhy)
 {
     TempDir dir;
     ChildProcess reader = spawn_process({wirlo_binary()}, dir.path(), headless_environment(dir));
-    EXPECT_EQ(wait_process(reader, 20), 0);
+    EXPECT_EQ(wait_process(reader, 20), 1);
     std::string log = read_text_file("wirlo.log");
     EXPECT_NE(log.find("] ===> DWirlo 0.2.38 win32 (15.09.2002)\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] loading virtual disk 'wirlo.res'\n"), std::string::npos) << log;
@@ -71,7 +71,7 @@ TEST(ReaderRun, OpensItsWindowAndShutsDownInOrderOnSigterm)
                    member("bg.bmp", bmp_filled(640, 480, 0x00336699))});
     ChildProcess reader = spawn_process({wirlo_binary()}, dir.path(), headless_environment(dir));
     EXPECT_EQ(wait_process(reader, 2.0), -2) << "the reader ended by itself";
-    EXPECT_EQ(stop_process(reader, SIGTERM), 1);
+    EXPECT_EQ(stop_process(reader, SIGTERM), 0) << "after the window a stop closes it as the user would";
     std::string log = read_text_file("wirlo.log");
     EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] loading bitmap 'bg.bmp' 640x480\n"), std::string::npos) << log;

@@ -179,7 +179,7 @@ TEST(Turning, ExitAndQQuitAtOnceWithCoversOff)
         }
         reader.frames(1);
         EXPECT_FALSE(reader.running()) << (button ? "exit" : "Q");
-        EXPECT_EQ(reader.stop(), 1);
+        EXPECT_EQ(reader.stop(), 0);
     }
 }
 

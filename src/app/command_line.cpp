@@ -1,6 +1,7 @@
 // command_line.cpp -- the reader's options, the issue's folder and the state folder
 #include "app/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "base/log.h"
 
 #ifndef WIRLO_VERSION
 #define WIRLO_VERSION "unknown"
@@ -21,25 +23,61 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Option { Help, Version, Run };
+enum class Option { Help, Version, Run, Window, FullScreen, Verbose };
 
 struct OptionEntry {
     const char* name;
+    const char* shortName;
     Option option;
     const char* help;
 };
 
 const OptionEntry kOptions[] = {
-    {"--run", Option::Run, "start with the stored settings, without the setup dialog"},
-    {"--help", Option::Help, "print this help and exit"},
-    {"--version", Option::Version, "print the version and exit"},
+    {"--run", nullptr, Option::Run, "start with the stored settings, without the setup dialog"},
+    {"--window", nullptr, Option::Window, "run in a window this time; the stored screen mode is kept"},
+    {"--fullscreen", nullptr, Option::FullScreen,
+     "run full screen this time (the stored depth, or 16 bits where a window is stored);\n"
+     "      the stored screen mode is kept"},
+    {"--verbose", nullptr, Option::Verbose, "print the link selection and covers traces on stdout (as WIRLO_TRACE=1)"},
+    {"--help", "-h", Option::Help, "print this help and exit"},
+    {"--version", nullptr, Option::Version, "print the version and exit"},
 };
 
 const OptionEntry* find_option(const char* arg)
 {
     for (const OptionEntry& o : kOptions)
-        if (!std::strcmp(arg, o.name)) return &o;
+        if (!std::strcmp(arg, o.name) || (o.shortName && !std::strcmp(arg, o.shortName))) return &o;
     return nullptr;
+}
+
+void apply_option(const OptionEntry& o, CommandLine* line)
+{
+    switch (o.option) {
+    case Option::Help: line->help = 1; break;
+    case Option::Version: line->version = 1; break;
+    case Option::Run: line->skipSetupDialog = 1; break;
+    case Option::Window: line->screen = ScreenChoice::Window; break;
+    case Option::FullScreen: line->screen = ScreenChoice::FullScreen; break;
+    case Option::Verbose: line->verbose = 1; break;
+    }
+}
+
+// The issue named on the command line: a folder holding wirlo.res, or an archive file.
+// Empty when it can be read, else what is wrong with it.
+std::string check_named_issue(const char* arg, CommandLine* line)
+{
+    std::error_code ec;
+    fs::file_status status = fs::status(arg, ec);
+    if (ec || !fs::exists(status)) return std::string(arg) + " does not exist";
+    if (fs::is_directory(status)) {
+        line->folder = arg;
+        if (!fs::exists(fs::path(arg) / kDiskName, ec)) return std::string(arg) + " is not a folder holding " + kDiskName;
+        return "";
+    }
+    line->namedFile = arg;
+    line->folder = fs::path(arg).parent_path().string();
+    if (line->folder.empty()) line->folder = ".";
+    return "";
 }
 
 bool writable_folder(const char* folder)
@@ -47,16 +85,26 @@ bool writable_folder(const char* folder)
     return access(folder, W_OK | X_OK) == 0;
 }
 
-// Makes every missing folder of path, private to the user as the XDG folders are meant to be.
+// Makes every missing folder of path and keeps the last one private to the user, as the XDG
+// folders are meant to be. The last folder is used only when it is a real folder of the user's
+// own: a symbolic link or another user's folder planted there would take the log elsewhere.
 bool make_private_folders(const std::string& path, std::string* reason)
 {
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec) {
-        *reason = ec.message();
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = errno == ELOOP || errno == ENOTDIR ? "it is not a folder but a link or a file" : std::strerror(errno);
         return false;
     }
-    chmod(path.c_str(), 0700);
+    struct stat st {};
+    bool own = fstat(fd, &st) == 0 && st.st_uid == geteuid();
+    if (own) fchmod(fd, 0700);
+    close(fd);
+    if (!own) {
+        *reason = "it belongs to another user";
+        return false;
+    }
     if (!writable_folder(path.c_str())) {
         *reason = std::strerror(errno);
         return false;
@@ -72,37 +120,43 @@ CommandLine command_line_parse(int argc, char** argv)
     // The program name stays first so the tail is cut from the rest exactly as before.
     std::vector<char*> rest;
     if (argc > 0) rest.push_back(argv[0]);
+    bool named = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i] ? argv[i] : "";
         if (const OptionEntry* o = find_option(arg)) {
-            if (o->option == Option::Help) line.help = 1;
-            if (o->option == Option::Version) line.version = 1;
-            if (o->option == Option::Run) line.skipSetupDialog = 1;
+            apply_option(*o, &line);
             continue;
         }
-        std::error_code ec;
         // "-x" is the export switch even if a file of that name lies in the folder.
-        if (line.folder.empty() && *arg && std::strcmp(arg, "-x") != 0 && fs::exists(arg, ec)) {
-            if (fs::is_directory(arg, ec)) {
-                line.folder = arg;
-            } else {
-                line.namedFile = arg;
-                line.folder = fs::path(arg).parent_path().string();
-                if (line.folder.empty()) line.folder = ".";
-            }
+        if (!std::strcmp(arg, "-x")) {
+            rest.push_back(argv[i]);
             continue;
         }
-        rest.push_back(argv[i]);
+        if (arg[0] == '-') {
+            if (line.usageError.empty()) line.usageError = std::string("unknown option '") + arg + "'";
+            continue;
+        }
+        if (named) {
+            if (line.usageError.empty()) line.usageError = "one issue at a time: '" + std::string(arg) + "' is one too many";
+            continue;
+        }
+        named = true;
+        line.issueError = check_named_issue(arg, &line);
     }
     std::string whole = command_line_from_args(static_cast<int>(rest.size()), rest.data());
     line.tail = command_tail(whole.c_str());
     return line;
 }
 
+void command_line_print_usage(FILE* out)
+{
+    std::fprintf(out, "usage: wirlo [DIR | DIR/wirlo.res] [--run] [--window | --fullscreen] [--verbose] [-x]\n");
+}
+
 void command_line_print_help(FILE* out)
 {
+    command_line_print_usage(out);
     std::fprintf(out,
-                 "usage: wirlo [DIR | DIR/wirlo.res] [--run] [-x]\n"
                  "\n"
                  "Reads an issue of the Wirlo disk magazine: the archive wirlo.res in DIR, or in\n"
                  "the current folder when no folder is named.\n"
@@ -112,11 +166,17 @@ void command_line_print_help(FILE* out)
                  "      keeps its log (wirlo.log) and history.log there; when the folder cannot be\n"
                  "      written they go to $XDG_STATE_HOME/wirlo5/ (default ~/.local/state/wirlo5/)\n"
                  "  -x  export every article as a text file into the folder Articles first\n");
-    for (const OptionEntry& o : kOptions) std::fprintf(out, "  %s\n      %s\n", o.name, o.help);
+    for (const OptionEntry& o : kOptions) {
+        if (o.shortName) std::fprintf(out, "  %s, %s\n      %s\n", o.shortName, o.name, o.help);
+        else std::fprintf(out, "  %s\n      %s\n", o.name, o.help);
+    }
     std::fprintf(out,
                  "\n"
                  "Settings are kept in $XDG_CONFIG_HOME/wirlo5/settings.ini (default\n"
-                 "~/.config/wirlo5/settings.ini). Any other argument is ignored.\n");
+                 "~/.config/wirlo5/settings.ini).\n"
+                 "\n"
+                 "Exit status: 0 after a normal run, 1 when the issue cannot be read or the reader\n"
+                 "fails (one line on stderr says why and where the log is), 2 on a usage error.\n");
 }
 
 void command_line_print_version(FILE* out)
@@ -137,20 +197,36 @@ int command_line_apply(int argc, char** argv, std::string* tail, int* status)
 {
     *status = 0;
     CommandLine line = command_line_parse(argc, argv);
+    if (!line.usageError.empty()) {
+        std::fprintf(stderr, "wirlo: %s\n", line.usageError.c_str());
+        command_line_print_usage(stderr);
+        std::fprintf(stderr, "Try 'wirlo --help' for more.\n");
+        *status = 2;
+        return 0;
+    }
     if (line.help || line.version) {
         if (line.help) command_line_print_help(stdout);
         else command_line_print_version(stdout);
         return 0;
     }
+    if (!line.issueError.empty()) {
+        std::fprintf(stderr, "wirlo: %s (log: none written)\n", line.issueError.c_str());
+        *status = 1;
+        return 0;
+    }
+    const char* trace = std::getenv("WIRLO_TRACE");
+    console_trace_enable(line.verbose || (trace && !std::strcmp(trace, "1")));
     StartupOptions options;
     options.skipSetupDialog = line.skipSetupDialog;
+    options.screen = line.screen;
     if (!line.folder.empty()) {
         if (!line.namedFile.empty() && fs::path(line.namedFile).filename() != kDiskName)
             std::fprintf(stderr, "wirlo: %s is not %s; reading the %s in %s\n", line.namedFile.c_str(), kDiskName,
                          kDiskName, line.folder.c_str());
         if (chdir(line.folder.c_str()) != 0) {
-            std::fprintf(stderr, "wirlo: cannot enter %s: %s\n", line.folder.c_str(), std::strerror(errno));
-            *status = 2;
+            std::fprintf(stderr, "wirlo: cannot enter %s: %s (log: none written)\n", line.folder.c_str(),
+                         std::strerror(errno));
+            *status = 1;
             return 0;
         }
         // An installed issue or a read-only medium: the log and the history go elsewhere.

@@ -4,13 +4,21 @@
 #include <cstdio>
 #include <string>
 
+#include "app/startup.h"
+
 // What the arguments ask for, before anything is done with them.
 struct CommandLine {
     int help = 0;
     int version = 0;
     int skipSetupDialog = 0;  // "--run"
-    // The first argument naming an existing folder, or the folder of an existing file; empty
-    // when none does (the reader then runs in the current folder, as it always did).
+    ScreenChoice screen = ScreenChoice::Stored;  // "--window", "--fullscreen"
+    int verbose = 0;  // "--verbose"
+    // An unknown option or a second issue: the usage is printed and the status is 2.
+    std::string usageError;
+    // The named issue does not exist or is a folder without wirlo.res: status 1.
+    std::string issueError;
+    // The folder named, or the folder of the file named; empty when none is (the reader then
+    // runs in the current folder, as it always did).
     std::string folder;
     std::string namedFile;  // the file the folder came from, when it was a file
     // The command tail of the arguments left over: exactly "-x" exports every article.
@@ -19,6 +27,7 @@ struct CommandLine {
 
 // Reads argv; nothing is printed or changed.
 CommandLine command_line_parse(int argc, char** argv);
+void command_line_print_usage(FILE* out);
 void command_line_print_help(FILE* out);
 void command_line_print_version(FILE* out);
 // "$XDG_STATE_HOME/wirlo5" (an absolute XDG_STATE_HOME only), else "$HOME/.local/state/wirlo5";
@@ -27,5 +36,7 @@ std::string command_line_state_folder();
 // Does what the arguments ask before start-up: prints the help or the version, enters the
 // issue's folder and, when that folder cannot be written, moves the log and "history.log" to
 // the state folder (said on stderr). 1 when the reader is to run with *tail as its command
-// tail; 0 when the process ends with *status.
+// tail; 0 when the process ends with *status: 0 after the help or the version, 1 when the
+// named issue cannot be read, 2 on a usage error (the usage on stderr). Nothing is written
+// anywhere before an error.
 int command_line_apply(int argc, char** argv, std::string* tail, int* status);

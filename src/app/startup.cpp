@@ -1,14 +1,21 @@
 // startup.cpp -- the reader's spine: start-up in its fixed order, main loop, shutdown
 #include "app/startup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/frame.h"
 #include "app/pointer.h"
 #include "app/startup_trace.h"
 #include "app/window_proc.h"
 #include "base/document.h"
+#include "base/exit_path.h"
 #include "base/log.h"
 #include "base/stop_request.h"
 #include "display/display.h"
@@ -39,6 +46,7 @@ namespace {
 struct App {
     int exportRequested = 0;
     int quit = 0;
+    int exitStatus = 0;  // WM_QUIT's code: 0 for every way a reader ends a run
     PlatformWindow* window = nullptr;
     Document* info = nullptr;  // "info.bml", laid out once and kept for the run
     int loopFrameTraced = 0;
@@ -58,22 +66,71 @@ std::string log_path()
     return options.stateFolder.empty() ? std::string(kLogName) : options.stateFolder + "/" + kLogName;
 }
 
+// Where the stderr line sends the user: the log's absolute path, taken when it is opened
+// (a failure is reported after the log is closed).
+std::string shownLogPath = "none written";
+
+std::string absolute_path(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+// Every run that ends in failure says so in one line on stderr, naming the log that says more.
+void report_failure(const char* what)
+{
+    std::fprintf(stderr, "wirlo: %s (log: %s)\n", what, shownLogPath.c_str());
+}
+
+// A failure the user is shown in a box where there is a screen; headless, the stderr line is
+// the report and nothing waits for a click.
+void show_failure_box(const char* text)
+{
+    platform_message_box(text, "Error", MB_ICONERROR | kMessageBoxNoConsole);
+}
+
+// What a fatal error leaves for the user once everything is closed: the box and the line.
+void report_fatal_error(const char* message)
+{
+    show_failure_box(message);
+    report_failure(message);
+}
+
 // Step 1: the log first, so that everything after it can be traced.
 void open_log()
 {
-    log_open(log_path().c_str());
+    shownLogPath = log_open(log_path().c_str()) ? absolute_path(log_path()) : "none written";
     log_write("[%s] ===> %s\n", log_time_stamp(), kVersionText);
     log_write("[%s] initializing memory manager\n", log_time_stamp());
     log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), kDiskName);
 }
 
-// Step 2: without a valid archive there is nothing to read.
-int open_virtual_disk()
+// Why the archive could not be opened, in the words a user needs: missing, not a file,
+// unreadable, or damaged with the archive check's reason.
+std::string disk_failure(const char* reason)
 {
-    if (disk_open(kDiskName)) return 1;
-    platform_message_box("Disk not found", "Error", MB_ICONERROR);
+    std::string name = absolute_path(kDiskName);
+    struct stat st {};
+    if (stat(kDiskName, &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return name + " was not found";
+        return name + " cannot be read: " + std::strerror(errno);
+    }
+    if (!S_ISREG(st.st_mode)) return name + " is not a regular file";
+    int fd = open(kDiskName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return name + " cannot be read: " + std::strerror(errno);
+    close(fd);
+    return name + " is damaged: " + (reason ? reason : "not a Wirlo archive");
+}
+
+// Step 2: without a valid archive there is nothing to read.
+int open_virtual_disk(std::string* failure)
+{
+    const char* reason = nullptr;
+    if (disk_open_checked(kDiskName, &reason)) return 1;
+    *failure = disk_failure(reason);
+    show_failure_box("Disk not found");
     log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), kDiskName);
-    log_close();
     return 0;
 }
 
@@ -87,43 +144,39 @@ void export_articles_if_asked()
     if (!stop_requested()) platform_message_box("Done!", "Wirlo engine", MB_OK);
 }
 
+// Ends start-up through the exit path with status; a failure also gets its stderr line.
+int leave(int status, const std::string& failure = std::string())
+{
+    exit_path_run();
+    if (!failure.empty()) report_failure(failure.c_str());
+    return status;
+}
+
 // SIGTERM or SIGINT before the window exists: the step under way has finished; what is open
 // is closed in order and the log is written out whole.
 int leave_on_stop_request()
 {
     log_write("[%s] stop requested before the window was created, leaving\n", log_time_stamp());
-    display_finish_cpu_estimate();
-    settings_close(settings_store());
-    disk_close();
-    log_close();
-    return 1;
+    return leave(1, "stopped by a signal before the window was created");
 }
 
 // Step 5: the first run stores the defaults before the setup dialog reads them.
 void open_settings()
 {
     settings_start();
+    exit_path_push([] { settings_close(settings_store()); });
 }
 
 // Step 6: the setup dialog, modal, before the window exists ("--run" skips it and runs with
-// the stored settings, as its "Run" does). "Exit" (or closing it) ends the run with nothing
-// more created; the log and the archive are closed as they stand.
+// the stored settings, as its "Run" does). 0 when "Exit" (or closing it) ends the run with
+// nothing more created.
 int show_setup_dialog()
 {
     if (options.skipSetupDialog) {
         settings_load(settings_store());
         return 1;
     }
-    if (setup_dialog_show() == kSetupGoesOn) return 1;
-    if (stop_requested()) {
-        leave_on_stop_request();
-        return 0;
-    }
-    display_finish_cpu_estimate();
-    disk_close();
-    settings_close(settings_store());
-    log_close();
-    return 0;
+    return setup_dialog_show() == kSetupGoesOn;
 }
 
 // Step 12: the names opened in earlier runs colour visited links.
@@ -140,21 +193,31 @@ void save_visited_list()
     visited_free();
 }
 
+// The window and the video system go together, after the display made in them.
+void close_window()
+{
+    platform_window_destroy(app.window);
+    app.window = nullptr;
+    platform_video_quit();
+}
+
 // Step 7: the borderless window centred on the desktop; the display set-up sizes it.
-int create_window()
+int create_window(std::string* failure)
 {
     char error[256];
     if (!platform_video_init(error, sizeof error)) {
         log_write("\n[%s] ERROR: %s\n", log_time_stamp(), error);
-        std::fprintf(stderr, "wirlo: %s\n", error);
+        *failure = error;
         return 0;
     }
+    exit_path_push(close_window);
     startup_trace("video-init");
     int screenWidth = 0, screenHeight = 0;
     platform_screen_size(&screenWidth, &screenHeight);
     app.window = platform_window_create(kVersionText, (screenWidth - 640) >> 1, (screenHeight - 480) >> 1, 640, 480);
     if (!app.window) {
         log_write("\n[%s] ERROR: %s\n", log_time_stamp(), "can't create the window");
+        *failure = "can't create the window";
         return 0;
     }
     platform_window_show(app.window);
@@ -162,12 +225,22 @@ int create_window()
     return 1;
 }
 
+// The screen mode of this run: the stored one unless --window or --fullscreen chose for this
+// run only. Full screen asked from the window keeps the window's 16 bits.
+int screen_mode()
+{
+    int mode = settings().mode;
+    if (mode < 0 || mode > 3) mode = 0;
+    if (options.screen == ScreenChoice::Window) return 0;
+    if (options.screen == ScreenChoice::FullScreen && mode == 0) return 2;
+    return mode;
+}
+
 // Step 8: the Display in the mode the setup dialog chose; an unknown mode runs windowed.
 int create_display()
 {
     static const int kModeDepth[4] = {16, 8, 16, 32};
-    int mode = settings().mode;
-    if (mode < 0 || mode > 3) mode = 0;
+    int mode = screen_mode();
     Display* display = display_create(app.window, 640, 480, kModeDepth[mode], mode != 0);
     display_set_current(display);
     return display != nullptr;
@@ -198,6 +271,13 @@ void present_first_frame()
     startup_trace("first-present");
 }
 
+// Shutdown step 3; the device is closed too, so that no audio thread outlives the run.
+void stop_music()
+{
+    if (settings().music > 0) platform_music_stop();
+    platform_music_reset();
+}
+
 // Step 11: music needs the library the reader was made for and a device that opens; without
 // either the run goes on silently and the setting is saved switched off.
 void start_music()
@@ -220,14 +300,9 @@ void start_music()
         }
     }
     if (s.music > 0) platform_music_start();
+    exit_path_push(stop_music);
 }
 
-// Shutdown step 3; the device is closed too, so that no audio thread outlives the run.
-void stop_music()
-{
-    if (settings().music > 0) platform_music_stop();
-    platform_music_reset();
-}
 
 // Step 10: frames are composed in the back buffer, black to begin with.
 void clear_back_buffer()
@@ -323,6 +398,7 @@ void load_covers_pictures()
     image_to_screen_format(d, covers.coverPicture);
     if (d->bitsPerPixel == 16) image_to_screen_format(d, covers.backdrop);
     focus_set_page_background(covers.backdrop);
+    exit_path_push(covers_free_pictures);
 }
 
 // Shutdown step 1: the document shown goes; the others were freed when they were left.
@@ -337,21 +413,14 @@ void free_documents()
     app.info = nullptr;
 }
 
+// The end of a run that reached the main loop: its documents and history, then the exit path
+// closes what start-up opened.
 int shut_down()
 {
-    search_dialog_destroy();
     free_documents();
     save_visited_list();
-    stop_music();
-    display_destroy(display_current());
-    disk_close();
-    settings_close(settings_store());
-    covers_free_pictures();
-    platform_window_destroy(app.window);
-    app.window = nullptr;
-    platform_video_quit();
-    log_close();
-    return 1;
+    exit_path_run();
+    return app.exitStatus;
 }
 
 }  // namespace
@@ -409,18 +478,21 @@ int reader_start(const char* commandTail, int* status)
     transition_module_reset();
     covers_module_reset();
     app.exportRequested = command_tail_is_export(commandTail);
+    fatal_on_exit(report_fatal_error);
 
     // The clock measurement sleeps 50 ms: on its own thread that time passes while the disk,
     // the window and the renderer are set up; display_create takes the result.
     display_start_cpu_estimate();
+    exit_path_push([] { display_finish_cpu_estimate(); });
     startup_trace("reader-start");
     open_log();
+    std::string failure;
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;
     }
-    if (!open_virtual_disk()) {
-        display_finish_cpu_estimate();
+    if (!open_virtual_disk(&failure)) {
+        *status = leave(1, failure);
         return 0;
     }
     if (!stop_requested()) export_articles_if_asked();
@@ -430,24 +502,23 @@ int reader_start(const char* commandTail, int* status)
     }
     view_reset_focus();
     open_settings();
-    if (!show_setup_dialog()) {
-        if (stop_requested()) *status = 1;
-        return 0;
-    }
+    int goesOn = show_setup_dialog();
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;
     }
+    if (!goesOn) {
+        *status = leave(0);
+        return 0;
+    }
     startup_trace("setup-done");
-    if (!create_window()) {
-        display_finish_cpu_estimate();
-        disk_close();
-        log_close();
+    if (!create_window(&failure)) {
+        *status = leave(1, failure);
         return 0;
     }
     startup_trace("window");
     if (!create_display()) {
-        *status = shut_down();
+        *status = leave(1, "the display could not be set up");
         return 0;
     }
     startup_trace("display");
@@ -466,6 +537,8 @@ int reader_start(const char* commandTail, int* status)
     load_info_page();
     open_first_page();
     load_covers_pictures();
+    // Newest on the exit path: the search dialog, owned by the window, goes first.
+    exit_path_push(search_dialog_destroy);
     startup_trace("main-loop");
     app.quit = 0;
     return 1;
@@ -482,7 +555,10 @@ int reader_turn()
     }
     Message m;
     if (platform_peek_message(&m)) {
-        if (m.message == WM_QUIT) app.quit = 1;
+        if (m.message == WM_QUIT) {
+            app.quit = 1;
+            app.exitStatus = static_cast<int>(m.wParam);
+        }
         if (!platform_get_message(&m)) app.quit = 1;
         window_proc(m.message, m.wParam, m.lParam);
     } else {

@@ -16,18 +16,26 @@ std::string command_line_from_args(int argc, char** argv);
 // 1 when the tail is exactly "-x", the export switch.
 int command_tail_is_export(const char* tail);
 
+// The screen of this run: the stored mode, or a window or full screen chosen for it alone.
+enum class ScreenChoice { Stored, Window, FullScreen };
+
 // What the command line chose besides the command tail; kept across runs until changed.
 struct StartupOptions {
     // Where "wirlo.log" and "history.log" go; empty for the current folder (the issue's).
     std::string stateFolder;
     // "--run": start with the stored settings without the setup dialog, as its "Run" does.
     int skipSetupDialog = 0;
+    // "--window", "--fullscreen": for this run only; the stored "mode" is not changed.
+    ScreenChoice screen = ScreenChoice::Stored;
 };
 void reader_set_options(const StartupOptions& options);
 const StartupOptions& reader_options();
 
-// Runs the reader: start-up, main loop, shutdown. The process exit status: 1 after a normal
-// run, 0 when the virtual disk is missing (fatal errors exit with 0 on their own).
+// Runs the reader: start-up, main loop, shutdown. The process exit status: 0 after a normal
+// run (and "Exit" in the setup dialog), 1 when the archive is missing or damaged, there is no
+// display or a stop signal came before the window. A failure also prints one line on stderr,
+// "wirlo: <what happened> (log: <path>)". Fatal errors exit with 1 on their own, after the
+// same line. Every way out runs the exit path, so what start-up opened is closed in order.
 int wirlo_run(const char* commandTail);
 // wirlo_run in its three parts, for the regression harness. reader_start runs start-up and
 // gives 1 when the main loop is to run, else 0 with the exit status in *status.
@@ -35,7 +43,7 @@ int reader_start(const char* commandTail, int* status);
 // One turn of the main loop: the waiting message dispatched, or one idle frame. 0 once the
 // quit flag is set.
 int reader_turn();
-// Shutdown; the exit status of a normal run (1).
+// Shutdown; the exit status of a normal run (0).
 int reader_stop();
 // The idle turn's sleep (5 ms; a harness running frames as fast as it can sets 0).
 void reader_set_idle_sleep(unsigned ms);

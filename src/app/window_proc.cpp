@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "app/pointer.h"
 #include "base/document.h"
+#include "base/log.h"
 #include "display/display.h"
 #include "documents/document_load.h"
 #include "documents/export.h"
@@ -212,7 +213,7 @@ std::int64_t key_down(std::uint64_t key)
 std::int64_t exit_with_covers()
 {
     quit_or_close();
-    std::printf("jest...\n");
+    console_trace("jest...\n");
     platform_capture_mouse(0);
     input.pressedButton = nullptr;
     return 0;

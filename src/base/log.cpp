@@ -1,11 +1,17 @@
 // log.cpp -- diagnostic log and fatal errors
 #include "base/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include "base/exit_path.h"
 
 namespace {
 
@@ -15,20 +21,31 @@ struct LogFile {
     char time[9] = {};
 };
 
-struct FatalExit {
-    void (*teardown[static_cast<int>(FatalTeardown::Count)])(Display*) = {};
-    void (*finish)(const char*) = nullptr;
-};
-
 LogFile logFile;
-FatalExit fatalExit;
+void (*fatalFinish)(const char*) = nullptr;
+int consoleTraces = 0;
+
+// "wb" without following a symbolic link: a link planted where the log goes would make the
+// reader truncate whatever file it points at. The link itself is removed and a regular file
+// made in its place.
+FILE* open_without_following(const char* path)
+{
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(path, flags, 0666);
+    if (fd < 0 && errno == ELOOP && unlink(path) == 0) fd = open(path, flags | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) close(fd);
+    return f;
+}
 
 }  // namespace
 
 int log_open(const char* path)
 {
     log_close();
-    logFile.file = std::fopen(path, "wb");
+    logFile.file = path ? open_without_following(path) : nullptr;
+    if (logFile.file) exit_path_push(log_close);
     return logFile.file != nullptr;
 }
 
@@ -40,6 +57,8 @@ void log_write(const char* format, ...)
     std::vsnprintf(logFile.line, sizeof logFile.line, format, args);
     va_end(args);
     std::fwrite(logFile.line, 1, std::strlen(logFile.line), logFile.file);
+    // The log exists to explain a run that died: what was written must not wait in a buffer.
+    std::fflush(logFile.file);
 }
 
 const char* log_time_stamp()
@@ -53,6 +72,7 @@ const char* log_time_stamp()
 
 void log_close()
 {
+    exit_path_drop(log_close);
     if (!logFile.file) return;
     std::fflush(logFile.file);
     std::fclose(logFile.file);
@@ -64,19 +84,31 @@ int log_is_open()
     return logFile.file != nullptr;
 }
 
-void fatal_on_teardown(FatalTeardown owner, void (*step)(Display* display))
+void console_trace(const char* format, ...)
 {
-    int index = static_cast<int>(owner);
-    if (index < 0 || index >= static_cast<int>(FatalTeardown::Count)) return;
-    fatalExit.teardown[index] = step;
+    if (!consoleTraces) return;
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
+
+void console_trace_enable(int on)
+{
+    consoleTraces = on != 0;
+}
+
+int console_trace_enabled()
+{
+    return consoleTraces;
 }
 
 void fatal_on_exit(void (*finish)(const char* message))
 {
-    fatalExit.finish = finish;
+    fatalFinish = finish;
 }
 
-void fatal_error(Display* display, const char* format, ...)
+void fatal_error(Display*, const char* format, ...)
 {
     // Its own buffer: the log's line buffer is about to receive the ERROR line.
     char message[1000];
@@ -85,9 +117,8 @@ void fatal_error(Display* display, const char* format, ...)
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     log_write("\n[%s] ERROR: %s\n", log_time_stamp(), message);
-    for (auto* step : fatalExit.teardown)
-        if (step) step(display);
+    exit_path_run();
     log_close();
-    if (fatalExit.finish) fatalExit.finish(message);
-    std::exit(0);
+    if (fatalFinish) fatalFinish(message);
+    std::exit(1);
 }

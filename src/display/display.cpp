@@ -5,6 +5,7 @@
 #include <exception>
 #include <thread>
 
+#include "base/exit_path.h"
 #include "base/log.h"
 #include "base/memory.h"
 #include "display/pixels.h"
@@ -17,9 +18,16 @@ namespace {
 
 struct DisplayModule {
     Display* current = nullptr;
+    // The newest Display made, which the exit path releases if nothing else does.
+    Display* made = nullptr;
 };
 
 DisplayModule module;
+
+void destroy_made_display()
+{
+    display_destroy(module.made);
+}
 
 struct ErrorText {
     DdResult code;
@@ -301,8 +309,9 @@ Display* new_display(int width, int height, int bitsPerPixel)
     std::snprintf(d->titleFont, sizeof d->titleFont, "%s", "font1.bmp");
     d->screenRect = static_cast<Rect*>(mem_alloc(sizeof(Rect)));
     if (d->screenRect) *d->screenRect = Rect{0, 0, width, height};
-    // A fatal error shuts the display down before anything else it releases.
-    fatal_on_teardown(FatalTeardown::Display, [](Display* display) { display_destroy(display); });
+    // Whichever way the run ends, the display goes before what was opened ahead of it.
+    module.made = d;
+    exit_path_push(destroy_made_display);
     return d;
 }
 
@@ -378,6 +387,10 @@ int display_destroy(Display* display)
     device_release_palette(display->palette);
     device_destroy(display->ddraw);
     if (module.current == display) module.current = nullptr;
+    if (module.made == display) {
+        module.made = nullptr;
+        exit_path_drop(destroy_made_display);
+    }
     mem_free(display->screenRect);
     mem_free(display);
     return 1;

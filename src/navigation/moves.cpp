@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/document.h"
+#include "base/log.h"
 #include "base/rect.h"
 #include "display/display.h"
 #include "documents/document_load.h"
@@ -94,7 +95,7 @@ bool select_forward_two_columns(PageView& v, const MoveContext& c, int j, int ki
         } else if (v.selectedColumn == 0) {
             v.selectedColumn = 1;
             v.selectedLink = at_least_zero(relative(doc, j + 1, doc_nearest_link(doc, j + 1, j, abs)));
-            std::printf("clink: %d mn: %d mx: %d\n", v.selectedLink, v.firstLink[1], v.lastLink[1]);
+            console_trace("clink: %d mn: %d mx: %d\n", v.selectedLink, v.firstLink[1], v.lastLink[1]);
         } else if (j + 1 < count - 1) {
             v.selectedLink = relative(doc, j + 2, doc_nearest_link(doc, j + 2, j + 1, abs));
             move = true;
@@ -154,7 +155,7 @@ bool select_backward_two_columns(PageView& v, const MoveContext& c, int j, int k
             v.selectedLink = at_least_zero(relative(doc, j, doc_nearest_link(doc, j, j + 1, abs)));
         } else if (j > 0) {
             v.selectedLink = relative(doc, j - 1, doc_nearest_link(doc, j - 1, j, abs));
-            std::printf("clink! %d\n", v.selectedLink);
+            console_trace("clink! %d\n", v.selectedLink);
             v.selectedLink = at_least_zero(v.selectedLink);
             move = true;
         } else {

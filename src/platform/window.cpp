@@ -371,14 +371,16 @@ void platform_message_box(const char* text, const char* caption, int flags)
     }
     // Headless there is nowhere to show a box; SDL's helper would fail or crash trying.
     if (platform_headless()) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+        if (!(flags & kMessageBoxNoConsole)) std::fprintf(stderr, "%s: %s\n", caption, text);
         return;
     }
-    // Before the window exists the setup dialog's GTK shows the box: SDL's own box needs its video.
-    if (!state.window && platform_dialog_message_box(text, caption, flags & MB_ICONERROR)) return;
+    // Without the window (before it, or after a fatal error closed it) GTK shows the box.
+    if (!state.window && platform_dialogs_available() && platform_dialog_message_box(text, caption, flags & MB_ICONERROR))
+        return;
     Uint32 kind = (flags & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* owner = state.window ? state.window->sdl : nullptr;
-    if (SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0 && !(flags & kMessageBoxNoConsole))
+        std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 void platform_set_message_box_hook(MessageBoxHook hook)

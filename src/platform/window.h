@@ -51,8 +51,11 @@ int platform_pointer_visible();
 void platform_capture_mouse(int on);
 int platform_has_capture();
 
-// Shows a blocking message box; headless the caption and text go to standard error.
+// Shows a blocking message box; headless the caption and text go to standard error, unless
+// flags hold kMessageBoxNoConsole (the caller reports on stderr itself). With no window, GTK
+// shows it where it can start (SDL's own box needs a running video), else SDL's.
 void platform_message_box(const char* text, const char* caption, int flags);
+constexpr int kMessageBoxNoConsole = 0x40000000;
 // Replaces the message box (tests); null restores the real one.
 using MessageBoxHook = void (*)(const char* text, const char* caption, int flags);
 void platform_set_message_box_hook(MessageBoxHook hook);

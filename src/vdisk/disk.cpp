@@ -1,6 +1,7 @@
 // disk.cpp -- virtual disk archive reader and DiskStreams
 #include "vdisk/disk.h"
 
+#include "base/exit_path.h"
 #include "base/log.h"
 
 #include <fcntl.h>
@@ -145,6 +146,12 @@ const char* check_trailer(FILE* f, long fileSize)
     return crc == read_le32(stored) ? nullptr : "CRC-32 trailer does not match";
 }
 
+// The archive's place on the exit path.
+void close_disk()
+{
+    disk_close();
+}
+
 }  // namespace
 
 std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size_t size)
@@ -194,7 +201,7 @@ int disk_open_checked(const char* path, const char** reason)
         return 0;
     }
     disk.file = f;
-    fatal_on_teardown(FatalTeardown::Disk, [](Display*) { disk_close(); });
+    exit_path_push(close_disk);
     return 1;
 }
 
@@ -205,6 +212,7 @@ int disk_open(const char* path)
 
 int disk_close()
 {
+    exit_path_drop(close_disk);
     forget_archive();
     return 1;
 }

@@ -195,7 +195,7 @@ void expect_reader_exits(ChildProcess& reader, const char* what)
         ADD_FAILURE() << "the reader is still running after " << what;
         return;
     }
-    EXPECT_EQ(status, 1) << "reader status after " << what;
+    EXPECT_EQ(status, 0) << "reader status after " << what;
 }
 
 // Under a real X server fontconfig (through GTK) and D-Bus (through SDL's video start) keep

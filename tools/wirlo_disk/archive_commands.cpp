@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A failure of the work itself: status 1.
 __attribute__((format(printf, 1, 2))) int fail(const char* format, ...)
 {
     std::fprintf(stderr, "wirlo-disk: ");
@@ -33,6 +34,13 @@ __attribute__((format(printf, 1, 2))) int fail(const char* format, ...)
     va_end(args);
     std::fprintf(stderr, "\n");
     return 1;
+}
+
+// Arguments the command does not take: its usage on stderr, status 2.
+int usage_fail(const char* usage)
+{
+    std::fprintf(stderr, "usage: wirlo-disk %s\n", usage);
+    return 2;
 }
 
 bool read_file(const fs::path& path, std::vector<std::uint8_t>* out)
@@ -224,9 +232,12 @@ int cmd_pack(int argc, char** argv)
         if (!std::strcmp(argv[i], "-o") && i + 1 < argc) output = argv[++i];
         else if (!std::strcmp(argv[i], "--order") && i + 1 < argc) order = argv[++i];
         else if (!dir && argv[i][0] != '-') dir = argv[i];
-        else return fail("pack: unexpected argument '%s' (usage: pack DIR -o FILE [--order LIST])", argv[i]);
+        else {
+            std::fprintf(stderr, "wirlo-disk pack: unexpected argument '%s'\n", argv[i]);
+            return usage_fail("pack DIR -o FILE [--order LIST]");
+        }
     }
-    if (!dir || !output) return fail("pack: usage: pack DIR -o FILE [--order LIST]");
+    if (!dir || !output) return usage_fail("pack DIR -o FILE [--order LIST]");
 
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return fail("pack: %s is not a folder", dir);
@@ -272,7 +283,7 @@ int cmd_pack(int argc, char** argv)
 
 int cmd_list(int argc, char** argv)
 {
-    if (argc != 1) return fail("list: usage: list FILE");
+    if (argc != 1) return usage_fail("list FILE");
     if (!open_archive(argv[0])) return 1;
     for (int i = 0; i < disk_entry_count(); ++i)
         std::printf("%4d %10u  %s\n", i, disk_entry_size(i), disk_entry_name(i));
@@ -282,7 +293,7 @@ int cmd_list(int argc, char** argv)
 
 int cmd_verify(int argc, char** argv)
 {
-    if (argc != 1) return fail("verify: usage: verify FILE");
+    if (argc != 1) return usage_fail("verify FILE");
     if (!open_archive(argv[0])) return 1;
     std::printf("%s: valid, %d members\n", argv[0], disk_entry_count());
     disk_close();
@@ -291,7 +302,7 @@ int cmd_verify(int argc, char** argv)
 
 int cmd_which(int argc, char** argv)
 {
-    if (argc != 2) return fail("which: usage: which FILE NAME");
+    if (argc != 2) return usage_fail("which FILE NAME");
     if (!open_archive(argv[0])) return 1;
     int i = disk_find(argv[1]);
     if (i >= 0) {
@@ -310,7 +321,7 @@ int cmd_which(int argc, char** argv)
 // still written, and the exit status tells that something was refused.
 int cmd_extract(int argc, char** argv)
 {
-    if (argc != 2) return fail("extract: usage: extract FILE DIR");
+    if (argc != 2) return usage_fail("extract FILE DIR");
     if (!open_archive(argv[0])) return 1;
     const char* dir = argv[1];
     std::error_code ec;

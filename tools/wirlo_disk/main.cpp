@@ -2,6 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifndef WIRLO_VERSION
+#define WIRLO_VERSION "unknown"
+#endif
+
 #include "commands.h"
 
 namespace {
@@ -38,6 +42,10 @@ void usage(FILE* out)
 {
     std::fprintf(out, "usage: wirlo-disk COMMAND ARGS...\n\n");
     for (const Command& c : commands) std::fprintf(out, "  %s\n      %s\n", c.usage, c.help);
+    std::fprintf(out,
+                 "\n  --version\n      print the version and exit\n"
+                 "\nExit status: 0 when the command did its work, 1 when it failed (or check found an\n"
+                 "error), 2 on a usage error (the command's usage on stderr).\n");
 }
 
 }  // namespace
@@ -47,6 +55,10 @@ int main(int argc, char** argv)
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("wirlo-disk %s\n", WIRLO_VERSION);
+        return 0;
     }
     for (const Command& c : commands) {
         if (std::strcmp(argv[1], c.name) != 0) continue;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/document.h"
+#include "base/exit_path.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "documents/document_load.h"
@@ -29,7 +30,8 @@ struct SessionState {
 
 SessionState session;
 
-// The reader ends on a fatal error with status 0; a tool must say it failed.
+// After the exit path has closed the display, the archive and the log: the tool's own words
+// and no scratch log left behind.
 [[noreturn]] void report_fatal_exit(const char* message)
 {
     std::fprintf(stderr, "%s: the reader stopped: %s\n", session.command, message);
@@ -60,12 +62,9 @@ ReaderSession::~ReaderSession()
     view_module_reset();
     doc_free(session.info);
     session.info = nullptr;
-    if (display_) {
-        display_destroy(display_);
-        display_set_current(nullptr);
-    }
-    if (disk_) disk_close();
-    log_close();
+    // The display, the archive and the log leave the way the reader's do.
+    exit_path_run();
+    display_set_current(nullptr);
     fatal_on_exit(nullptr);
     if (!session.logPath.empty()) unlink(session.logPath.c_str());
 }
