@@ -1,4 +1,4 @@
-// test_draw.cpp -- page drawing: visited colours, vertical limits per mode, columns, STAY and animation steps
+// test_draw.cpp -- page drawing: visited colours, vertical limits, columns, picture boxes, STAY and animation steps
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +92,8 @@ protected:
     {
         disk_close();
         write_archive("wirlo.res", {font_member(), picture("a1.bmp", 8, 8, kRed), picture("a2.bmp", 8, 8, kGreen),
-                                    picture("a3.bmp", 8, 8, kBlue), member("p.bml", text + "<B>\n")});
+                                    picture("a3.bmp", 8, 8, kBlue), picture("wide.bmp", 100, 8, kRed),
+                                    member("p.bml", text + "<B>\n")});
         EXPECT_EQ(disk_open("wirlo.res"), 1);
         Document* doc = doc_load("p.bml");
         EXPECT_NE(doc, nullptr);
@@ -238,6 +239,47 @@ TEST_F(DrawTest, ColumnRunsFromItsFirstItemToTheNextColumns)
     EXPECT_EQ(doc_draw_column_animations(nullptr, 0, 0), 0);
     EXPECT_EQ(doc_draw_scrolled(nullptr, 0), 0);
     EXPECT_EQ(doc_draw_fixed_and_animations(nullptr, 0), 0);
+}
+
+TEST_F(DrawTest, PicturesShowOnlyWithinTheirBox)
+{
+    // 100 wide with a spacing of 10 is too wide for a column of 100: the layout puts it at x 5,
+    // cut to 95, and the 5 columns past the cut are not drawn over the next column.
+    Document* doc = page("aa<B><IMG NAME=wide.bmp ALIGN=left S=10>bb", 400, 1);
+    const Item* img = nullptr;
+    for (const Item* i = doc->firstItem; i; i = i->next)
+        if (i->kind == kItemTag && i->tag == TAG_IMG) img = i;
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(img->x, 5);
+    ASSERT_EQ(img->width, 95);
+    doc_set_view(doc, 0, 0, 0, 100, 200, 100);
+    clear();
+    doc_draw_column(doc, 0, 0);
+    EXPECT_EQ(count_pixels(d->backBuffer, kRed), 95 * 8);
+    EXPECT_EQ(pixel(99, 110), kRed);
+    EXPECT_EQ(pixel(100, 110), 0u);
+
+    // Animations the same, in both modes.
+    doc = page("aa<B><ANIM NAME=a1.bmp,a2.bmp F=0>", 400, 1);
+    Item* anim = first_animation(doc);
+    ASSERT_NE(anim, nullptr);
+    anim->width = 3;
+    const int x = anim->x, y = 100 + anim->y;
+    using Draw = std::function<int(Document*)>;
+    const Draw draws[] = {[](Document* p) { return doc_draw_column_animations(p, 0, 0); },
+                          [](Document* p) { return doc_draw_fixed_and_animations(p, 0); }};
+    for (const Draw& draw : draws) {
+        anim->picture->frame = 0;
+        doc_set_view(doc, 0, 0, 0, 100, 200, 100);
+        clear();
+        draw(doc);
+        EXPECT_EQ(drawn(), (Box{x, y, x + 3, y + 8}));
+    }
+    // A box of no width shows nothing.
+    anim->width = 0;
+    clear();
+    doc_draw_fixed_and_animations(doc, 0);
+    EXPECT_EQ(drawn(), (Box{0, 0, 0, 0}));
 }
 
 TEST_F(DrawTest, StayAnimationDrawnOncePerFrameAtItsPlace)

@@ -208,6 +208,57 @@ TEST_F(LayoutTest, RightFloatAndFloatAtTheTop)
     EXPECT_EQ(runs(doc)[0]->x, 20 + 2 + 1);
 }
 
+TEST_F(LayoutTest, FloatsStayInTheirColumn)
+{
+    // After a first line, so that the float is placed at y 10. Columns are half the view.
+    struct Case {
+        const char* page;
+        int view;
+        int twoColumns;
+        int x, width;      // the picture
+        int textX, textY;  // "bbb", the run after it
+    };
+    const Case cases[] = {
+        // Fits beside itself: as it always was.
+        {"<IMG NAME=pic.bmp ALIGN=left>bbb", 200, 0, 1, 20, 23, 10},
+        {"<IMG NAME=pic.bmp ALIGN=left>bbb", 200, 1, 1, 20, 23, 10},
+        {"<IMG NAME=pic.bmp ALIGN=right>bbb", 200, 0, 178, 20, 0, 10},
+        {"<IMG NAME=pic.bmp ALIGN=right>bbb", 200, 1, 78, 20, 0, 10},
+        // Fits its column but not beside itself (the room left, 45, is less than its 102): at the
+        // column's edge as in one column, the text beside it.
+        {"<IMG NAME=half.bmp ALIGN=left>bbb", 300, 0, 1, 100, 103, 10},
+        {"<IMG NAME=half.bmp ALIGN=left>bbb", 300, 1, 1, 100, 103, 10},
+        {"<IMG NAME=half.bmp ALIGN=right>bbb", 300, 0, 198, 100, 0, 10},
+        {"<IMG NAME=half.bmp ALIGN=right>bbb", 300, 1, 48, 100, 0, 10},
+        {"<IMG NAME=half.bmp ALIGN=left S=10>bbb", 200, 0, 5, 100, 115, 10},
+        {"<IMG NAME=half.bmp ALIGN=right S=10>bbb", 200, 0, 90, 100, 0, 10},
+        // Text already on the line that does not fit beside it keeps its place; the float goes
+        // to the next line.
+        {"aaaaaaaaaa <IMG NAME=half.bmp ALIGN=left>bbb", 300, 1, 1, 100, 103, 20},
+        // Wider than its column with its spacing: alone at the column's left edge, cut to it.
+        {"<IMG NAME=half.bmp ALIGN=left S=10>bbb", 200, 1, 5, 95, 0, 20},
+        {"<IMG NAME=half.bmp ALIGN=right S=10>bbb", 200, 1, 5, 95, 0, 20},
+        {"<PAGE START=0 END=50><IMG NAME=wide.bmp ALIGN=left>bbb", 200, 0, 1, 99, 0, 20},
+        {"<PAGE START=0 END=50><IMG NAME=wide.bmp ALIGN=right>bbb", 200, 0, 1, 99, 0, 20},
+    };
+    for (const Case& c : cases) {
+        Document* doc = load(std::string("aaa<B>") + c.page, c.view);
+        EXPECT_EQ(doc_lay_out_view(doc, 0, 0, c.view, 400, c.twoColumns), c.twoColumns) << c.page;
+        const Item* img = tag(doc, TAG_IMG);
+        std::vector<const Item*> r = runs(doc);
+        const Item* bbb = r.back();
+        const std::string where =
+            std::string(c.page) + " in " + std::to_string(c.view) + (c.twoColumns ? " as two columns" : "");
+        EXPECT_EQ(img->x, c.x) << where;
+        EXPECT_EQ(img->width, c.width) << where;
+        EXPECT_EQ(bbb->x, c.textX) << where;
+        EXPECT_EQ(bbb->y, c.textY) << where;
+        // The picture's box never reaches past its region, so drawing never crosses into the next column.
+        EXPECT_GE(img->x, doc->regionLeft) << where;
+        EXPECT_LE(img->x + img->width, doc->regionRight) << where;
+    }
+}
+
 TEST_F(LayoutTest, PageRegionStartEndYAndStay)
 {
     Document* doc = lay_out("aaa<PAGE START=50 END=10 Y=7>bbb</PAGE>");
@@ -260,6 +311,31 @@ TEST_F(LayoutTest, DotsFillTheLineOrFailTheTwoColumnAttempt)
     // Dots before any text measure with a width of 1 and draw nothing wrong.
     doc = lay_out("<DOTS>aa</DOTS>");
     EXPECT_EQ(runs(doc).size(), 2u);
+}
+
+TEST_F(LayoutTest, DotsPastTheLengthOfATextStillFillTheLine)
+{
+    // 2960 left after "aaaa", "bb" needs 20: (2960 - 20 - 40) / 10 = 290 dots, more than a text
+    // draws, so they come as pieces glued together with the space after the last one only.
+    Document* doc = lay_out("aaaa<DOTS>bb</DOTS>", 3000);
+    std::vector<const Item*> r = runs(doc);
+    ASSERT_EQ(r.size(), 4u);
+    int dots = 0;
+    for (const Item* filler : {r[1], r[2]}) {
+        EXPECT_EQ(filler->state, kItemStateFiller);
+        EXPECT_EQ(filler->y, 0);
+        EXPECT_EQ(filler->width, 10 * static_cast<int>(std::string(filler->text).size()));
+        dots += static_cast<int>(std::string(filler->text).size());
+    }
+    EXPECT_EQ(dots, 290);
+    EXPECT_EQ(r[1]->x, 49);
+    EXPECT_EQ(r[2]->x, r[1]->x + r[1]->width);
+    EXPECT_EQ(r[1]->spaceAfter, 0);
+    EXPECT_EQ(r[3]->x, 49 + 2900 + 9);  // one space after the dots
+    // Laid out again, the old pieces go first.
+    doc_reset_layout(doc);
+    doc_layout(doc, 3000);
+    EXPECT_EQ(runs(doc).size(), 4u);
 }
 
 TEST_F(LayoutTest, TwoColumnsPossible)

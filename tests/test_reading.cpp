@@ -2,15 +2,20 @@
 // named checkpoints of the back buffer (hashes in tests/golden/reading.hashes)
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/document.h"
 #include "display/display.h"
+#include "display_fixture.h"
 #include "harness.h"
+#include "markup/bml.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
 #include "platform/messages.h"
+#include "sprites/sprite.h"
 #include "test_support.h"
 
 namespace {
@@ -19,6 +24,37 @@ std::string shown()
 {
     const NavEntry* entry = nav_current();
     return entry ? entry->path : "";
+}
+
+// The page buffer the view composed `key` into (a spread in two columns, a page in one), or null.
+const DeviceSurface* page_buffer(int key, bool twoColumns)
+{
+    const PageView& v = view_page_view();
+    const int* keys = twoColumns ? v.twoColumnKey : v.oneColumnKey;
+    if (keys[0] == key && v.bufferA) return v.bufferA->surface;
+    if (keys[1] == key && v.bufferB) return v.bufferB->surface;
+    return nullptr;
+}
+
+std::vector<std::uint32_t> rows_of(const DeviceSurface* s, int top, int bottom)
+{
+    std::vector<std::uint32_t> out;
+    for (int y = std::max(top, 0); y < std::min(bottom, s->height); ++y)
+        for (int x = 0; x < s->width; ++x) out.push_back(surface_pixel(s, x, y));
+    return out;
+}
+
+// The picture named `name` in the document shown, and the column it was laid out in.
+Item* picture_named(const char* name, int* column)
+{
+    Document* doc = view_page_view().document;
+    for (int m = 0; doc && m < doc->columnCount; ++m)
+        for (Item* i = doc->columnFirstItem[m]; i && i != doc->columnFirstItem[m + 1]; i = i->next)
+            if (i->kind == kItemTag && i->picture && std::strcmp(i->picture->name, name) == 0) {
+                *column = m;
+                return i;
+            }
+    return nullptr;
 }
 
 }  // namespace
@@ -105,4 +141,105 @@ TEST(Reading, TheWholeRunEndsInOrderWithItsLog)
     EXPECT_NE(log.find("] ddlib was initialized succesfully =]\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_NE(log.find("] shutting down directdraw\n"), std::string::npos) << log;
+}
+
+TEST(Reading, FloatingPicturesStayInTheirColumns)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    reader.frames(2);
+    // Before, the first was drawn over the right column and the second cut at the page's edge.
+    struct Case {
+        const char* page;
+        const char* picture;
+        int spread;
+    };
+    for (const Case& c : {Case{"art_city.bml", "pic_city.bmp", 0}, Case{"art_pixels.bml", "pic_waves.bmp", 1}}) {
+        ASSERT_EQ(nav_open(c.page, 1), 1);
+        reader.frames(3);
+        for (int i = 0; i < c.spread; ++i) {
+            reader.key(VK_NEXT);
+            reader.frames(40);
+        }
+        ASSERT_EQ(nav_current()->twoColumns, 1) << c.page;
+        int column = -1;
+        Item* picture = picture_named(c.picture, &column);
+        ASSERT_NE(picture, nullptr) << c.page;
+        ASSERT_EQ(column / 2, c.spread) << c.page;
+        const Document* doc = view_page_view().document;
+        const int half = display_current()->viewportWidth / 2;
+        const int left = column % 2 * half, right = left + half;
+        const int top = picture->y - doc->columnTop[column], bottom = top + picture->height;
+
+        // The picture's pixels are those its spread loses when it is drawn without it.
+        const DeviceSurface* buffer = page_buffer(c.spread, true);
+        ASSERT_NE(buffer, nullptr) << c.page;
+        std::vector<std::uint32_t> with = rows_of(buffer, top, bottom);
+        Sprite* sprite = picture->picture;
+        picture->picture = nullptr;
+        view_reset_caches();
+        reader.frames(1);
+        buffer = page_buffer(c.spread, true);
+        ASSERT_NE(buffer, nullptr) << c.page;
+        std::vector<std::uint32_t> without = rows_of(buffer, top, bottom);
+        picture->picture = sprite;
+        view_reset_caches();
+        ASSERT_EQ(with.size(), without.size());
+
+        int inside = 0, outside = 0;
+        for (std::size_t i = 0; i < with.size(); ++i) {
+            if (with[i] == without[i]) continue;
+            const int x = static_cast<int>(i % static_cast<std::size_t>(buffer->width));
+            ++(x >= left && x < right ? inside : outside);
+        }
+        // Whole, too: every pixel of it that is not the buffer's black shows in its column.
+        int shown = 0;
+        for (int y = 0; y < sprite->height; ++y)
+            for (int x = 0; x < sprite->width; ++x) shown += surface_pixel(sprite->surface, x, y) != 0;
+        EXPECT_EQ(outside, 0) << c.page << ": picture pixels outside column " << column;
+        EXPECT_EQ(inside, shown) << c.page;
+    }
+}
+
+TEST(Reading, LeaderDotsPastTheLengthOfATextFillTheLine)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    reader.frames(2);
+    // A page lying loose beside the archive, in one column (NP): after "a" the line has room for
+    // more dots than one text draws.
+    write_text_file(reader.folder() + "/dots.bml", "<NP>\n<B>a <DOTS>99</DOTS>\n<B>end\n");
+    ASSERT_EQ(nav_open("dots.bml", 1), 1);
+    reader.frames(3);
+    ASSERT_EQ(shown(), "dots.bml");
+    ASSERT_EQ(nav_current()->twoColumns, 0);
+    const DeviceSurface* buffer = page_buffer(0, false);
+    ASSERT_NE(buffer, nullptr);
+    const Item* line = view_page_view().document->lineFirstItem[0];
+    std::vector<bool> ink(static_cast<std::size_t>(buffer->width) + 1, false);
+    for (int x = 0; x < buffer->width; ++x)
+        for (int y = line->y; y < line->y + line->lineHeight; ++y) ink[x] = ink[x] || surface_pixel(buffer, x, y) != 0;
+
+    // A dot is an ink column standing alone; the letters of the font are wider.
+    std::vector<int> dots;
+    for (int x = 1; x < buffer->width; ++x)
+        if (ink[x] && !ink[x - 1] && !ink[x + 1]) dots.push_back(x);
+    ASSERT_GT(dots.size(), 255u);
+    const int d = dots[1] - dots[0];
+    for (std::size_t i = 1; i < dots.size(); ++i)
+        ASSERT_EQ(dots[i] - dots[i - 1], d) << "a gap in the dots at " << dots[i];
+    // "99" after them, its width from its first ink column to past the blank column after its last.
+    int first = -1, last = -1;
+    for (int x = dots.back() + 1; x < buffer->width; ++x)
+        if (ink[x]) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    ASSERT_GT(first, dots.back());
+    const int dotsEnd = dots.back() + d, textWidth = last + 2 - first;
+    // The dots end four dot widths (and what is left of a fifth) before the room "99" takes at
+    // the line's end.
+    const int unused = display_current()->viewportWidth - textWidth - dotsEnd;
+    EXPECT_GE(unused, 4 * d);
+    EXPECT_LT(unused, 5 * d);
 }

@@ -116,14 +116,15 @@ TEST(Check, FindsEachPlantedFault)
     std::string eightBit = bmp_filled(4, 4, 0x00FF0000);
     eightBit[10] = '\x36', eightBit[11] = '\x04';  // pixel data at 1078: a colour table
     write_archive("broken.res",
-                  {member("index.bml", "<LINK NAME=nowhere.bml>gone</LINK>\n<LINK NAME=#nosuch>here</LINK>\n"
-                                       "<LINK NAME=more.bml#top>more</LINK> <LINK NAME=music.xm>m</LINK>\n"),
+                  {member("index.bml",
+                          "<LINK NAME=nowhere.bml>gone</LINK>\n<LINK NAME=#nosuch>here</LINK>\n"
+                          "<LINK NAME=more.bml#top>more</LINK> <LINK NAME=music.xm>m</LINK>\n"),
                    member("info.bml", "<B>about\n"), member("error.bml", "<NP>\n<B>oops\n"),
                    member("more.bml", "<SECTION NAME=\"#other\">\n<B>more\n"),
                    member("pics.bml", "<IMG NAME=absent.bmp>\n<ANIM NAME=bg.bmp,gone.bmp>\n<FONT NAME=nofont.bmp>x\n"),
-                   member("wide.bml", "<IMG NAME=wide.bmp>\n"), member("noeol.bml", "<B>no line feed"),
-                   member("notes.bml.bak", "<B>old\n"), member("notes.bml", "<B>new\n"),
-                   member("panel.sdl", skin), member("panel1.sdl", skin), member("font1.bmp", font_bmp()),
+                   member("wide.bml", "<B>a\n<IMG NAME=wide.bmp ALIGN=left>\n"), member("noeol.bml", "<B>no line feed"),
+                   member("notes.bml.bak", "<B>old\n"), member("notes.bml", "<B>new\n"), member("panel.sdl", skin),
+                   member("panel1.sdl", skin), member("font1.bmp", font_bmp()),
                    member("bg.bmp", bmp_filled(640, 480, 0x00101020)), member("wide.bmp", bmp_filled(700, 8, 0xFF)),
                    member("eight.bmp", eightBit), member("broken.jpg", "\xFF\xD8\xFF\xE0 not really a jpeg")});
     std::string out;
@@ -142,7 +143,7 @@ TEST(Check, FindsEachPlantedFault)
         "plazma.jpg: error: missing",
         "error.bml: warning: cannot be shown in two columns: it has an NP tag",
         "wide.bml: warning: cannot be shown in two columns: the picture wide.bmp is 700 pixels wide",
-        "wide.bml: warning: the picture wide.bmp is 700 pixels wide, wider than the viewport (576)",
+        "wide.bml: warning: the picture wide.bmp is 700 pixels wide, drawn clipped to its column (575 pixels show)",
         "eight.bmp: warning: the reader refuses this picture: pixel data at offset 1078",
         "broken.jpg: warning: libjpeg cannot decode it",
     };

@@ -1,6 +1,7 @@
 // draw.cpp -- drawing a laid-out Document's text runs and pictures into the current drawing target
 #include "documents/draw.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/document.h"
@@ -47,17 +48,33 @@ Sprite* run_font(const Item* item)
     return item->font;
 }
 
+// A picture at screen x shows only within its item's columns: the layout cuts a picture wider
+// than its column to the column, and the rest must not cover the text beside it. Rows stay the
+// view's, because the layout never cuts a height. False when nothing of it can show.
+bool picture_clip(const Item* item, std::int64_t x, const Rect* view, Rect* out)
+{
+    const std::int64_t left = std::clamp<std::int64_t>(x, view->left, view->right);
+    const std::int64_t right = std::clamp<std::int64_t>(x + item->width, view->left, view->right);
+    *out = Rect{static_cast<std::int32_t>(left), view->top, static_cast<std::int32_t>(right), view->bottom};
+    return left < right;
+}
+
+void draw_picture(const Item* item, std::int64_t x, std::int64_t y, int frame, const Rect* view)
+{
+    Rect clip;
+    if (picture_clip(item, x, view, &clip)) blit_frame(item->picture, narrow(x), narrow(y), frame, &clip);
+}
+
 // Still content: a text run, or a tag's picture that is not animated, at its first frame.
 void draw_still(const Item* item, std::int64_t x, std::int64_t y, Rect* clip)
 {
     if (item->kind == kItemText) text_draw(run_font(item), item->text, narrow(x), narrow(y), clip);
-    else if (item->kind == kItemTag && item->picture && !animated(item->picture))
-        blit_frame(item->picture, narrow(x), narrow(y), 0, clip);
+    else if (item->kind == kItemTag && item->picture && !animated(item->picture)) draw_picture(item, x, y, 0, clip);
 }
 
 void draw_animation(const Item* item, std::int64_t x, std::int64_t y, Rect* clip)
 {
-    blit_frame(item->picture, narrow(x), narrow(y), item->picture->frame, clip);
+    draw_picture(item, x, y, item->picture->frame, clip);
 }
 
 enum class ColumnPass { Still, Animations };

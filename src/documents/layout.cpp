@@ -1,6 +1,7 @@
 // layout.cpp -- preparing a Document, breaking it into lines and cutting it into columns
 #include "documents/layout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -303,6 +304,92 @@ void append_to_line(Document* doc, Item* item, std::int32_t advance)
     doc->lineRemaining = sub32(doc->lineRemaining, advance);
 }
 
+// The line edges a float leaves beside itself, from the edges the line has now.
+struct FloatEdges {
+    std::int32_t left;
+    std::int32_t right;
+};
+
+FloatEdges float_edges(const Document* doc, const Item* item, std::int32_t w)
+{
+    std::int32_t half = item->spacing >> 1;
+    if (item->align == kItemAlignLeft)
+        return {clamp32(static_cast<std::int64_t>(doc->regionLeft) + w + half),
+                sub32(doc->regionRight, doc->imageSpacing)};
+    return {doc->regionLeft, clamp32(static_cast<std::int64_t>(doc->lineRight) - w - half)};
+}
+
+// Text flows beside the float from here until the line below its bottom; at the very top a
+// float keeps the place it had.
+void set_float(Document* doc, Item* item, FloatEdges edges, std::int32_t used, std::int32_t x)
+{
+    if (item->picture && doc->penY != 0) {
+        item->x = x;
+        item->y = doc->penY;
+    }
+    doc->lineLeft = edges.left;
+    doc->lineRight = edges.right;
+    doc->lineRemaining = sub32(sub32(edges.right, edges.left), used);
+    doc->floatEnd = add32(doc->penY, item->height);
+    doc->floatItem = item;
+}
+
+// A float with no room for text beside it stands alone on a line at the region's left edge, cut
+// to the region when wider: page drawing clips the picture to that box, so it never covers the
+// next column. The line edges it found are kept for the text after it.
+void place_lone_float(Document* doc, Item* item, std::int32_t w)
+{
+    finish_line(doc);
+    const bool floatOpen = doc->floatEnd != -1;
+    const std::int32_t left = doc->lineLeft, right = doc->lineRight;
+    const int align = doc->align;
+    const std::int32_t region = sub32(doc->regionRight, doc->regionLeft);
+    const std::int32_t margin = std::clamp<std::int32_t>(item->spacing >> 1, 0, std::max(region, 0));
+    item->width = std::clamp<std::int32_t>(sub32(region, margin), 0, std::max(item->width, 0));
+    doc->lineLeft = doc->regionLeft;
+    doc->lineRight = doc->regionRight;
+    doc->align = kLineAlignLeft;
+    append_to_line(doc, item, w);
+    finish_line(doc);
+    item->x = add32(doc->regionLeft, margin);
+    doc->align = align;
+    // Unless that line ended an earlier float (which restores the edges), the edges stay as found.
+    if (!floatOpen || doc->floatEnd != -1) {
+        doc->lineLeft = left;
+        doc->lineRight = right;
+    }
+    doc->lineRemaining = sub32(doc->lineRight, doc->lineLeft);
+}
+
+void place_float(Document* doc, Item* item, std::int32_t w)
+{
+    const bool left = item->align == kItemAlignLeft;
+    const std::int32_t half = item->spacing >> 1;
+    std::int32_t used = sub32(sub32(doc->lineRight, doc->lineLeft), doc->lineRemaining);
+    FloatEdges edges = float_edges(doc, item, w);
+    std::int32_t room = sub32(edges.right, edges.left);
+    // Room beside it for its own width again: placed where the line is, as it always was.
+    if (static_cast<std::int64_t>(sub32(room, used)) - w >= 0) {
+        set_float(doc, item, edges, used, left ? add32(doc->lineLeft, half) : add32(edges.right, half));
+        return;
+    }
+    // Otherwise a float that fits its region goes to the region's edge with the text beside it,
+    // on this line when the text already on it still fits there, else on the next one.
+    if (w <= sub32(doc->regionRight, doc->regionLeft)) {
+        if (used > room && doc->lineItemCount > 0) {
+            finish_line(doc);
+            used = sub32(sub32(doc->lineRight, doc->lineLeft), doc->lineRemaining);
+            edges = float_edges(doc, item, w);
+            room = sub32(edges.right, edges.left);
+        }
+        if (room > 0 && used <= room) {
+            set_float(doc, item, edges, used, left ? add32(doc->regionLeft, half) : add32(edges.right, half));
+            return;
+        }
+    }
+    place_lone_float(doc, item, w);
+}
+
 void place_item(Document* doc, Item* item)
 {
     for (;;) {
@@ -319,28 +406,9 @@ void place_item(Document* doc, Item* item)
         item->linkTarget = doc->openLinkTarget;
         item->linkDescription = doc->openLinkDescription;
         item->imageLink = static_cast<std::uint8_t>(doc->linkHasImage);
-        bool floating = item->kind == kItemTag && item->align != kItemAlignInline;
-        if (floating) {
-            std::int32_t used = sub32(sub32(doc->lineRight, doc->lineLeft), doc->lineRemaining);
-            std::int32_t half = item->spacing >> 1;
-            if (item->align == kItemAlignLeft) {
-                if (item->picture && doc->penY != 0) {
-                    item->x = add32(doc->lineLeft, half);
-                    item->y = doc->penY;
-                }
-                doc->lineLeft = clamp32(static_cast<std::int64_t>(doc->regionLeft) + w + half);
-                doc->lineRight = sub32(doc->regionRight, doc->imageSpacing);
-            } else {
-                doc->lineRight = clamp32(static_cast<std::int64_t>(doc->lineRight) - w - half);
-                doc->lineLeft = doc->regionLeft;
-                if (item->picture && doc->penY != 0) {
-                    item->x = add32(doc->lineRight, half);
-                    item->y = doc->penY;
-                }
-            }
-            doc->lineRemaining = sub32(sub32(doc->lineRight, doc->lineLeft), used);
-            doc->floatEnd = add32(doc->penY, item->height);
-            doc->floatItem = item;
+        if (item->kind == kItemTag && item->align != kItemAlignInline) {
+            place_float(doc, item, w);
+            return;
         }
         std::int32_t room = sub32(doc->lineRight, doc->lineLeft);
         if (static_cast<std::int64_t>(doc->lineRemaining) - w < 0) {
@@ -357,7 +425,7 @@ void place_item(Document* doc, Item* item)
             }
             // An empty line has all its room, so this is not reached; never loop on it.
         }
-        if (!floating) append_to_line(doc, item, w);
+        append_to_line(doc, item, w);
         return;
     }
 }
@@ -431,7 +499,7 @@ int open_dots(Document* doc, Item* item)
         doc->twoColumnsPossible = 0;
         return 0;
     }
-    // A text draws at most 255 bytes, so longer rows of dots would only cost memory.
+    // Far wider than any view: more dots would only cost memory.
     if (n > 65535) n = 65535;
     doc_insert_filler(doc, item, '.', static_cast<int>(n), state.currentFont, last ? last->visitedFont : nullptr);
     return 1;
@@ -731,19 +799,27 @@ int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int try
 int doc_insert_filler(Document* doc, Item* after, char character, int count, Sprite* font, Sprite* visitedFont)
 {
     if (!doc || !after || !font || count <= 0) return 0;
-    Item* filler = item_insert_after(after);
-    if (!filler) return 0;
-    filler->kind = kItemText;
-    filler->state = kItemStateFiller;
-    filler->align = kItemAlignFiller;
-    filler->spaceAfter = 1;
-    filler->text = static_cast<char*>(arena_alloc(doc->arena, static_cast<std::size_t>(count) + 1));
-    if (filler->text) std::memset(filler->text, character, static_cast<std::size_t>(count));
-    filler->width = text_width(font, filler->text);
-    filler->height = font->height;
-    filler->font = font;
-    filler->visitedFont = visitedFont;
-    filler->linkTarget = nullptr;
+    // A text draws at most kTextMaxLength bytes, so a longer filler is a row of pieces glued
+    // together (no space between them), drawn as one run would be.
+    Item* previous = after;
+    for (int left = count; left > 0;) {
+        int n = std::min(left, kTextMaxLength);
+        Item* filler = item_insert_after(previous);
+        if (!filler) return previous != after;
+        left -= n;
+        filler->kind = kItemText;
+        filler->state = kItemStateFiller;
+        filler->align = kItemAlignFiller;
+        filler->spaceAfter = left == 0 ? 1 : 0;
+        filler->text = static_cast<char*>(arena_alloc(doc->arena, static_cast<std::size_t>(n) + 1));
+        if (filler->text) std::memset(filler->text, character, static_cast<std::size_t>(n));
+        filler->width = text_width(font, filler->text);
+        filler->height = font->height;
+        filler->font = font;
+        filler->visitedFont = visitedFont;
+        filler->linkTarget = nullptr;
+        previous = filler;
+    }
     return 1;
 }
 

@@ -27,8 +27,9 @@ int doc_lay_out_columns(Document* doc, int width, int tryTwoColumns);
 // (when asked) with the fall-back to one full-width column. Returns the resulting twoColumns.
 int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns);
 
-// Inserts after `after` a filler of count times character in font; 1, or 0 (nothing
-// inserted) when font is null, count is not positive or memory is refused.
+// Inserts after `after` a filler of count times character in font: one item, or past the
+// length a text draws a row of items glued together, only the last with its space after it.
+// 1, or 0 (nothing inserted) when font is null, count is not positive or memory is refused.
 int doc_insert_filler(Document* doc, Item* after, char character, int count, Sprite* font, Sprite* visitedFont);
 // Removes every filler item of the chain.
 void doc_remove_fillers(Document* doc);

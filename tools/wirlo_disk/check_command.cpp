@@ -30,7 +30,8 @@ const char* const kCheckHelp =
     "      provides, a member shadowed by an earlier one, a text member without a final\n"
     "      line feed, a member the reader asks for by name missing. Warnings: a page\n"
     "      that cannot be shown in two columns and why, a section link without its\n"
-    "      SECTION, a picture wider than the viewport, a BMP or JPEG the reader refuses.\n"
+    "      SECTION, a picture wider than its column (drawn clipped to it), a BMP or\n"
+    "      JPEG the reader refuses.\n"
     "      Pages are laid out with the skin panel.sdl (panel1.sdl when that cannot load).";
 
 namespace {
@@ -352,11 +353,13 @@ void lay_out_page(const std::string& name, const Display* d)
     doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight, 0);
     for (const Item* item = doc->firstItem; item; item = item->next) {
         if (item->kind != kItemTag || (item->tag != TAG_IMG && item->tag != TAG_ANIM)) continue;
-        if (picture_width(item) > d->viewportWidth) {
+        // Cut by the layout: wider than its column, and drawn only within it.
+        if (picture_width(item) > item->width) {
             const char* picture = attribute(item, "NAME");
-            report(name, false, std::string("the picture ") + (picture ? picture : "") + " is " +
-                                    std::to_string(picture_width(item)) + " pixels wide, wider than the viewport (" +
-                                    std::to_string(d->viewportWidth) + ")");
+            report(name, false,
+                   std::string("the picture ") + (picture ? picture : "") + " is " +
+                       std::to_string(picture_width(item)) + " pixels wide, drawn clipped to its column (" +
+                       std::to_string(item->width) + " pixels show)");
         }
     }
     doc_free(doc);
