@@ -119,10 +119,10 @@ bool select_forward_two_columns(PageView& v, const MoveContext& c, int j, int ki
     if (kind == kMoveEnd) {
         if (j != count - 2) move = true;
         // A page of one column shows its last column on the left.
-        const int lastRight = count > 1 ? 1 : 0;
+        const int lastSide = count > 1 ? 1 : 0;
         if (view_column_last_link(doc, count - 1) != -1) {
             v.selectedLink = relative(doc, count - 1, view_column_last_link(doc, count - 1));
-            v.selectedColumn = lastRight;
+            v.selectedColumn = lastSide;
         } else if (view_column_last_link(doc, count - 2) != -1) {
             v.selectedLink = relative(doc, count - 2, view_column_last_link(doc, count - 2));
             v.selectedColumn = 0;
@@ -134,10 +134,11 @@ bool select_forward_two_columns(PageView& v, const MoveContext& c, int j, int ki
             if ((j < count - 2 || !column_links(doc, j + 1)) && v.selectedColumn == 1) v.selectedColumn = 0;
         } else if (v.selectedColumn == 0) {
             // A page of one column has no right column to go to.
-            if (j + 1 >= count) return false;
-            v.selectedColumn = 1;
-            v.selectedLink = nearest_relative(doc, j + 1, j, abs);
-            console_trace("clink: %d mn: %d mx: %d\n", v.selectedLink, v.firstLink[1], v.lastLink[1]);
+            if (j + 1 < count) {
+                v.selectedColumn = 1;
+                v.selectedLink = nearest_relative(doc, j + 1, j, abs);
+                console_trace("clink: %d mn: %d mx: %d\n", v.selectedLink, v.firstLink[1], v.lastLink[1]);
+            }
         } else if (j + 1 < count - 1) {
             v.selectedLink = nearest_relative(doc, j + 2, j + 1, abs);
             move = true;

@@ -280,15 +280,16 @@ void draw_one_column(Display* d, Document* doc, int y)
     if (buffers) blit_buffers(d, vx, vy - r, vx, vy - r + vh);
 }
 
-// The frame driver frames the keyboard's link, and so lets the framing end a line move at it,
-// only while the window shows links. A line move that passes a stretch without any would then
-// run its whole course and leave the link unframed: its ranges are taken again here while they
-// are empty, and once more where it ends.
-void keep_line_scroll_ranges()
+// In one column only the framing takes the ranges again, and the frame driver frames the
+// keyboard's link only while the window shows links: once empty, the ranges would stay so. A
+// line move over a stretch without links would run its whole course past the link it goes to,
+// and a view at rest would frame nothing until the next key. So empty ranges are taken again
+// here while a line move runs and whenever the view is at rest.
+void keep_keyboard_ranges()
 {
-    if (!view.lineScroll) return;
-    if (view.mouseMode == 0 && !column_has_links(0)) view_update_link_ranges();
-    if (view.scrollFramesLeft == 0) view.lineScroll = 0;
+    const bool resting = view.scrollFramesLeft == 0;
+    if (view.mouseMode == 0 && !column_has_links(0) && (resting || view.lineScroll)) view_update_link_ranges();
+    if (resting) view.lineScroll = 0;
 }
 
 }  // namespace
@@ -344,7 +345,7 @@ int view_draw()
         }
         set_reading_position(d, std::int64_t{entry->scrollOffset} + vh, doc->documentHeight);
         view.currentColumn = entry->scrollOffset;
-        keep_line_scroll_ranges();
+        keep_keyboard_ranges();
         draw_one_column(d, doc, entry->scrollOffset);
     }
     if (!view.captureTarget) draw_title(d, doc);

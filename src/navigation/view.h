@@ -24,7 +24,7 @@ struct PageView {
     int pageAligned;    // the two-column view rests on a column boundary
     int columnSettled;  // currentColumn and the ranges were taken for that boundary
     int keyboardJump;   // a one-column page, End or Home move runs: no focus frame yet
-    int lineScroll;     // a one-column line move runs: the view keeps its ranges current
+    int lineScroll;     // a one-column line move runs: the view takes empty ranges again
     int lastFocusedLink;
     int lastHoveredLink[2];      // per layout: [0] two columns, [1] one column
     int statusShown;             // a link description occupies the title line this frame
