@@ -1,9 +1,13 @@
 // test_moves.cpp -- link selection and page moves in one and two columns, framing the keyboard's link
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
+#include "app/window_proc.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "display/display.h"
@@ -16,6 +20,7 @@
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
+#include "platform/messages.h"
 #include "reading_fixture.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
@@ -31,13 +36,39 @@ constexpr int kVw = 640;
 constexpr int kVh = 40;
 constexpr int kHalf = kVw / 2;
 
-// One line per character: 'L' a link, 'a' plain text; spaces only group the lines.
+// The page link k opens.
+std::string target(int k)
+{
+    return "l" + std::to_string(k) + ".bml";
+}
+
+std::string link_text(int k)
+{
+    return "<LINK NAME=" + target(k) + ">bb</LINK>";
+}
+
+// One line per character: 'L' a link, 'D' two links side by side, 'a' plain text; spaces only
+// group the lines. Link k opens target(k).
 std::string page_lines(const std::string& pattern)
 {
     std::string text;
-    for (char c : pattern)
-        if (c != ' ') text += c == 'L' ? "<LINK NAME=x.bml>bb</LINK><B>" : "aa<B>";
+    int k = 0;
+    for (char c : pattern) {
+        if (c == 'L') text += link_text(k++) + "<B>";
+        if (c == 'D') {
+            text += link_text(k++) + " ";
+            text += link_text(k++) + "<B>";
+        }
+        if (c == 'a') text += "aa<B>";
+    }
     return text;
+}
+
+int count_links(const std::string& text)
+{
+    int n = 0;
+    for (std::size_t at = text.find("<LINK"); at != std::string::npos; at = text.find("<LINK", at + 1)) ++n;
+    return n;
 }
 
 // Six columns of four lines; links 0..9 sit at these heights in their columns:
@@ -69,8 +100,10 @@ protected:
     {
         ASSERT_NE(d, nullptr);
         reset_reading_state();
+        input_reset();
         settings().pagefx = 0;
         settings().history = 0;
+        settings().covers = 0;
         set_up_viewport(d, kVx, kVy, kVw, kVh);
         // The selection traces are pinned here; the reader prints them only when asked to.
         console_trace_enable(1);
@@ -79,15 +112,19 @@ protected:
     {
         console_trace_enable(0);
         reset_reading_state();
+        input_reset();
         disk_close();
     }
-    // Opens the page as the only document, in two columns (format 1) or one.
+    // Opens the page as the only document, in two columns (format 1) or one; the pages its
+    // links open are in the archive too.
     void show(const std::string& text, int format)
     {
         nav_reset();
         view_module_reset();
         disk_close();
-        write_archive("wirlo.res", {member("font1.bmp", font_bmp()), member("p.bml", text + "<B>\n")});
+        std::vector<ArchiveMember> members{member("font1.bmp", font_bmp()), member("p.bml", text + "<B>\n")};
+        for (int k = 0; k < count_links(text); ++k) members.push_back(member(target(k), "aa<B>\n"));
+        write_archive("wirlo.res", members);
         ASSERT_EQ(disk_open("wirlo.res"), 1);
         settings().format = format;
         ASSERT_EQ(nav_open("p.bml", 1), 1);
@@ -119,6 +156,82 @@ protected:
         view.scrollHeld = 0;
         ASSERT_EQ(view_draw(), 1);
     }
+    // A key pressed, held for some frames of the frame driver, and released.
+    void press(std::uint32_t key, int heldFrames = 0)
+    {
+        window_proc(WM_KEYDOWN, key, 0);
+        for (int i = 0; i < heldFrames; ++i) draw_frame();
+        window_proc(WM_KEYUP, key, 0);
+    }
+    // Frames of the frame driver until the page rests, and two more for the framing.
+    void settle()
+    {
+        for (int i = 0; i < 400 && view.scrollFramesLeft != 0; ++i) draw_frame();
+        ASSERT_EQ(view.scrollFramesLeft, 0);
+        draw_frame();
+        draw_frame();
+    }
+    // The left visible column of a two-column page at rest.
+    int left_column() const { return entry->columnOffset / kHalf; }
+    // The ranges are those of the columns shown (of the window in one column), none for a column
+    // past the last one.
+    void expect_ranges_of_the_view()
+    {
+        if (!entry->twoColumns) {
+            EXPECT_EQ(view.firstLink[0], doc_first_link_in_window(doc, entry->scrollOffset));
+            EXPECT_EQ(view.lastLink[0], doc_last_link_in_window(doc, entry->scrollOffset));
+            return;
+        }
+        ASSERT_EQ(view.pageAligned, 1);
+        EXPECT_EQ(view.currentColumn, left_column());
+        for (int k = 0; k < 2; ++k) {
+            const int m = left_column() + k;
+            EXPECT_EQ(view.firstLink[k], m < doc->columnCount ? doc_first_link_in_column(doc, m) : -1) << k;
+            EXPECT_EQ(view.lastLink[k], m < doc->columnCount ? doc_last_link_in_column(doc, m) : -1) << k;
+        }
+    }
+    // The selected link (absolute), or -1 when its column shows none.
+    int selected() const
+    {
+        const int c = view.selectedColumn;
+        if (view.firstLink[c] == -1 && view.lastLink[c] == -1) return -1;
+        return entry->twoColumns ? view.firstLink[c] + view.selectedLink : view.selectedLink;
+    }
+    // A selection at rest lies on a link its column shows, wholly on the screen in that column,
+    // and the focus frame is on it; a column without links frames nothing.
+    void expect_selection_shown()
+    {
+        const int link = selected();
+        if (link == -1) {
+            EXPECT_EQ(focus_active(), 0);
+            return;
+        }
+        const int c = view.selectedColumn;
+        ASSERT_GE(link, view.firstLink[c]);
+        ASSERT_LE(link, view.lastLink[c]);
+        Rect shown{};
+        if (entry->twoColumns) {
+            const int m = left_column() + c;
+            ASSERT_LT(m, doc->columnCount);
+            shown = moved(doc->links[link], kVx + c * kHalf, kVy - doc->columnTop[m]);
+            EXPECT_GE(shown.left, kVx + c * kHalf);
+            EXPECT_LE(shown.right, kVx + (c + 1) * kHalf);
+        } else {
+            shown = moved(doc->links[link], kVx, kVy - entry->scrollOffset);
+        }
+        EXPECT_GE(shown.top, kVy);
+        EXPECT_LE(shown.bottom, kVy + kVh);
+        EXPECT_EQ(view.lastFocusedLink, link);
+        EXPECT_EQ(focus_active(), 1);
+        EXPECT_EQ(corners(focus_current().bounds), corners(shown));
+    }
+    // Enter opens the selected link's page.
+    void expect_enter_follows(int link)
+    {
+        press(VK_RETURN);
+        ASSERT_NE(nav_current(), nullptr);
+        EXPECT_EQ(std::string(nav_current()->path), target(link));
+    }
     // One keyboard-mode frame of a one-column page: the scroll step, the framing, the view.
     void frame()
     {
@@ -148,7 +261,7 @@ TEST_F(MovesTest, TwoColumnSelectionAndMoves)
     const Case cases[] = {
         // Page Down from the left column: the link at the same height on the right, no move.
         {true, kMovePage, 0, 0, 1, 1, 1, 0, 0, 0, "clink: 1 mn: 2 mx: 3\n"},
-        // Nearest to link 6 is link 7 of the same column (a tie, the lower index): raised to 0.
+        // Link 8 is nearest to link 6; link 7, as near, lies in the left column and does not count.
         {true, kMovePage, 1280, 0, 0, 1, 0, 0, 0, 0, "clink: 0 mn: 8 mx: 9\n"},
         // From the right column: the nearest link of the column coming in, one column on.
         {true, kMovePage, 960, 1, 1, 1, 1, 32, 10, 0, ""},
@@ -415,4 +528,109 @@ TEST_F(MovesTest, NothingMovesWhileAScrollOrATransitionRunsOrWithoutADocument)
         transition_state().transitionRunning = 0;
         view.scrollFramesLeft = 0;
     }
+}
+
+// Moves that used to leave the selection off the links of its column, or the ranges on columns
+// no longer shown. Each ends on a link its column shows, framed, and Enter follows it.
+TEST_F(MovesTest, TheSelectionStaysOnTheLinksOfItsColumn)
+{
+    // Links: 0 col 0 @0 | 1 @0, 2 @30 col 1 | 3 col 2 @20.
+    const std::string spread = "Laaa LaaL aaLa aaaa";
+    // 32 columns: 0 col 0 @0, 1 col 1 @10, 2 col 14 @20, 3 col 15 @30, 4 col 30 @10, 5 col 31 @20.
+    std::string strip = "Laaa aLaa";
+    for (int c = 2; c < 32; ++c)
+        strip += c == 14 ? " aaLa" : c == 15 ? " aaaL" : c == 30 ? " aLaa" : c == 31 ? " aaLa" : " aaaa";
+    // One column: 0 @10..20, 1 @50..60; from 20 to 40 no link is wholly in a window of 40.
+    const std::string gap = "aLaaaLaaaaaaaaa";
+    struct Case {
+        const char* what;
+        std::string pattern;
+        int format;
+        int offset;  // where the view rests before the key
+        int column, link;
+        std::uint32_t key;
+        int want;        // the link selected afterwards (absolute)
+        int wantOffset;  // where the view rests afterwards
+    };
+    const Case cases[] = {
+        // The nearest link of column 2 was link 2 of column 1: -1, link 2 framed 10 above the viewport.
+        {"page down from the right column", spread, 1, 0, 1, 0, VK_NEXT, 3, 320},
+        // The nearest link of column 1 was link 2 of column 2: 1, past column 1, framed below the viewport.
+        {"page down from the left column", "aaaL Laaa Laaa aaaa", 1, 0, 0, 0, VK_NEXT, 1, 0},
+        // The nearest link of column 0 was link 1 of column 1: 1, framed below the viewport.
+        {"page up from the left column", spread, 1, 320, 0, 1, VK_PRIOR, 0, 0},
+        // The same from the right column.
+        {"page up from the right column", spread, 1, 0, 1, 1, VK_PRIOR, 0, 0},
+        // The selection became 2 past the right column's first link: link 4, which does not exist.
+        {"page down at the last spread", "LaaL LaaL", 1, 0, 1, 0, VK_NEXT, 3, 0},
+        {"page up at the first spread", "LaaL LaaL", 1, 0, 0, 1, VK_PRIOR, 0, 0},
+        // One column a frame never left a boundary: the ranges stayed those of columns 14 and 15
+        // (link 3 selected), and of 30 and 31 after Home (link 4).
+        {"end one column a frame", strip, 1, 14 * kHalf, 0, 0, VK_END, 5, 30 * kHalf},
+        {"home one column a frame", strip, 1, 30 * kHalf, 0, 0, VK_HOME, 0, 0},
+        // A page of one column: the right half showed its links again, and the selection went there.
+        {"page down on a page of one column", "LaaL", 1, 0, 0, 0, VK_NEXT, 0, 0},
+        {"end on a page of one column", "LaaL", 1, 0, 0, 0, VK_END, 1, 0},
+        // The scroll ran its 16 frames to 32 (and to 0) with nothing framed, Enter doing nothing.
+        {"down over a stretch without links", gap, 0, 0, 0, 0, VK_DOWN, 1, 22},
+        {"up over a stretch without links", gap, 0, 30, 0, 1, VK_UP, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(page_lines(c.pattern), c.format);
+        rest_at(c.offset);
+        view.selectedColumn = c.column;
+        view.selectedLink = c.link;
+        press(c.key);
+        settle();
+        EXPECT_EQ(c.format ? entry->columnOffset : entry->scrollOffset, c.wantOffset);
+        expect_ranges_of_the_view();
+        EXPECT_EQ(selected(), c.want);
+        expect_selection_shown();
+        expect_enter_follows(c.want);
+    }
+}
+
+// Random pages of one and two columns, random keys: at rest the ranges are always those of what
+// is shown and the selection is on one of its column's links, framed, for Enter to follow.
+TEST_F(MovesTest, RandomKeysKeepTheSelectionOnTheLinksShown)
+{
+    const std::uint32_t keys[] = {VK_NEXT, VK_PRIOR, VK_DOWN, VK_UP, VK_END, VK_HOME, VK_RIGHT, VK_LEFT};
+    const char lines[] = {'L', 'D', 'a', 'a'};
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        std::mt19937 random(seed);
+        std::string pattern;
+        const int lineCount = 1 + static_cast<int>(random() % 48);
+        for (int i = 0; i < lineCount; ++i) pattern += lines[random() % 4];
+        const int format = static_cast<int>(seed % 2);
+        show(page_lines(pattern), format);
+        std::string pressed;
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
+            const std::uint32_t key = keys[random() % 8];
+            const int held =
+                (key == VK_DOWN || key == VK_UP) && random() % 4 == 0 ? static_cast<int>(random() % 24) : 0;
+            pressed += " " + std::to_string(key) + (held ? "+" + std::to_string(held) : "");
+            SCOPED_TRACE("seed " + std::to_string(seed) + " " + pattern + " format " + std::to_string(format) +
+                         " keys" + pressed);
+            press(key, held);
+            settle();
+            expect_ranges_of_the_view();
+            expect_selection_shown();
+        }
+        if (HasFailure()) return;
+        if (selected() != -1) expect_enter_follows(selected());
+    }
+}
+
+// A page that fits into one column shows nothing on the right: no links there to hover or select.
+TEST_F(MovesTest, APageOfOneColumnHasNoLinksOnTheRight)
+{
+    show(page_lines("LaaL"), 1);
+    ASSERT_EQ(doc->columnCount, 1);
+    rest_at(0);
+    EXPECT_EQ(view.firstLink[1], -1);
+    EXPECT_EQ(view.lastLink[1], -1);
+    view_select_hovered(1);
+    EXPECT_EQ(view.selectedColumn, 0);
+    EXPECT_EQ(view.selectedLink, 1);
 }

@@ -1,6 +1,7 @@
 // moves.cpp -- link selection and page moves: the keyboard, the wheel and the panel's arrows
 #include "navigation/moves.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/document.h"
@@ -52,18 +53,55 @@ bool visible_links(const PageView& v, int column)
 
 bool column_links(const Document* doc, int column)
 {
-    return doc_first_link_in_column(doc, column) != -1 || doc_last_link_in_column(doc, column) != -1;
+    return view_column_first_link(doc, column) != -1 || view_column_last_link(doc, column) != -1;
 }
 
 // Relative index in column of the absolute link, as selectedLink counts in two columns.
 int relative(const Document* doc, int column, int link)
 {
-    return link - doc_first_link_in_column(doc, column);
+    return link - view_column_first_link(doc, column);
 }
 
 int at_least_zero(int v)
 {
     return v < 0 ? 0 : v;
+}
+
+// The link of column nearest in height to link, which sits in fromColumn; -1 when none. Only
+// the column's own links count: a nearer one of the column beside it would take the selection
+// out of its column. Ties keep the lower index.
+int nearest_in_column(const Document* doc, int column, int fromColumn, int link)
+{
+    const int first = view_column_first_link(doc, column);
+    const int last = view_column_last_link(doc, column);
+    if (first == -1 || last == -1 || link < 0 || link >= doc->linkCount || link >= kDocMaxLinks) return -1;
+    if (fromColumn < 0 || fromColumn > doc->columnCount || fromColumn >= kDocMaxColumns) return -1;
+    const std::int64_t from = std::int64_t{doc->links[link].top} - doc->columnTop[fromColumn];
+    std::int64_t best = 10000;
+    int found = -1;
+    for (int i = first; i <= last; ++i) {
+        const DocLink& l = doc->links[i];
+        if (l.fixed) continue;
+        std::int64_t d = from - (std::int64_t{l.top} - doc->columnTop[column]);
+        if (d < 0) d = -d;
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    return found;
+}
+
+// selectedLink for the link of column nearest to link of fromColumn, at least 0.
+int nearest_relative(const Document* doc, int column, int fromColumn, int link)
+{
+    return at_least_zero(relative(doc, column, nearest_in_column(doc, column, fromColumn, link)));
+}
+
+// selectedLink for the last visible link of a column of the spread shown.
+int last_visible(const PageView& v, int column)
+{
+    return at_least_zero(v.lastLink[column] - v.firstLink[column]);
 }
 
 // Two columns, forward: the selection moves within the spread; true when the page must move.
@@ -80,11 +118,13 @@ bool select_forward_two_columns(PageView& v, const MoveContext& c, int j, int ki
     const int abs = v.selectedLink + v.firstLink[v.selectedColumn];
     if (kind == kMoveEnd) {
         if (j != count - 2) move = true;
-        if (doc_last_link_in_column(doc, count - 1) != -1) {
-            v.selectedLink = relative(doc, count - 1, doc_last_link_in_column(doc, count - 1));
-            v.selectedColumn = 1;
-        } else if (doc_last_link_in_column(doc, count - 2) != -1) {
-            v.selectedLink = relative(doc, count - 2, doc_last_link_in_column(doc, count - 2));
+        // A page of one column shows its last column on the left.
+        const int lastSide = count > 1 ? 1 : 0;
+        if (view_column_last_link(doc, count - 1) != -1) {
+            v.selectedLink = relative(doc, count - 1, view_column_last_link(doc, count - 1));
+            v.selectedColumn = lastSide;
+        } else if (view_column_last_link(doc, count - 2) != -1) {
+            v.selectedLink = relative(doc, count - 2, view_column_last_link(doc, count - 2));
             v.selectedColumn = 0;
         }
     } else if (kind == kMovePage) {
@@ -93,14 +133,18 @@ bool select_forward_two_columns(PageView& v, const MoveContext& c, int j, int ki
             // The right column becomes the left one as the page moves, unless the last spread holds it.
             if ((j < count - 2 || !column_links(doc, j + 1)) && v.selectedColumn == 1) v.selectedColumn = 0;
         } else if (v.selectedColumn == 0) {
-            v.selectedColumn = 1;
-            v.selectedLink = at_least_zero(relative(doc, j + 1, doc_nearest_link(doc, j + 1, j, abs)));
-            console_trace("clink: %d mn: %d mx: %d\n", v.selectedLink, v.firstLink[1], v.lastLink[1]);
+            // A page of one column has no right column to go to.
+            if (j + 1 < count) {
+                v.selectedColumn = 1;
+                v.selectedLink = nearest_relative(doc, j + 1, j, abs);
+                console_trace("clink: %d mn: %d mx: %d\n", v.selectedLink, v.firstLink[1], v.lastLink[1]);
+            }
         } else if (j + 1 < count - 1) {
-            v.selectedLink = relative(doc, j + 2, doc_nearest_link(doc, j + 2, j + 1, abs));
+            v.selectedLink = nearest_relative(doc, j + 2, j + 1, abs);
             move = true;
         } else {
-            v.selectedLink = relative(doc, j + 2, doc_last_link_in_column(doc, j + 2)) + 1;
+            // Nothing lies beyond the last spread: its last link is as far as the selection goes.
+            v.selectedLink = last_visible(v, 1);
         }
     } else if (kind == kMoveLine) {
         if (abs == n - 1) {
@@ -115,7 +159,7 @@ bool select_forward_two_columns(PageView& v, const MoveContext& c, int j, int ki
                         v.selectedLink = 0;
                         move = true;
                     } else {
-                        v.selectedLink = relative(doc, j + 2, doc_last_link_in_column(doc, j + 2)) + 1;
+                        v.selectedLink = last_visible(v, 1);
                     }
                 } else if (!visible_links(v, 1)) {
                     v.selectedLink = previous;
@@ -152,9 +196,9 @@ bool select_backward_two_columns(PageView& v, const MoveContext& c, int j, int k
             if (j != 0 && v.selectedColumn == 0) v.selectedColumn = 1;
         } else if (v.selectedColumn == 1) {
             v.selectedColumn = 0;
-            v.selectedLink = at_least_zero(relative(doc, j, doc_nearest_link(doc, j, j + 1, abs)));
+            v.selectedLink = nearest_relative(doc, j, j + 1, abs);
         } else if (j > 0) {
-            v.selectedLink = relative(doc, j - 1, doc_nearest_link(doc, j - 1, j, abs));
+            v.selectedLink = relative(doc, j - 1, nearest_in_column(doc, j - 1, j, abs));
             console_trace("clink! %d\n", v.selectedLink);
             v.selectedLink = at_least_zero(v.selectedLink);
             move = true;
@@ -168,9 +212,9 @@ bool select_backward_two_columns(PageView& v, const MoveContext& c, int j, int k
         } else if (--v.selectedLink < 0) {
             if (v.selectedColumn == 1) {
                 v.selectedColumn = 0;
-                v.selectedLink = relative(doc, j, doc_last_link_in_column(doc, j));
+                v.selectedLink = relative(doc, j, view_column_last_link(doc, j));
             } else if (j > 0) {
-                v.selectedLink = relative(doc, j - 1, doc_last_link_in_column(doc, j - 1));
+                v.selectedLink = relative(doc, j - 1, view_column_last_link(doc, j - 1));
                 move = true;
             } else {
                 v.selectedLink = 0;
@@ -210,6 +254,7 @@ void start_scroll(PageView& v, const MoveContext& c, bool forward, int kind)
     const NavEntry& e = *c.entry;
     const int half = c.vw >> 1;
     v.scrollHeld = 0;
+    v.lineScroll = !c.twoColumns && kind == kMoveLine;
     if (c.twoColumns) {
         const int count = c.doc->columnCount;
         if (kind == kMoveEnd) {

@@ -210,8 +210,11 @@ void draw_two_columns(Display* d, NavEntry& entry, Document* doc)
     for (int k = 0; k < 4; ++k) doc_draw_column_animations(doc, 2 * s + k, shifts[k]);
 
     if (view.pageAligned) {
-        if (!view.columnSettled) {
-            view.currentColumn = r > 0 ? 2 * s + 1 : 2 * s;
+        // End and Home may move exactly one column a frame and never leave a boundary: the
+        // column the view rests on decides, not only the flag.
+        const int column = r > 0 ? 2 * s + 1 : 2 * s;
+        if (!view.columnSettled || view.currentColumn != column) {
+            view.currentColumn = column;
             view_update_link_ranges();
             view.columnSettled = 1;
         }
@@ -277,6 +280,18 @@ void draw_one_column(Display* d, Document* doc, int y)
     if (buffers) blit_buffers(d, vx, vy - r, vx, vy - r + vh);
 }
 
+// In one column only the framing takes the ranges again, and the frame driver frames the
+// keyboard's link only while the window shows links: once empty, the ranges would stay so. A
+// line move over a stretch without links would run its whole course past the link it goes to,
+// and a view at rest would frame nothing until the next key. So empty ranges are taken again
+// here while a line move runs and whenever the view is at rest.
+void keep_keyboard_ranges()
+{
+    const bool resting = view.scrollFramesLeft == 0;
+    if (view.mouseMode == 0 && !column_has_links(0) && (resting || view.lineScroll)) view_update_link_ranges();
+    if (resting) view.lineScroll = 0;
+}
+
 }  // namespace
 
 PageView& view_page_view()
@@ -330,6 +345,7 @@ int view_draw()
         }
         set_reading_position(d, std::int64_t{entry->scrollOffset} + vh, doc->documentHeight);
         view.currentColumn = entry->scrollOffset;
+        keep_keyboard_ranges();
         draw_one_column(d, doc, entry->scrollOffset);
     }
     if (!view.captureTarget) draw_title(d, doc);
@@ -341,15 +357,27 @@ void view_update_link_ranges()
     const Document* doc = view.document;
     if (!doc) return;
     if (two_columns()) {
-        view.firstLink[0] = doc_first_link_in_column(doc, view.currentColumn);
-        view.lastLink[0] = doc_last_link_in_column(doc, view.currentColumn);
-        view.firstLink[1] = doc_first_link_in_column(doc, view.currentColumn + 1);
-        view.lastLink[1] = doc_last_link_in_column(doc, view.currentColumn + 1);
+        for (int k = 0; k < 2; ++k) {
+            view.firstLink[k] = view_column_first_link(doc, view.currentColumn + k);
+            view.lastLink[k] = view_column_last_link(doc, view.currentColumn + k);
+        }
     } else {
         view.firstLink[0] = doc_first_link_in_window(doc, view.currentColumn);
         view.lastLink[0] = doc_last_link_in_window(doc, view.currentColumn);
         view.firstLink[1] = view.lastLink[1] = -1;
     }
+}
+
+// Column columnCount passes the queries' guard, but its top was never laid out: it would
+// repeat the first column's links.
+int view_column_first_link(const Document* doc, int column)
+{
+    return doc && column < doc->columnCount ? doc_first_link_in_column(doc, column) : -1;
+}
+
+int view_column_last_link(const Document* doc, int column)
+{
+    return doc && column < doc->columnCount ? doc_last_link_in_column(doc, column) : -1;
 }
 
 void view_show_description(int, int, int link)

@@ -24,6 +24,7 @@ struct PageView {
     int pageAligned;    // the two-column view rests on a column boundary
     int columnSettled;  // currentColumn and the ranges were taken for that boundary
     int keyboardJump;   // a one-column page, End or Home move runs: no focus frame yet
+    int lineScroll;     // a one-column line move runs: the view takes empty ranges again
     int lastFocusedLink;
     int lastHoveredLink[2];      // per layout: [0] two columns, [1] one column
     int statusShown;             // a link description occupies the title line this frame
@@ -55,6 +56,10 @@ PageView& view_page_view();
 int view_draw();
 // Recomputes firstLink and lastLink for the current position; nothing without a document.
 void view_update_link_ranges();
+// The first and last link of a column of a two-column document as the view counts them: a
+// column past the document's last one (the empty right half of a short page) holds none. -1 = none.
+int view_column_first_link(const Document* doc, int column);
+int view_column_last_link(const Document* doc, int column);
 // Shows link's description in the title line (x and y are not used); a link without one, or
 // no link, leaves the title line to the title.
 void view_show_description(int x, int y, int link);
