@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,4 +158,52 @@ TEST(Install, TheInstalledIssueKeepsTheLogInTheStateFolder)
     std::vector<std::string> beside;
     for (const auto& entry : fs::directory_iterator(issue)) beside.push_back(entry.path().filename().string());
     EXPECT_EQ(beside, std::vector<std::string>{"wirlo.res"});
+}
+
+namespace {
+
+// The tags of a manual page's lists as man shows them, each key of "Alt+Enter, F11" apart. A
+// tag narrower than the indent has its text after one blank: such a line gives its first word
+// too ("Escape Go back ..." gives "Escape").
+std::vector<std::string> list_tags(const std::string& text)
+{
+    std::vector<std::string> tags;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t start = line.find_first_not_of(' ');
+        if (start != 7) continue;  // the tags stand at the first indent of a section
+        std::string tag = line.substr(start, line.find("  ", start) - start);
+        tags.push_back(line.substr(start, line.find(' ', start) - start));
+        for (std::size_t comma; (comma = tag.find(", ")) != std::string::npos; tag.erase(0, comma + 2))
+            tags.push_back(tag.substr(0, comma));
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+}  // namespace
+
+// The reader's manual: every key and mouse action of the README, the settings, the environment
+// and the files; man has nothing to warn about in either page.
+TEST(Manual, ListsEveryKeySettingAndVariableAndManWarnsOfNothing)
+{
+    if (!have("man")) GTEST_SKIP() << "no man";
+    const std::string folder = std::string(WIRLO_SOURCE_DIR) + "/data/man/";
+    for (const char* page : {"wirlo.1", "wirlo-disk.1"}) {
+        std::string warnings;
+        EXPECT_EQ(run_command("MANWIDTH=80 man --warnings -l " + folder + page + " 2>&1 >/dev/null", &warnings), 0);
+        EXPECT_EQ(warnings, "") << page;
+    }
+    std::string text;
+    ASSERT_EQ(run_command("MANWIDTH=100 man -l " + folder + "wirlo.1 2>/dev/null", &text), 0);
+    std::vector<std::string> tags = list_tags(text);
+    const char* expected[] = {
+        "Page Down", "Right", "Page Up", "Left", "Down", "Up", "End", "Home", "Enter", "Escape", "H", "M", "F1", "F2",
+        "F7", "Alt+Enter", "F11", "Q", "Left button", "Right button", "Wheel", "--scale N", "--default-issue ISSUE",
+        "mode", "scale", "panel", "cursor", "sleep", "format", "music", "pagefx", "covers", "history", "bta", "btb",
+        "btc", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "SDL_VIDEODRIVER", "WIRLO_TRACE", "wirlo.res", "wirlo.log",
+        "history.log", "$XDG_CONFIG_HOME/wirlo5/settings.ini",
+    };
+    for (const char* tag : expected)
+        EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag << " is not listed in\n" << text;
 }
