@@ -104,6 +104,17 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
          "--run", 1,
          "wirlo: Error while loading bitmap - [missing.bmp] - probably file not found (log: %D/wirlo.log)\n",
          {"wirlo.res", "wirlo.log"}},
+        {"an export that cannot write its articles",
+         [] {
+             write_archive("wirlo.res", small_issue());
+             fs::create_directory("elsewhere");
+             fs::create_directory_symlink("elsewhere", "Articles");
+         },
+         "-x --run", 1,
+         "Wirlo engine: Wirlo will extract all articles... click ok\n"
+         "wirlo: Could not write the article 'index.bml' to Articles/index.txt: the folder is a symbolic link "
+         "(log: %D/wirlo.log)\n",
+         {"wirlo.res", "wirlo.log", "Articles", "elsewhere"}},
         {"-h", [] {}, "-h", 0, "", {}},
         {"a folder that does not exist", [] {}, "/nonexistent", 1,
          "wirlo: /nonexistent does not exist (log: none written)\n", {}},
