@@ -202,3 +202,31 @@ TEST(ReaderArguments, AReadOnlyIssueFolderSendsTheLogToTheStateFolder)
     EXPECT_NE(read_text_file(dir.file("state/wirlo5/wirlo.log")).find("wasnt found!"), std::string::npos);
     std::filesystem::permissions(dir.file("issue"), std::filesystem::perms::owner_all);
 }
+
+// The state folder takes the log only when it is a real folder of the user's own: a planted
+// link would send the log (and a chmod) wherever it points.
+TEST(CommandLine, TheStateFolderMustBeARealFolderOfTheUsersOwn)
+{
+    TempDir dir;
+    std::string reason;
+    EXPECT_TRUE(command_line_make_state_folder(dir.file("state/wirlo5"), &reason)) << reason;
+    EXPECT_EQ(std::filesystem::status(dir.file("state/wirlo5")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    std::filesystem::create_directories(dir.file("target"));
+    std::filesystem::permissions(dir.file("target"), std::filesystem::perms::all);
+    std::filesystem::create_directory_symlink(dir.file("target"), dir.file("linked"));
+    EXPECT_FALSE(command_line_make_state_folder(dir.file("linked"), &reason));
+    EXPECT_EQ(reason, "it is not a folder but a link or a file");
+    EXPECT_EQ(std::filesystem::status(dir.file("target")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::all)
+        << "the link's target is left alone";
+
+    // Only root can hand a folder to another user.
+    if (geteuid() == 0) {
+        std::filesystem::create_directories(dir.file("theirs"));
+        ASSERT_EQ(chown(dir.file("theirs").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(command_line_make_state_folder(dir.file("theirs"), &reason));
+        EXPECT_EQ(reason, "it belongs to another user");
+    }
+}

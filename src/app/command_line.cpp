@@ -129,10 +129,9 @@ bool writable_folder(const char* folder)
     return access(folder, W_OK | X_OK) == 0;
 }
 
-// Makes every missing folder of path and keeps the last one private to the user, as the XDG
-// folders are meant to be. The last folder is used only when it is a real folder of the user's
-// own: a symbolic link or another user's folder planted there would take the log elsewhere.
-bool make_private_folders(const std::string& path, std::string* reason)
+}  // namespace
+
+bool command_line_make_state_folder(const std::string& path, std::string* reason)
 {
     std::error_code ec;
     fs::create_directories(path, ec);
@@ -155,8 +154,6 @@ bool make_private_folders(const std::string& path, std::string* reason)
     }
     return true;
 }
-
-}  // namespace
 
 CommandLine command_line_parse(int argc, char** argv)
 {
@@ -296,7 +293,7 @@ int command_line_apply(int argc, char** argv, std::string* tail, int* status)
         if (why) {
             std::string state = command_line_state_folder();
             std::string reason = "no XDG_STATE_HOME or HOME";
-            if (!state.empty() && make_private_folders(state, &reason)) {
+            if (!state.empty() && command_line_make_state_folder(state, &reason)) {
                 options.stateFolder = state;
                 std::fprintf(stderr, "wirlo: %s %s; the log and history.log go to %s\n", line.folder.c_str(), why,
                              state.c_str());

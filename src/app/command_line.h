@@ -36,6 +36,11 @@ void command_line_print_version(FILE* out);
 // "$XDG_STATE_HOME/wirlo5" (an absolute XDG_STATE_HOME only), else "$HOME/.local/state/wirlo5";
 // empty when neither variable gives one.
 std::string command_line_state_folder();
+// Makes every missing folder of path and keeps the last one private to the user, as the XDG
+// folders are meant to be. The last folder is used only when it is a real folder of the
+// user's own: a symbolic link or another user's folder planted there would take the log
+// elsewhere. False with the reason when it cannot be used.
+bool command_line_make_state_folder(const std::string& path, std::string* reason);
 // Does what the arguments ask before start-up: prints the help or the version, enters the
 // issue's folder and, when that folder cannot be written, moves the log and "history.log" to
 // the state folder (said on stderr). 1 when the reader is to run with *tail as its command

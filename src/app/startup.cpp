@@ -143,13 +143,20 @@ int open_virtual_disk(std::string* failure)
 }
 
 // Step 3: "-x" writes every article before anything else is shown. A stop request ends the
-// export between two articles, and then it is not done.
-void export_articles_if_asked()
+// export between two articles, and then it is not done. 0 when an article could not be
+// written (a full disk): the box names it instead of "Done!" and the run ends as failed.
+int export_articles_if_asked(std::string* failure)
 {
-    if (!app.exportRequested) return;
+    if (!app.exportRequested) return 1;
     platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", MB_OK);
-    export_all_articles();
+    ExportReport report{};
+    if (!export_all_articles(&report)) {
+        platform_message_box(report.message, "Wirlo engine", MB_ICONERROR | kMessageBoxNoConsole);
+        *failure = report.message;
+        return 0;
+    }
     if (!stop_requested()) platform_message_box("Done!", "Wirlo engine", MB_OK);
+    return 1;
 }
 
 // Ends start-up through the exit path with status; a failure also gets its stderr line.
@@ -516,7 +523,10 @@ int reader_start(const char* commandTail, int* status)
         *status = leave(1, failure);
         return 0;
     }
-    if (!stop_requested()) export_articles_if_asked();
+    if (!stop_requested() && !export_articles_if_asked(&failure)) {
+        *status = leave(1, failure);
+        return 0;
+    }
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;

@@ -194,7 +194,12 @@ std::int64_t key_down(std::uint64_t key)
         if (input.f1Armed) switch_columns();
         break;
     case VK_F2:
-        if (const NavEntry* entry = nav_current()) export_article(entry->document);
+        if (const NavEntry* entry = nav_current()) {
+            // A text file that could not be written (a full disk, a link in its place) is named.
+            ExportReport report{};
+            if (!export_article(entry->document, &report) && report.failedArticle[0])
+                platform_message_box(report.message, "Wirlo engine", MB_ICONERROR);
+        }
         break;
     case VK_F7: {
         if (covers_showing()) break;
