@@ -124,7 +124,7 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
          "wirlo: /nonexistent does not exist (log: none written)\n", {}},
         {"an unknown option", [] {}, "--bogus", 2,
          "wirlo: unknown option '--bogus'\n"
-         "usage: wirlo [DIR | DIR/wirlo.res] [--run] [--window | --fullscreen] [--verbose] [-x]\n"
+         "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]\n"
          "Try 'wirlo --help' for more.\n",
          {}},
     };
