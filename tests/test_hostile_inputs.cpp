@@ -688,10 +688,13 @@ TEST(HostileStartUp, SigtermDuringALongSkinLoadEndsIt)
     kill(reader.pid, SIGTERM);
     int status = wait_process(reader, kHangSeconds);
     if (status == -2) stop_process(reader, SIGKILL);
-    EXPECT_TRUE(status >= 0 && status < 128) << "hung or killed: " << status;
+    EXPECT_EQ(status, 0) << "hung or killed: " << status;
     std::string log = read_text_file(dir.file("wirlo.log"));
     EXPECT_NE(log.find("] stop requested, skin 'panel.sdl' read in part\n"), std::string::npos)
         << log.substr(log.size() > 600 ? log.size() - 600 : 0);
+    // Nothing is built on the half-read skin: start-up leaves at once, without an error.
+    EXPECT_NE(log.find("] stop requested before the first frame, leaving\n"), std::string::npos);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos);
 }
 
 namespace {

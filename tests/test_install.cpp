@@ -147,8 +147,9 @@ TEST(Install, TheInstalledIssueKeepsTheLogInTheStateFolder)
                       {"XDG_CONFIG_HOME=" + dir.file("config"), "XDG_STATE_HOME=" + dir.file("state"),
                        "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     ASSERT_GT(reader.pid, 0);
+    // The start cover is the last picture start-up loads: the reader is then in its main loop.
     bool running = poll(30, [&] {
-        return read_text_file(dir.file("state/wirlo5/wirlo.log")).find("] creating window") != std::string::npos;
+        return read_text_file(dir.file("state/wirlo5/wirlo.log")).find("] loading bitmap 'cover1.jpg'") != std::string::npos;
     });
     if (!running) stop_process(reader, SIGKILL);
     ASSERT_TRUE(running) << "no log in the state folder";

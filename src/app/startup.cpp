@@ -554,6 +554,13 @@ int reader_start(const char* commandTail, int* status)
     }
     startup_trace("display");
     load_skin();
+    // A stop during a long skin load ends it part way: nothing is shown of a half-read skin.
+    // The window is open, so this is the user's close, not a failure.
+    if (stop_requested()) {
+        log_write("[%s] stop requested before the first frame, leaving\n", log_time_stamp());
+        *status = leave(0);
+        return 0;
+    }
     startup_trace("skin");
     clear_back_buffer();
     present_first_frame();
