@@ -3,6 +3,8 @@
 
 // Each takes the arguments after the subcommand name and returns the process exit status.
 int cmd_pack(int argc, char** argv);
+extern const char* const kPackUsage;
+extern const char* const kPackHelp;
 int cmd_list(int argc, char** argv);
 int cmd_verify(int argc, char** argv);
 int cmd_which(int argc, char** argv);

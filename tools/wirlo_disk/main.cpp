@@ -18,10 +18,7 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"pack", cmd_pack, "pack DIR -o FILE [--order LIST]",
-     "pack every file below DIR into FILE, sorted by name; LIST (one name a line)\n"
-     "      puts those members first, in its order, since the reader's lookup takes\n"
-     "      the first entry whose name begins with the name asked for"},
+    {"pack", cmd_pack, kPackUsage, kPackHelp},
     {"list", cmd_list, "list FILE", "print each member: index, size, name"},
     {"verify", cmd_verify, "verify FILE", "check the archive as the reader does; exit 0 when valid"},
     {"which", cmd_which, "which FILE NAME",
