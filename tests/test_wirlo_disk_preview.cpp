@@ -130,24 +130,44 @@ TEST(Check, FindsEachPlantedFault)
     std::string out;
     EXPECT_EQ(run_command(wirlo_disk_binary() + " check broken.res", &out), 1) << out;
     const char* expected[] = {
-        "index.bml: error: the link to 'nowhere.bml' names no member",
-        "index.bml: warning: the link to '#nosuch' has no SECTION",
-        "index.bml: warning: the link to 'more.bml#top' has no SECTION",
-        "pics.bml: error: the picture 'absent.bmp' is no member",
-        "pics.bml: error: the animation frame 'gone.bmp' is no member",
-        "pics.bml: error: the font 'nofont.bmp' is no member",
-        "panel.sdl: error: the cover 'cover.jpg' is no member",
-        "notes.bml: error: shadowed: the reader opens the earlier member 'notes.bml.bak'",
-        "noeol.bml: error: does not end with a line feed",
+        "index.bml:1: error: the link to 'nowhere.bml' names no member",
+        "index.bml:2: warning: the link to '#nosuch' has no SECTION",
+        "index.bml:3: warning: the link to 'more.bml#top' has no SECTION",
+        "pics.bml:1: error: the picture 'absent.bmp' is no member",
+        "pics.bml:2: error: the animation frame 'gone.bmp' is no member",
+        "pics.bml:3: error: the font 'nofont.bmp' is no member",
+        "panel.sdl:3: error: the cover 'cover.jpg' is no member",
+        "notes.bml:1: error: shadowed: the reader opens the earlier member 'notes.bml.bak'",
+        "noeol.bml:1: error: does not end with a line feed",
         "dosfont.bmp: error: missing",
         "plazma.jpg: error: missing",
-        "error.bml: warning: cannot be shown in two columns: it has an NP tag",
-        "wide.bml: warning: cannot be shown in two columns: the picture wide.bmp is 700 pixels wide",
-        "wide.bml: warning: the picture wide.bmp is 700 pixels wide, drawn clipped to its column (575 pixels show)",
+        "error.bml:1: warning: cannot be shown in two columns: it has an NP tag",
+        "wide.bml:2: warning: cannot be shown in two columns: the picture wide.bmp is 700 pixels wide",
+        "wide.bml:2: warning: the picture wide.bmp is 700 pixels wide, drawn clipped to its column (575 pixels show)",
         "eight.bmp: warning: the reader refuses this picture: pixel data at offset 1078",
         "broken.jpg: warning: libjpeg cannot decode it",
     };
     for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("music.xm"), std::string::npos) << "module targets are not documents";
     EXPECT_EQ(out.find("info.bml:"), std::string::npos) << out;
+}
+
+TEST(Check, FindingsAboutAPageNameItsLine)
+{
+    TempDir dir;
+    // The broken link on line 7 comes after CR LF lines, a tag written over two lines, a PRE
+    // block with a tab and an https link; the page left in UTF-8 is the warning of line 4.
+    const std::string page =
+        "<TITLE NAME=\"Lines\">\r\n<FONT\r\n NAME=font1.bmp>\r\nZa\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n"
+        "<PRE>\ta\n</PRE>\n<LINK NAME=https://wirlo.example/>web</LINK> <LINK NAME=gone.bml>gone</LINK>\n";
+    const std::string skin = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n";
+    write_archive("lines.res", {member("index.bml", page), member("panel.sdl", skin), member("panel1.sdl", skin),
+                                member("font1.bmp", font_bmp()), member("bg.bmp", bmp_filled(640, 480, 0x00101020))});
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " check lines.res", &out), 1) << out;
+    EXPECT_NE(out.find("index.bml:7: error: the link to 'gone.bml' names no member"), std::string::npos) << out;
+    EXPECT_NE(out.find("index.bml:4: warning: looks like UTF-8; pack it with wirlo-disk pack to convert"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("https"), std::string::npos) << "https goes to the desktop like http\n" << out;
 }

@@ -24,7 +24,8 @@ namespace {
 
 NavStack stack;
 
-constexpr const char* kExternalSchemes[] = {"mailto:", "http://", "ftp://"};
+// The web of today is https; a magazine's link to it goes out like any web address.
+constexpr const char* kExternalSchemes[] = {"mailto:", "http://", "https://", "ftp://"};
 constexpr const char* kModuleExtensions[] = {".mo3", ".xm"};
 // Flags of the module load: the loop bit is set, so a module repeats forever.
 constexpr int kMusicLoop = 1;
@@ -184,7 +185,7 @@ int nav_open(const char* target, int mode)
         platform_post_quit_message(0);
         return 1;
     }
-    if (contains_any(target, kExternalSchemes, std::size(kExternalSchemes))) {
+    if (nav_is_external(target)) {
         // Only a target that is plainly an address goes out; the opener's own result is not
         // looked at, as the reader has nothing to do about it.
         if (platform_external_allowed(target)) platform_open_external(target);
@@ -220,6 +221,11 @@ int nav_open(const char* target, int mode)
     }
     if (!display_current()) return 0;
     return open_document(name, anchor, mode);
+}
+
+int nav_is_external(const char* target)
+{
+    return target && contains_any(target, kExternalSchemes, std::size(kExternalSchemes)) ? 1 : 0;
 }
 
 int nav_back()

@@ -29,10 +29,14 @@ struct NavStack {
     MusicHandle music;  // the module that plays; 0 = none
 };
 
-// Opens target: "wirlo://exit" quits; mail, web and FTP addresses go to the desktop; ".mo3" and
-// ".xm" names play music; anything else is a document, optionally with a "#section". mode 1
-// pushes; mode 0 reloads the entry above depth in place (nav_back). 1 handled, 0 failed or ignored.
+// Opens target: "wirlo://exit" quits; mail, web (http and https) and FTP addresses go to the
+// desktop; ".mo3" and ".xm" names play music; anything else is a document, optionally with a
+// "#section". mode 1 pushes; mode 0 reloads the entry above depth in place (nav_back).
+// 1 handled, 0 failed or ignored.
 int nav_open(const char* target, int mode);
+// 1 when target goes to the desktop's opener rather than the stack: it holds "mailto:",
+// "http://", "https://" or "ftp://" anywhere; 0 otherwise (also for null).
+int nav_is_external(const char* target);
 // Returns to the previous document, reloading it with its positions and selection. 1 done or
 // nothing to do; 0 while no document load has completed.
 int nav_back();
