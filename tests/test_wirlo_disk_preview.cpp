@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,13 @@ TEST(Render, RefusesWhatItCannotDraw)
             << c.args;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
     }
+    // "-o -" is standard output, the same bytes as the file.
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " info.bml -o file.png", &out), 0) << out;
+    ASSERT_EQ(run_command("sh -c '" + wirlo_disk_binary() + " render " + sample_issue() + " info.bml -o - >piped.png'", &out), 0)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    EXPECT_EQ(read_text_file("piped.png"), read_text_file("file.png"));
     for (const char* bits : {"8", "16"}) {
         std::string out;
         EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " art_letters.bml -o p.png --skin 1 --scroll 200 --bits " + bits, &out), 0) << out;
