@@ -6,6 +6,7 @@
 
 #include "app/frame.h"
 #include "app/pointer.h"
+#include "app/startup.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "display/display.h"
@@ -195,6 +196,9 @@ std::int64_t key_down(std::uint64_t key)
         break;
     case VK_F2:
         if (const NavEntry* entry = nav_current()) export_article(entry->document);
+        break;
+    case VK_F5:
+        reader_reload();
         break;
     case VK_F7: {
         if (covers_showing()) break;

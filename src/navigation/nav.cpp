@@ -23,6 +23,9 @@
 namespace {
 
 NavStack stack;
+// The name each entry was opened with: "error.bml" stands in the path of one that failed, and
+// a reload asks for the page itself again, which may be there by now.
+char askedName[kNavStackSize][kNavPathSize];
 
 // The web of today is https; a magazine's link to it goes out like any web address.
 constexpr const char* kExternalSchemes[] = {"mailto:", "http://", "https://", "ftp://"};
@@ -144,6 +147,7 @@ int open_document(const std::string& name, const char* anchor, int mode)
     const int slot = mode == 1 && stack.depth >= kNavStackSize - 1 ? stack.depth : stack.depth + 1;
     NavEntry& entry = stack.entries[slot];
     std::snprintf(entry.path, sizeof entry.path, "%s", loadedName);
+    std::snprintf(askedName[slot], sizeof askedName[slot], "%s", name.c_str());
 
     doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
     doc_prepare(doc);
@@ -268,6 +272,43 @@ int nav_back()
     return 1;
 }
 
+void nav_release_shown()
+{
+    NavEntry* entry = nav_current();
+    if (!entry) return;
+    PageView& view = view_page_view();
+    entry->savedLink = view.selectedLink;
+    entry->savedColumn = view.selectedColumn;
+    // A move or a page turn under way ends where it is; the positions are kept as they stand.
+    transition_state().transitionRunning = 0;
+    view.scrollFramesLeft = 0;
+    view.scrollHeld = 0;
+    view.document = nullptr;
+    doc_free(entry->document);
+    entry->document = nullptr;
+    view_reset_caches();
+}
+
+int nav_reload_shown()
+{
+    NavEntry* entry = nav_current();
+    if (!entry || !display_current()) return 0;
+    PageView& view = view_page_view();
+    const int depth = stack.depth;
+    std::string name = askedName[depth][0] ? askedName[depth] : entry->path;
+    // Loaded in place as going back does: positions and column layout as they were.
+    --stack.depth;
+    open_document(name, nullptr, 0);
+    stack.depth = depth;
+    view.document = entry->document;
+    view.selectedLink = entry->savedLink;
+    view.selectedColumn = entry->savedColumn;
+    take_position(*entry);
+    view_update_link_ranges();
+    view_reset_focus();
+    return entry->document ? 1 : 0;
+}
+
 void nav_reset()
 {
     PageView& view = view_page_view();
@@ -276,6 +317,7 @@ void nav_reset()
         doc_free(e.document);
     }
     std::memset(&stack, 0, sizeof stack);
+    std::memset(askedName, 0, sizeof askedName);
 }
 
 NavEntry* nav_current()
