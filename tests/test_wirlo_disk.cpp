@@ -280,7 +280,7 @@ TEST(WirloDisk, PacksUtf8TextMembersAsWindows1250)
         {"panel.sdl", kPolishUtf8, kPolish1250},
         {"index.hdp", kPolishUtf8, kPolish1250},
         {"notes.txt", kPolishUtf8, kPolish1250},
-        {"history.log", "l\xC4\x85ka.bml\r\n", "l\xB9ka.bml\r\n"},
+        {"saved/history.log", "l\xC4\x85ka.bml\r\n", "l\xB9ka.bml\r\n"},
         {"bom.bml", "\xEF\xBB\xBF" + kPolishUtf8, kPolish1250},           // an editor's byte order mark goes
         {"old.bml", kPolish1250, kPolish1250},                           // no UTF-8: Windows-1250 already
         {"ascii.bml", "<B>plain\n", "<B>plain\n"},
@@ -322,7 +322,7 @@ TEST(WirloDisk, ACharacterWithoutAWindows1250FormStopsThePackWhereItIs)
     EXPECT_EQ(read_text_file("wirlo.res"), "the archive of yesterday");
 }
 
-TEST(WirloDisk, LeavesOutHiddenFilesBackupsTheLogAndTheArchiveBeingWritten)
+TEST(WirloDisk, LeavesOutHiddenFilesBackupsTheReadersOwnFilesAndTheArchiveBeingWritten)
 {
     TempDir dir;
     fs::create_directories("issue/.git/objects");
@@ -330,7 +330,7 @@ TEST(WirloDisk, LeavesOutHiddenFilesBackupsTheLogAndTheArchiveBeingWritten)
     write_text_file("issue/index.bml", "<B>index\n");
     write_text_file("issue/sub/page.bml", "<B>page\n");
     for (const char* name : {".git/objects/ab", ".index.bml.swp", "index.bml~", "sub/.hidden.bml", "wirlo.log",
-                             "wirlo.res.Ab12Cd"})
+                             "history.log", "history.log.123.0.tmp", "wirlo.res.Ab12Cd"})
         write_text_file(std::string("issue/") + name, "not a member\n");
     int status = 0;
     for (int round = 0; round < 2; ++round) {

@@ -179,3 +179,29 @@ TEST(Check, FindingsAboutAPageNameItsLine)
         << out;
     EXPECT_EQ(out.find("https"), std::string::npos) << "https goes to the desktop like http\n" << out;
 }
+
+TEST(NewIssue, PacksChecksAndRendersWithoutAFinding)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " new issue", &out), 0) << out;
+    for (const char* name : {"index.bml", "first.bml", "second.bml", "info.bml", "error.bml", "README.txt",
+                             "panel.sdl", "panel1.sdl", "font1.bmp", "dosfont.bmp", "plazma.jpg", "cover1.jpg"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string("issue/") + name)) << name;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " pack issue -o issue/wirlo.res", &out), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " check issue/wirlo.res", &out), 0) << out;
+    EXPECT_NE(out.find("issue/wirlo.res: 0 errors, 0 warnings"), std::string::npos) << out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " render issue/wirlo.res index.bml -o index.png --two-columns", &out), 0)
+        << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(read_png("index.png").width, 640);
+    // Its pages are the maker's UTF-8; in the archive they are the reader's Windows-1250.
+    EXPECT_NE(read_text_file("issue/first.bml").find("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"), std::string::npos);
+    EXPECT_NE(read_text_file("issue/wirlo.res").find("Za\xBF\xF3\xB3\xE6"), std::string::npos);
+
+    // A folder that holds anything is never written into.
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " new issue", &out), 1) << out;
+    EXPECT_NE(out.find("issue is not an empty folder"), std::string::npos) << out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " new", &out), 2) << out;
+}

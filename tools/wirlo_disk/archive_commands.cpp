@@ -34,14 +34,17 @@ const char* const kPackHelp =
     "      (.bml, .sdl, .hdp, .txt, history.log) written in UTF-8 are converted to the\n"
     "      reader's Windows-1250; a character it lacks is an error naming FILE:LINE:COLUMN\n"
     "      and nothing is written. --raw packs every byte as it is. Hidden files and\n"
-    "      folders, names ending in ~, wirlo.log and FILE itself are left out.\n"
+    "      folders, names ending in ~, the reader's wirlo.log and history.log at the top\n"
+    "      of DIR and FILE itself are left out.\n"
     "      --watch packs again whenever a file below DIR changes, one line each, until\n"
     "      interrupted";
 
 namespace {
 
-// The reader's log, written beside the issue when it runs there.
+// What the reader writes beside the issue when it runs there: its log and its list of the
+// pages visited (and that list's temporary files while it is written).
 constexpr const char* kLogName = "wirlo.log";
+constexpr const char* kHistoryName = "history.log";
 // How long one wait of pack --watch lasts before it looks for a stop request, and the quiet
 // spell that ends a burst of changes.
 constexpr int kWatchTurnMs = 250;
@@ -258,11 +261,12 @@ struct PackJob {
 // Text the reader parses: pages, skins, the hidden page, text files and the visited list.
 bool is_converted_member(const std::string& name)
 {
-    return is_text_member(name) || ends_nocase(name, ".txt") || fs::path(name).filename() == "history.log";
+    return is_text_member(name) || ends_nocase(name, ".txt") || fs::path(name).filename() == kHistoryName;
 }
 
 // What is never an issue's member: hidden files and folders (version control, an editor's
-// swap files), backups ending in "~", the reader's own log, and the archive being written
+// swap files), backups ending in "~", the reader's own log and visited list at the top of the
+// folder (the maker's own reading would travel with the issue), and the archive being written
 // with its temporary files when it lies in the folder. out is the archive's name relative to
 // the folder, or "" when it lies elsewhere.
 bool left_out(const std::string& name, const std::string& out)
@@ -271,7 +275,8 @@ bool left_out(const std::string& name, const std::string& out)
         std::string p = part.string();
         if (p.empty() || p[0] == '.' || p.back() == '~') return true;
     }
-    if (name == kLogName) return true;
+    const std::string history = kHistoryName;
+    if (name == kLogName || name == history || name.compare(0, history.size() + 1, history + ".") == 0) return true;
     if (out.empty()) return false;
     // mkstemp's temporaries: the name, a dot and six characters.
     return name == out || (name.size() == out.size() + 7 && name.compare(0, out.size() + 1, out + ".") == 0);

@@ -23,3 +23,6 @@ int cmd_check(int argc, char** argv);
 extern const char* const kCheckHelp;
 // A picture of the archive, its centre square scaled, as a PNG (the desktop icons).
 int cmd_picture(int argc, char** argv);
+// Copies the template of a new issue (pages, skins, fonts, pictures, tunes) into a new or
+// empty folder.
+int cmd_new(int argc, char** argv);

@@ -18,6 +18,10 @@ struct Command {
 };
 
 const Command commands[] = {
+    {"new", cmd_new, "new DIR",
+     "start an issue: write a small working one into DIR (new or empty): the sample\n"
+     "      skins, fonts and panel pictures, a contents page, two articles, info.bml,\n"
+     "      error.bml, help.bml, music.bml and a README of the markup in brief"},
     {"pack", cmd_pack, kPackUsage, kPackHelp},
     {"list", cmd_list, "list FILE", "print each member: index, size, name"},
     {"verify", cmd_verify, "verify FILE", "check the archive as the reader does; exit 0 when valid"},
