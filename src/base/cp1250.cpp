@@ -26,20 +26,6 @@ const std::uint16_t kUpperHalf[128] = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-void put_utf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 constexpr std::uint32_t kBroken = 0xFFFFFFFFu;
 
 // The next code point of s (before end), advancing it; kBroken for a broken sequence (one
@@ -83,7 +69,7 @@ std::string cp1250_to_utf8(const char* text)
             continue;
         }
         std::uint16_t c = kUpperHalf[*s - 0x80];
-        put_utf8(out, c ? c : 0xFFFD);
+        utf8_append(out, c ? c : 0xFFFD);
     }
     return out;
 }
@@ -147,4 +133,23 @@ int utf8_text_to_cp1250(const char* text, std::size_t size, std::string* out, Ut
         }
     }
     return 1;
+}
+
+void utf8_append(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }

@@ -30,3 +30,5 @@ int utf8_has_non_ascii(const char* text, std::size_t size, int* line);
 // character has a Windows-1250 form; 0 at the first one that has none, or at bytes that are no
 // UTF-8: *out then holds the text before it and *stop (may be null) says where and what.
 int utf8_text_to_cp1250(const char* text, std::size_t size, std::string* out, Utf8Stop* stop);
+// Appends code point c (at most U+10FFFF) to out as UTF-8.
+void utf8_append(std::string& out, std::uint32_t c);

@@ -319,27 +319,6 @@ bool member_names(const std::string& dir, const std::string& output, std::vector
     return true;
 }
 
-std::string utf8_of(std::uint32_t c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
 // A text member written in UTF-8 becomes the Windows-1250 the reader shows; one that is no
 // UTF-8 is taken to be Windows-1250 already and stays as it is. A byte order mark an editor
 // put first is dropped. False, with FILE:LINE:COLUMN and the character in *error, when a
@@ -355,8 +334,10 @@ bool convert_member(const std::string& file, std::vector<std::uint8_t>* data, st
     if (!utf8_text_to_cp1250(text + skip, data->size() - skip, &converted, &stop)) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(stop.codePoint));
-        *error = file + ":" + std::to_string(stop.line) + ":" + std::to_string(stop.column) +
-                 ": '" + utf8_of(stop.codePoint) + "' (" + code + ") has no Windows-1250 form";
+        std::string character;
+        utf8_append(character, stop.codePoint);
+        *error = file + ":" + std::to_string(stop.line) + ":" + std::to_string(stop.column) + ": '" + character +
+                 "' (" + code + ") has no Windows-1250 form";
         return false;
     }
     data->assign(converted.begin(), converted.end());
