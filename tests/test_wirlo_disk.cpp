@@ -281,10 +281,10 @@ TEST(WirloDisk, PacksUtf8TextMembersAsWindows1250)
         {"index.hdp", kPolishUtf8, kPolish1250},
         {"notes.txt", kPolishUtf8, kPolish1250},
         {"saved/history.log", "l\xC4\x85ka.bml\r\n", "l\xB9ka.bml\r\n"},
-        {"bom.bml", "\xEF\xBB\xBF" + kPolishUtf8, kPolish1250},           // an editor's byte order mark goes
-        {"old.bml", kPolish1250, kPolish1250},                           // no UTF-8: Windows-1250 already
+        {"bom.bml", "\xEF\xBB\xBF" + kPolishUtf8, kPolish1250},  // an editor's byte order mark goes
+        {"old.bml", kPolish1250, kPolish1250},                   // no UTF-8: Windows-1250 already
         {"ascii.bml", "<B>plain\n", "<B>plain\n"},
-        {"picture.bmp", kPolishUtf8, kPolishUtf8},                       // not text
+        {"picture.bmp", kPolishUtf8, kPolishUtf8},  // not text
         {"sub/deep.bml", kPolishUtf8, kPolish1250},
     };
     for (const auto& c : cases) {
@@ -308,13 +308,16 @@ TEST(WirloDisk, ACharacterWithoutAWindows1250FormStopsThePackWhereItIs)
     fs::create_directories("src");
     write_text_file("src/a.bml", "<B>" + kPolishUtf8);
     // U+03A9 (Greek Omega) on line 3, column 5, after two-byte letters on the same line.
-    write_text_file("src/b.bml", "one\ntwo\n\xC5\x82\xC3\xB3" "d \xCE\xA9 x\n");
+    write_text_file("src/b.bml",
+                    "one\ntwo\n\xC5\x82\xC3\xB3"
+                    "d \xCE\xA9 x\n");
     int status = 0;
     std::string out = tool("pack src -o wirlo.res", &status);
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("src/b.bml:3:5: '\xCE\xA9' (U+03A9) has no Windows-1250 form"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists("wirlo.res"));
-    for (const auto& entry : fs::directory_iterator(".")) EXPECT_EQ(entry.path().filename().string().find("wirlo.res"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find("wirlo.res"), std::string::npos);
 
     // An archive already there stays as it was.
     write_text_file("wirlo.res", "the archive of yesterday");
@@ -342,7 +345,8 @@ TEST(WirloDisk, LeavesOutHiddenFilesBackupsTheReadersOwnFilesAndTheArchiveBeingW
     // Written elsewhere, the archive of the folder and its look-alike are files like any other.
     std::string out = tool("pack issue -o other.res", &status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(member_list("other.res"), (std::vector<std::string>{"index.bml", "sub/page.bml", "wirlo.res", "wirlo.res.Ab12Cd"}));
+    EXPECT_EQ(member_list("other.res"),
+              (std::vector<std::string>{"index.bml", "sub/page.bml", "wirlo.res", "wirlo.res.Ab12Cd"}));
 }
 
 // The timeouts here only keep a broken watch from hanging the run; they measure nothing.
@@ -371,10 +375,12 @@ TEST(WirloDisk, PackWatchPacksAgainAfterEachChange)
     EXPECT_EQ(lines(), 1) << read_text_file("watch.log");
 
     write_text_file("issue/news.bml", "<B>" + kPolishUtf8);
-    wait_for("the pack after a new page", [] { return member_bytes("issue/wirlo.res", "news.bml") == "<B>" + kPolish1250; });
+    wait_for("the pack after a new page",
+             [] { return member_bytes("issue/wirlo.res", "news.bml") == "<B>" + kPolish1250; });
 
     write_text_file("issue/bad.bml", "\xCE\xA9\n");
-    wait_for("the line of a failed pack", [] { return read_text_file("watch.log").find("not packed") != std::string::npos; });
+    wait_for("the line of a failed pack",
+             [] { return read_text_file("watch.log").find("not packed") != std::string::npos; });
     EXPECT_EQ(member_list("issue/wirlo.res"), (std::vector<std::string>{"index.bml", "news.bml"}));
 
     EXPECT_EQ(stop_process(watch, SIGINT), 0);

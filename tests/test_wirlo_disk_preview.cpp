@@ -97,7 +97,9 @@ TEST(Render, RefusesWhatItCannotDraw)
     // "-o -" is standard output, the same bytes as the file.
     std::string out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " info.bml -o file.png", &out), 0) << out;
-    ASSERT_EQ(run_command("sh -c '" + wirlo_disk_binary() + " render " + sample_issue() + " info.bml -o - >piped.png'", &out), 0)
+    ASSERT_EQ(
+        run_command("sh -c '" + wirlo_disk_binary() + " render " + sample_issue() + " info.bml -o - >piped.png'", &out),
+        0)
         << out;
     EXPECT_FALSE(std::filesystem::exists("-"));
     EXPECT_EQ(read_text_file("piped.png"), read_text_file("file.png"));
@@ -185,14 +187,15 @@ TEST(NewIssue, PacksChecksAndRendersWithoutAFinding)
     TempDir dir;
     std::string out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " new issue", &out), 0) << out;
-    for (const char* name : {"index.bml", "first.bml", "second.bml", "info.bml", "error.bml", "README.txt",
-                             "panel.sdl", "panel1.sdl", "font1.bmp", "dosfont.bmp", "plazma.jpg", "cover1.jpg"})
+    for (const char* name : {"index.bml", "first.bml", "second.bml", "info.bml", "error.bml", "README.txt", "panel.sdl",
+                             "panel1.sdl", "font1.bmp", "dosfont.bmp", "plazma.jpg", "cover1.jpg"})
         EXPECT_TRUE(std::filesystem::is_regular_file(std::string("issue/") + name)) << name;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " pack issue -o issue/wirlo.res", &out), 0) << out;
     EXPECT_EQ(out.find("warning"), std::string::npos) << out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " check issue/wirlo.res", &out), 0) << out;
     EXPECT_NE(out.find("issue/wirlo.res: 0 errors, 0 warnings"), std::string::npos) << out;
-    ASSERT_EQ(run_command(wirlo_disk_binary() + " render issue/wirlo.res index.bml -o index.png --two-columns", &out), 0)
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " render issue/wirlo.res index.bml -o index.png --two-columns", &out),
+              0)
         << out;
     EXPECT_EQ(out, "");
     EXPECT_EQ(read_png("index.png").width, 640);

@@ -35,9 +35,9 @@ struct BmlParser {
     int leadingSpace;
     int pre;
     Item* lastText;
-    int line;       // source line of the next byte read
-    int charLine;   // source line of the character just delivered
-    int tokenLine;  // source line of the token's first character
+    int line;                     // source line of the next byte read
+    int charLine;                 // source line of the character just delivered
+    int tokenLine;                // source line of the token's first character
     std::vector<int>* itemLines;  // null unless the caller asked for them
 };
 

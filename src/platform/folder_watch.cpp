@@ -74,8 +74,9 @@ void watch_folder(FolderWatch* w, GFile* folder)
 void watch_tree(FolderWatch* w, GFile* folder)
 {
     watch_folder(w, folder);
-    GFileEnumerator* children = g_file_enumerate_children(folder, G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                                          G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
+    GFileEnumerator* children =
+        g_file_enumerate_children(folder, G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+                                  G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
     if (!children) return;
     while (GFileInfo* info = g_file_enumerator_next_file(children, nullptr, nullptr)) {
         if (g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY) {
@@ -137,8 +138,7 @@ int platform_watch_wait(FolderWatch* w, int timeoutMs, int quietMs, std::vector<
     w->changed.clear();
     if (!wait_for_event(w, timeoutMs)) return 0;
     gint64 end = g_get_monotonic_time() + static_cast<gint64>(kLongestSettleMs) * 1000;
-    while (g_get_monotonic_time() < end && wait_for_event(w, quietMs)) {
-    }
+    while (g_get_monotonic_time() < end && wait_for_event(w, quietMs)) {}
     changed->assign(w->changed.begin(), w->changed.end());
     return 1;
 }
@@ -151,8 +151,7 @@ void platform_watch_stop(FolderWatch* w)
         g_object_unref(monitor);
     }
     // Events the cancelled monitors still had queued go with the context.
-    while (g_main_context_iteration(w->context, FALSE)) {
-    }
+    while (g_main_context_iteration(w->context, FALSE)) {}
     g_object_unref(w->root);
     g_main_context_unref(w->context);
     delete w;

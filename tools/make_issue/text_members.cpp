@@ -44,7 +44,8 @@ bool page_to_cp1250(const std::string& text, std::string* out, std::string* erro
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", unsigned(stop.codePoint));
     *error = "line " + std::to_string(stop.line) + ": " +
-             (stop.codePoint == 0xFFFFFFFFu ? std::string("malformed UTF-8") : code + std::string(" has no Windows-1250 byte"));
+             (stop.codePoint == 0xFFFFFFFFu ? std::string("malformed UTF-8")
+                                            : code + std::string(" has no Windows-1250 byte"));
     return false;
 }
 

@@ -50,7 +50,6 @@ constexpr const char* kHistoryName = "history.log";
 constexpr int kWatchTurnMs = 250;
 constexpr int kWatchQuietMs = 200;
 
-
 // A failure of the work itself: status 1.
 __attribute__((format(printf, 1, 2))) int fail(const char* format, ...)
 {
@@ -249,7 +248,6 @@ CreatedFile create_member_file(int root, const std::string& name)
     }
     return made;
 }
-
 
 struct PackJob {
     std::string dir;

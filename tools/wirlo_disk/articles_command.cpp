@@ -12,8 +12,8 @@
 #include "base/cp1250.h"
 #include "base/document.h"
 #include "commands.h"
-#include "progress.h"
 #include "documents/export.h"
+#include "progress.h"
 #include "vdisk/disk.h"
 
 namespace {

@@ -101,7 +101,8 @@ Document* parse_with_lines(const std::string& name, ItemLines* lines)
         return nullptr;
     }
     std::size_t i = 0;
-    for (const Item* item = doc->firstItem; item && i < numbers.size(); item = item->next) (*lines)[item] = numbers[i++];
+    for (const Item* item = doc->firstItem; item && i < numbers.size(); item = item->next)
+        (*lines)[item] = numbers[i++];
     return doc;
 }
 
@@ -200,8 +201,9 @@ bool check_picture(int index)
             report(name, 0, false, "libjpeg cannot decode it: the reader ends when it loads the picture");
             ok = false;
         } else if (components != 3) {
-            report(name, 0, false, std::to_string(components) +
-                                    " colour components: the reader reads three a pixel and shows it garbled");
+            report(
+                name, 0, false,
+                std::to_string(components) + " colour components: the reader reads three a pixel and shows it garbled");
         }
     } else {
         Image* image = load_image(name.c_str());
@@ -220,8 +222,7 @@ bool check_picture(int index)
                 if (bits != 24)
                     report(name, 0, false,
                            std::to_string(bits) + " bits per pixel: the reader reads every BMP as 24-bit");
-                else if (height < 0)
-                    report(name, 0, false, "rows stored top-down: the reader shows it upside down");
+                else if (height < 0) report(name, 0, false, "rows stored top-down: the reader shows it upside down");
             }
         }
     }

@@ -53,8 +53,10 @@ int cmd_new(int argc, char** argv)
     const std::string dir = argv[0];
     const std::string source = find_template();
     if (source.empty()) {
-        std::fprintf(stderr, "wirlo-disk: new: the template of a new issue is not installed (looked beside the program "
-                             "and in %s)\n", WIRLO_TEMPLATE_DIR);
+        std::fprintf(stderr,
+                     "wirlo-disk: new: the template of a new issue is not installed (looked beside the program "
+                     "and in %s)\n",
+                     WIRLO_TEMPLATE_DIR);
         return 1;
     }
     if (!folder_is_free(dir)) {
@@ -78,10 +80,11 @@ int cmd_new(int argc, char** argv)
         std::fprintf(stderr, "wirlo-disk: new: cannot write %s: %s\n", dir.c_str(), ec.message().c_str());
         return 1;
     }
-    std::printf("a new issue in %s (%d files)\n"
-                "  wirlo-disk pack --watch %s -o %s/wirlo.res    packs again whenever a file is saved\n"
-                "  wirlo %s                                      reads it; F5 shows the change\n"
-                "  wirlo-disk check %s/wirlo.res                 what the reader would do wrong\n",
-                dir.c_str(), copied, dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
+    std::printf(
+        "a new issue in %s (%d files)\n"
+        "  wirlo-disk pack --watch %s -o %s/wirlo.res    packs again whenever a file is saved\n"
+        "  wirlo %s                                      reads it; F5 shows the change\n"
+        "  wirlo-disk check %s/wirlo.res                 what the reader would do wrong\n",
+        dir.c_str(), copied, dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
     return 0;
 }
