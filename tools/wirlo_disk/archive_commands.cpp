@@ -256,11 +256,6 @@ struct PackJob {
     bool raw = false;  // bytes as they are: no conversion from UTF-8
 };
 
-// Text the reader parses: pages, skins, the hidden page, text files and the visited list.
-bool is_converted_member(const std::string& name)
-{
-    return is_text_member(name) || ends_nocase(name, ".txt") || fs::path(name).filename() == kHistoryName;
-}
 
 // What is never an issue's member: hidden files and folders (version control, an editor's
 // swap files), backups ending in "~", the reader's own log and visited list at the top of the
@@ -378,7 +373,7 @@ bool pack_once(const PackJob& job, int* count, std::string* error)
             *error = "cannot read " + n;
             return false;
         }
-        if (!job.raw && is_converted_member(n) && !convert_member(file, &m.data, error)) return false;
+        if (!job.raw && is_text_file_member(n) && !convert_member(file, &m.data, error)) return false;
         members.push_back(std::move(m));
     }
     progress.clear();
@@ -419,6 +414,11 @@ int watch_and_pack(const PackJob& job)
 }
 
 }  // namespace
+
+bool is_text_file_member(const std::string& name)
+{
+    return is_text_member(name) || ends_nocase(name, ".txt") || fs::path(name).filename() == kHistoryName;
+}
 
 int cmd_pack(int argc, char** argv)
 {

@@ -84,12 +84,6 @@ bool contains_any(const std::string& s, const char* const* words, std::size_t co
     return false;
 }
 
-bool is_text_member(const std::string& name)
-{
-    return ends_with_nocase(name, ".bml") || ends_with_nocase(name, ".sdl") || ends_with_nocase(name, ".hdp") ||
-           ends_with_nocase(name, ".txt") || name == "history.log";
-}
-
 // Parses the member name as the reader does, noting the line of each item; null when it
 // cannot be read.
 Document* parse_with_lines(const std::string& name, ItemLines* lines)
@@ -246,7 +240,7 @@ void check_members(std::vector<std::string>* pages, std::vector<std::string>* pi
     for (int i = 0; i < disk_entry_count(); ++i) {
         std::string name = disk_entry_name(i);
         int found = disk_find(name.c_str());
-        const bool text = is_text_member(name);
+        const bool text = is_text_file_member(name);
         if (found != i)
             report(name, text ? 1 : 0, true,
                    std::string("shadowed: the reader opens the earlier member '") + disk_entry_name(found) +

@@ -1,8 +1,13 @@
 // commands.h -- the subcommands of wirlo-disk, one function each
 #pragma once
 
+#include <string>
+
 // Each takes the arguments after the subcommand name and returns the process exit status.
 int cmd_pack(int argc, char** argv);
+// A member of text: pages, skins, the hidden page, text files and the visited list. pack
+// converts them from UTF-8 and check reports on them by line.
+bool is_text_file_member(const std::string& name);
 extern const char* const kPackUsage;
 extern const char* const kPackHelp;
 int cmd_list(int argc, char** argv);
