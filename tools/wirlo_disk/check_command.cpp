@@ -26,9 +26,9 @@
 #include "vdisk/disk.h"
 
 const char* const kCheckHelp =
-    "report, one line each as NAME:LINE: error|warning: message (NAME: for a member\n"
-    "      that is no text), what the reader would\n"
-    "      do wrong with the issue; exit 1 when an error is found. Errors: a link to\n"
+    "report what the reader would do wrong with the issue, one line each as\n"
+    "      NAME:LINE: error|warning: message (NAME: alone for a picture or a missing\n"
+    "      member); exit 1 when an error is found. Errors: a link to\n"
     "      a document that is no member, a picture, animation frame or font no member\n"
     "      provides, a member shadowed by an earlier one, a text member without a final\n"
     "      line feed, a member the reader asks for by name missing. Warnings: a page\n"
