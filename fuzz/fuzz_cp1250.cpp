@@ -1,4 +1,5 @@
-// fuzz_cp1250.cpp -- any bytes as a typed search text (UTF-8 to Windows-1250) and as page text (back)
+// fuzz_cp1250.cpp -- any bytes as a typed search text (UTF-8 to Windows-1250), as page text
+// (back), and as a text member pack converts
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,5 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole && cp1250_to_utf8(cp1250.c_str()) != text.substr(0, text.find('\0'))) std::abort();
     std::string back;
     if (!utf8_to_cp1250(utf8.c_str(), &back) && utf8.find("\xef\xbf\xbd") == std::string::npos) std::abort();
+
+    // A member pack converts: NULs included, the stop inside the text, and a text that is
+    // UTF-8 stopping only at a character, never at broken bytes.
+    const char* bytes = reinterpret_cast<const char*>(data);
+    int line = 0;
+    int utf8Text = utf8_has_non_ascii(bytes, size, &line);
+    Utf8Stop stop{};
+    std::string member;
+    int converted = utf8_text_to_cp1250(bytes, size, &member, &stop);
+    if (member.size() > size || (utf8Text && line < 1)) std::abort();
+    if (!converted && (stop.line < 1 || stop.column < 1 || (utf8Text && stop.codePoint == 0xFFFFFFFFu))) std::abort();
+    if (converted && member.size() == size && utf8Text) std::abort();
     return 0;
 }

@@ -194,6 +194,18 @@ TEST(ExportCommands, WirloDiskArticlesWritesOneFilePerArticle)
     EXPECT_NE(run_command(wirlo_disk_binary() + " articles missing.res 2>/dev/null"), 0);
 }
 
+TEST(ExportCommands, WirloDiskArticlesInUtf8OnlyWhenAsked)
+{
+    TempDir dir;
+    // "Łódź" and a byte Windows-1250 leaves without a character.
+    write_archive(dir.file("wirlo.res"), {member("city.bml", "\xA3\xF3\x64\x9F \x98\n\n")});
+    std::string output;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " articles wirlo.res plain", &output), 0) << output;
+    EXPECT_EQ(read_text_file(dir.file("plain/Articles/city.txt")), "\xA3\xF3\x64\x9F \x98 \n");
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " articles --utf8 wirlo.res utf8", &output), 0) << output;
+    EXPECT_EQ(read_text_file(dir.file("utf8/Articles/city.txt")), "\xC5\x81\xC3\xB3\x64\xC5\xBA \xEF\xBF\xBD \n");
+}
+
 TEST(ExportCommands, ReaderWithDashXWritesTheArticlesBeforeItsWindowOpens)
 {
     TempDir dir;

@@ -56,6 +56,8 @@ TEST(Install, PutsEveryFileUnderThePrefixAndEachOneWorks)
         "share/man/man1/wirlo.1",
         "share/man/man1/wirlo-disk.1",
         "share/wirlo/issue/wirlo.res",
+        "share/wirlo/template/index.bml",
+        "share/wirlo/template/panel.sdl",
     };
     for (int size : kIconSizes) files.push_back(icon_path("", size).substr(1));
     for (const std::string& f : files) EXPECT_TRUE(fs::is_regular_file(prefix + "/" + f)) << f;
@@ -92,6 +94,8 @@ TEST(Install, PutsEveryFileUnderThePrefixAndEachOneWorks)
     EXPECT_EQ(run_command("cd / && " + prefix + "/bin/wirlo-disk verify " + prefix + "/share/wirlo/issue/wirlo.res", &out),
               0)
         << out;
+    EXPECT_EQ(run_command("cd / && " + prefix + "/bin/wirlo-disk new " + dir.file("made"), &out), 0) << out;
+    EXPECT_EQ(read_text_file(dir.file("made/index.bml")), read_text_file(prefix + "/share/wirlo/template/index.bml"));
 
     if (have("man")) {
         for (const char* page : {"wirlo.1", "wirlo-disk.1"}) {

@@ -169,7 +169,9 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
     const Case cases[] = {
         {"mailto:editor@wirlo.example", true},
         {"http://wirlo.example/issue5", true},
+        {"https://wirlo.example/issue5", true},
         {"ftp://ftp.wirlo.example/pub", true},
+        {"see https://wirlo.example", false},
         {"see http://wirlo.example", false},            // text before the scheme
         {"-http://wirlo.example", false},               // would read as an option
         {"file:///etc/passwd#http://x", false},         // "file:" behind a web address
@@ -198,8 +200,6 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
         EXPECT_EQ(nav_depth(), 1) << "the page shown stays";
         EXPECT_EQ(shown(), before);
     }
-    // https is an address the opener accepts, though only the three schemes are routed to it.
-    EXPECT_EQ(platform_external_allowed("https://wirlo.example"), 1);
     EXPECT_EQ(platform_external_allowed(nullptr), 0);
     EXPECT_EQ(platform_external_allowed("HTTP://wirlo.example"), 0);
 

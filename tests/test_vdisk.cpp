@@ -1,9 +1,11 @@
 // test_vdisk.cpp -- the virtual disk: archive checks, name lookup, loose files, streams
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "base/exit_path.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -59,6 +61,50 @@ TEST_F(VirtualDiskTest, OpensAValidArchiveAndListsItsDirectory)
     EXPECT_STREQ(disk_entry_name(1), "font1.bmp");
     EXPECT_EQ(disk_entry_name(2), nullptr);
     EXPECT_EQ(disk_entry_size(1), 4u);
+}
+
+namespace {
+
+// Read back through the lookup, as every reader of a member does.
+std::string member_text(const char* name)
+{
+    DiskStream* s = ds_open(name, "rb");
+    if (!s) return "(none)";
+    std::string text(s->loose ? 0 : s->size, '\0');
+    if (!text.empty()) ds_read(text.data(), 1, static_cast<int>(text.size()), s);
+    ds_close(s);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(VirtualDiskTest, ReopenTakesAValidArchiveAndKeepsTheOpenOneOtherwise)
+{
+    write_archive("wirlo.res", {member("index.bml", "old\n"), member("gone.bml", "x\n")});
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    const int steps = exit_path_size();
+
+    // Rewritten beside it and renamed over it, as pack does: the open archive is still whole.
+    std::vector<std::uint8_t> damaged = bytes_of({member("index.bml", "new\n")});
+    damaged[30] ^= 0x40;
+    write_bytes("wirlo.res.new", damaged);
+    std::rename("wirlo.res.new", "wirlo.res");
+    const char* reason = nullptr;
+    EXPECT_EQ(disk_reopen_checked("wirlo.res", &reason), 0);
+    EXPECT_STREQ(reason, "CRC-32 trailer does not match");
+    std::remove("wirlo.res");
+    EXPECT_EQ(disk_reopen_checked("wirlo.res", &reason), 0);
+    EXPECT_STREQ(reason, "cannot open the file");
+    EXPECT_EQ(disk_entry_count(), 2);
+    EXPECT_EQ(member_text("index.bml"), "old\n");
+
+    write_archive("wirlo.res", {member("index.bml", "new\n")});
+    ASSERT_EQ(disk_reopen_checked("wirlo.res", &reason), 1);
+    EXPECT_EQ(reason, nullptr);
+    EXPECT_EQ(disk_entry_count(), 1);
+    EXPECT_EQ(member_text("index.bml"), "new\n");
+    EXPECT_EQ(disk_find("gone.bml"), -1);
+    EXPECT_EQ(exit_path_size(), steps) << "the archive keeps its one place on the exit path";
 }
 
 TEST_F(VirtualDiskTest, RefusesDamagedArchives)

@@ -1,7 +1,13 @@
 // test_wirlo_disk.cpp -- the archive tool: pack, list, verify, which, extract
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "vdisk/disk.h"
@@ -229,4 +235,159 @@ TEST(WirloDisk, ConcurrentPacksToOneOutputLeaveOneWholeArchive)
         EXPECT_EQ(entry.path().filename().string().find("both.res."), std::string::npos)
             << "left behind: " << entry.path();
     }
+}
+
+namespace {
+
+// The bytes of member name in the archive at path ("" when it has none).
+std::string member_bytes(const std::string& path, const std::string& name)
+{
+    std::string bytes;
+    if (disk_open(path.c_str()) != 1) return bytes;
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        if (name != disk_entry_name(i)) continue;
+        bytes.resize(disk_entry_size(i));
+        if (!bytes.empty()) disk_read_entry(i, bytes.data());
+    }
+    disk_close();
+    return bytes;
+}
+
+std::vector<std::string> member_list(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (disk_open(path.c_str()) != 1) return names;
+    for (int i = 0; i < disk_entry_count(); ++i) names.push_back(disk_entry_name(i));
+    disk_close();
+    return names;
+}
+
+// "Zażółć gęślą jaźń" in UTF-8 and in Windows-1250.
+const std::string kPolishUtf8 = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84\n";
+const std::string kPolish1250 = "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1\n";
+
+}  // namespace
+
+TEST(WirloDisk, PacksUtf8TextMembersAsWindows1250)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string packed;  // without --raw
+    } cases[] = {
+        {"page.bml", "<B>" + kPolishUtf8, "<B>" + kPolish1250},
+        {"panel.sdl", kPolishUtf8, kPolish1250},
+        {"index.hdp", kPolishUtf8, kPolish1250},
+        {"notes.txt", kPolishUtf8, kPolish1250},
+        {"saved/history.log", "l\xC4\x85ka.bml\r\n", "l\xB9ka.bml\r\n"},
+        {"bom.bml", "\xEF\xBB\xBF" + kPolishUtf8, kPolish1250},  // an editor's byte order mark goes
+        {"old.bml", kPolish1250, kPolish1250},                   // no UTF-8: Windows-1250 already
+        {"ascii.bml", "<B>plain\n", "<B>plain\n"},
+        {"picture.bmp", kPolishUtf8, kPolishUtf8},  // not text
+        {"sub/deep.bml", kPolishUtf8, kPolish1250},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(fs::path("src" / fs::path(c.name)).parent_path());
+        write_text_file(std::string("src/") + c.name, c.source);
+    }
+    int status = 0;
+    std::string out = tool("pack src -o wirlo.res", &status);
+    ASSERT_EQ(status, 0) << out;
+    out = tool("pack src -o raw.res --raw", &status);
+    ASSERT_EQ(status, 0) << out;
+    for (const auto& c : cases) {
+        EXPECT_EQ(member_bytes("wirlo.res", c.name), c.packed) << c.name;
+        EXPECT_EQ(member_bytes("raw.res", c.name), c.source) << c.name << " with --raw";
+    }
+}
+
+TEST(WirloDisk, ACharacterWithoutAWindows1250FormStopsThePackWhereItIs)
+{
+    TempDir dir;
+    fs::create_directories("src");
+    write_text_file("src/a.bml", "<B>" + kPolishUtf8);
+    // U+03A9 (Greek Omega) on line 3, column 5, after two-byte letters on the same line.
+    write_text_file("src/b.bml",
+                    "one\ntwo\n\xC5\x82\xC3\xB3"
+                    "d \xCE\xA9 x\n");
+    int status = 0;
+    std::string out = tool("pack src -o wirlo.res", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("src/b.bml:3:5: '\xCE\xA9' (U+03A9) has no Windows-1250 form"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists("wirlo.res"));
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find("wirlo.res"), std::string::npos);
+
+    // An archive already there stays as it was.
+    write_text_file("wirlo.res", "the archive of yesterday");
+    EXPECT_EQ((tool("pack src -o wirlo.res", &status), status), 1);
+    EXPECT_EQ(read_text_file("wirlo.res"), "the archive of yesterday");
+}
+
+TEST(WirloDisk, LeavesOutHiddenFilesBackupsTheReadersOwnFilesAndTheArchiveBeingWritten)
+{
+    TempDir dir;
+    fs::create_directories("issue/.git/objects");
+    fs::create_directories("issue/sub");
+    write_text_file("issue/index.bml", "<B>index\n");
+    write_text_file("issue/sub/page.bml", "<B>page\n");
+    for (const char* name : {".git/objects/ab", ".index.bml.swp", "index.bml~", "sub/.hidden.bml", "wirlo.log",
+                             "history.log", "history.log.123.0.tmp", "wirlo.res.Ab12Cd"})
+        write_text_file(std::string("issue/") + name, "not a member\n");
+    int status = 0;
+    for (int round = 0; round < 2; ++round) {
+        std::string out = tool("pack issue -o issue/wirlo.res", &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(member_list("issue/wirlo.res"), (std::vector<std::string>{"index.bml", "sub/page.bml"}))
+            << "round " << round;
+    }
+    // Written elsewhere, the archive of the folder and its look-alike are files like any other.
+    std::string out = tool("pack issue -o other.res", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(member_list("other.res"),
+              (std::vector<std::string>{"index.bml", "sub/page.bml", "wirlo.res", "wirlo.res.Ab12Cd"}));
+}
+
+// The timeouts here only keep a broken watch from hanging the run; they measure nothing.
+TEST(WirloDisk, PackWatchPacksAgainAfterEachChange)
+{
+    TempDir dir;
+    fs::create_directories("issue");
+    write_text_file("issue/index.bml", "<B>index\n");
+    ChildProcess watch = spawn_process(
+        {"/bin/sh", "-c", "exec " + wirlo_disk_binary() + " pack --watch issue -o issue/wirlo.res >watch.log 2>&1"},
+        dir.path(), {});
+    ASSERT_GT(watch.pid, 0);
+    auto wait_for = [&](const char* what, auto done) {
+        for (int i = 0; i < 3000 && !done(); ++i) usleep(10000);
+        EXPECT_TRUE(done()) << what << "\n" << read_text_file("watch.log");
+    };
+    auto lines = [] {
+        std::string log = read_text_file("watch.log");
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    wait_for("the first pack", [] { return member_bytes("issue/wirlo.res", "index.bml") == "<B>index\n"; });
+    wait_for("its line", [&] { return lines() >= 1; });
+    // Writing the archive into the folder it watches starts no pack of its own; such a loop
+    // would have packed again many times within this second.
+    sleep(1);
+    EXPECT_EQ(lines(), 1) << read_text_file("watch.log");
+
+    write_text_file("issue/news.bml", "<B>" + kPolishUtf8);
+    wait_for("the pack after a new page",
+             [] { return member_bytes("issue/wirlo.res", "news.bml") == "<B>" + kPolish1250; });
+
+    write_text_file("issue/bad.bml", "\xCE\xA9\n");
+    wait_for("the line of a failed pack",
+             [] { return read_text_file("watch.log").find("not packed") != std::string::npos; });
+    EXPECT_EQ(member_list("issue/wirlo.res"), (std::vector<std::string>{"index.bml", "news.bml"}));
+
+    EXPECT_EQ(stop_process(watch, SIGINT), 0);
+    const std::string log = read_text_file("watch.log");
+    EXPECT_NE(log.find("] packed 1 members into issue/wirlo.res\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] packed 2 members into issue/wirlo.res\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] not packed: issue/bad.bml:1:1: '\xCE\xA9' (U+03A9) has no Windows-1250 form\n"),
+              std::string::npos)
+        << log;
 }

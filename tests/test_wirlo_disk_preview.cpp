@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,15 @@ TEST(Render, RefusesWhatItCannotDraw)
             << c.args;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
     }
+    // "-o -" is standard output, the same bytes as the file.
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " info.bml -o file.png", &out), 0) << out;
+    ASSERT_EQ(
+        run_command("sh -c '" + wirlo_disk_binary() + " render " + sample_issue() + " info.bml -o - >piped.png'", &out),
+        0)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    EXPECT_EQ(read_text_file("piped.png"), read_text_file("file.png"));
     for (const char* bits : {"8", "16"}) {
         std::string out;
         EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " art_letters.bml -o p.png --skin 1 --scroll 200 --bits " + bits, &out), 0) << out;
@@ -130,24 +140,71 @@ TEST(Check, FindsEachPlantedFault)
     std::string out;
     EXPECT_EQ(run_command(wirlo_disk_binary() + " check broken.res", &out), 1) << out;
     const char* expected[] = {
-        "index.bml: error: the link to 'nowhere.bml' names no member",
-        "index.bml: warning: the link to '#nosuch' has no SECTION",
-        "index.bml: warning: the link to 'more.bml#top' has no SECTION",
-        "pics.bml: error: the picture 'absent.bmp' is no member",
-        "pics.bml: error: the animation frame 'gone.bmp' is no member",
-        "pics.bml: error: the font 'nofont.bmp' is no member",
-        "panel.sdl: error: the cover 'cover.jpg' is no member",
-        "notes.bml: error: shadowed: the reader opens the earlier member 'notes.bml.bak'",
-        "noeol.bml: error: does not end with a line feed",
+        "index.bml:1: error: the link to 'nowhere.bml' names no member",
+        "index.bml:2: warning: the link to '#nosuch' has no SECTION",
+        "index.bml:3: warning: the link to 'more.bml#top' has no SECTION",
+        "pics.bml:1: error: the picture 'absent.bmp' is no member",
+        "pics.bml:2: error: the animation frame 'gone.bmp' is no member",
+        "pics.bml:3: error: the font 'nofont.bmp' is no member",
+        "panel.sdl:3: error: the cover 'cover.jpg' is no member",
+        "notes.bml:1: error: shadowed: the reader opens the earlier member 'notes.bml.bak'",
+        "noeol.bml:1: error: does not end with a line feed",
         "dosfont.bmp: error: missing",
         "plazma.jpg: error: missing",
-        "error.bml: warning: cannot be shown in two columns: it has an NP tag",
-        "wide.bml: warning: cannot be shown in two columns: the picture wide.bmp is 700 pixels wide",
-        "wide.bml: warning: the picture wide.bmp is 700 pixels wide, drawn clipped to its column (575 pixels show)",
+        "error.bml:1: warning: cannot be shown in two columns: it has an NP tag",
+        "wide.bml:2: warning: cannot be shown in two columns: the picture wide.bmp is 700 pixels wide",
+        "wide.bml:2: warning: the picture wide.bmp is 700 pixels wide, drawn clipped to its column (575 pixels show)",
         "eight.bmp: warning: the reader refuses this picture: pixel data at offset 1078",
         "broken.jpg: warning: libjpeg cannot decode it",
     };
     for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("music.xm"), std::string::npos) << "module targets are not documents";
     EXPECT_EQ(out.find("info.bml:"), std::string::npos) << out;
+}
+
+TEST(Check, FindingsAboutAPageNameItsLine)
+{
+    TempDir dir;
+    // The broken link on line 7 comes after CR LF lines, a tag written over two lines, a PRE
+    // block with a tab and an https link; the page left in UTF-8 is the warning of line 4.
+    const std::string page =
+        "<TITLE NAME=\"Lines\">\r\n<FONT\r\n NAME=font1.bmp>\r\nZa\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n"
+        "<PRE>\ta\n</PRE>\n<LINK NAME=https://wirlo.example/>web</LINK> <LINK NAME=gone.bml>gone</LINK>\n";
+    const std::string skin = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n";
+    write_archive("lines.res", {member("index.bml", page), member("panel.sdl", skin), member("panel1.sdl", skin),
+                                member("font1.bmp", font_bmp()), member("bg.bmp", bmp_filled(640, 480, 0x00101020))});
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " check lines.res", &out), 1) << out;
+    EXPECT_NE(out.find("index.bml:7: error: the link to 'gone.bml' names no member"), std::string::npos) << out;
+    EXPECT_NE(out.find("index.bml:4: warning: looks like UTF-8; pack it with wirlo-disk pack to convert"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("https"), std::string::npos) << "https goes to the desktop like http\n" << out;
+}
+
+TEST(NewIssue, PacksChecksAndRendersWithoutAFinding)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " new issue", &out), 0) << out;
+    for (const char* name : {"index.bml", "first.bml", "second.bml", "info.bml", "error.bml", "README.txt", "panel.sdl",
+                             "panel1.sdl", "font1.bmp", "dosfont.bmp", "plazma.jpg", "cover1.jpg"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string("issue/") + name)) << name;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " pack issue -o issue/wirlo.res", &out), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " check issue/wirlo.res", &out), 0) << out;
+    EXPECT_NE(out.find("issue/wirlo.res: 0 errors, 0 warnings"), std::string::npos) << out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " render issue/wirlo.res index.bml -o index.png --two-columns", &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(read_png("index.png").width, 640);
+    // Its pages are the maker's UTF-8; in the archive they are the reader's Windows-1250.
+    EXPECT_NE(read_text_file("issue/first.bml").find("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"), std::string::npos);
+    EXPECT_NE(read_text_file("issue/wirlo.res").find("Za\xBF\xF3\xB3\xE6"), std::string::npos);
+
+    // A folder that holds anything is never written into.
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " new issue", &out), 1) << out;
+    EXPECT_NE(out.find("issue is not an empty folder"), std::string::npos) << out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " new", &out), 2) << out;
 }

@@ -621,6 +621,27 @@ int reader_stop()
     return shut_down();
 }
 
+int reader_reload()
+{
+    const char* reason = nullptr;
+    if (!disk_reopen_checked(kDiskName, &reason)) {
+        log_write("[%s] virtual disk '%s' not reloaded, the one loaded stays: %s\n", log_time_stamp(), kDiskName,
+                  disk_failure(reason).c_str());
+        view_set_notice((std::string(kDiskName) + " not reloaded: " + (reason ? reason : "not valid")).c_str());
+        return 0;
+    }
+    // The page lets go of its pictures before info.bml does, so that neither keeps a sprite
+    // the other frees; info.bml comes back first, as at start-up.
+    nav_release_shown();
+    doc_free(app.info);
+    app.info = nullptr;
+    load_info_page();
+    nav_reload_shown();
+    view_set_notice(nullptr);
+    log_write("[%s] virtual disk '%s' reloaded\n", log_time_stamp(), kDiskName);
+    return 1;
+}
+
 void reader_set_options(const StartupOptions& chosen)
 {
     options = chosen;

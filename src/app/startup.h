@@ -51,6 +51,12 @@ int reader_start(const char* commandTail, int* status);
 int reader_turn();
 // Shutdown; the exit status of a normal run (0).
 int reader_stop();
+// F5: opens wirlo.res again and checks it. A valid archive takes the place of the one loaded,
+// every document (info.bml too) and every picture of the pages is dropped and the page shown
+// comes back at the same position and column layout; the skin, its fonts, the covers and the
+// music stay as loaded. A damaged or missing one changes nothing: the log and the title line
+// say why. 1 when reloaded.
+int reader_reload();
 // The idle turn's sleep (5 ms; a harness running frames as fast as it can sets 0).
 void reader_set_idle_sleep(unsigned ms);
 

@@ -6,6 +6,7 @@
 
 #include "app/frame.h"
 #include "app/pointer.h"
+#include "app/startup.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "display/display.h"
@@ -200,6 +201,9 @@ std::int64_t key_down(std::uint64_t key)
             if (!export_article(entry->document, &report) && report.failedArticle[0])
                 platform_message_box(report.message, "Wirlo engine", MB_ICONERROR);
         }
+        break;
+    case VK_F5:
+        reader_reload();
         break;
     case VK_F7: {
         if (covers_showing()) break;

@@ -2,6 +2,7 @@
 #include "base/cp1250.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -25,36 +26,25 @@ const std::uint16_t kUpperHalf[128] = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-void put_utf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+constexpr std::uint32_t kBroken = 0xFFFFFFFFu;
 
-// The next code point of s, advancing it; 0xFFFFFFFF for a broken sequence (one byte skipped).
-std::uint32_t next_code_point(const unsigned char*& s)
+// The next code point of s (before end), advancing it; kBroken for a broken sequence (one
+// byte skipped).
+std::uint32_t next_code_point(const unsigned char*& s, const unsigned char* end)
 {
     unsigned char lead = *s++;
     if (lead < 0x80) return lead;
     int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-    if (extra < 0 || lead >= 0xF5) return 0xFFFFFFFFu;
+    if (extra < 0 || lead >= 0xF5) return kBroken;
     std::uint32_t c = lead & (0x3F >> extra);
     const unsigned char* p = s;
     for (int i = 0; i < extra; ++i, ++p) {
-        if ((*p & 0xC0) != 0x80) return 0xFFFFFFFFu;
+        if (p >= end || (*p & 0xC0) != 0x80) return kBroken;
         c = (c << 6) | (*p & 0x3F);
     }
     // Overlong forms and surrogates are broken too.
     static const std::uint32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0xFFFFFFFFu;
+    if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return kBroken;
     s = p;
     return c;
 }
@@ -79,7 +69,7 @@ std::string cp1250_to_utf8(const char* text)
             continue;
         }
         std::uint16_t c = kUpperHalf[*s - 0x80];
-        put_utf8(out, c ? c : 0xFFFD);
+        utf8_append(out, c ? c : 0xFFFD);
     }
     return out;
 }
@@ -90,8 +80,9 @@ int utf8_to_cp1250(const char* text, std::string* out)
     if (!text) return 1;
     int whole = 1;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s) {
-        int b = to_cp1250(next_code_point(s));
+    const unsigned char* end = s + std::strlen(text);
+    while (s < end) {
+        int b = to_cp1250(next_code_point(s, end));
         if (b < 0) {
             whole = 0;
             b = '?';
@@ -99,4 +90,66 @@ int utf8_to_cp1250(const char* text, std::string* out)
         *out += static_cast<char>(b);
     }
     return whole;
+}
+
+std::uint32_t cp1250_code_point(unsigned char byte)
+{
+    return byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
+}
+
+int utf8_has_non_ascii(const char* text, std::size_t size, int* line)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = s + (text ? size : 0);
+    int at = 1, first = 0;
+    while (s < end) {
+        std::uint32_t c = next_code_point(s, end);
+        if (c == kBroken) return 0;
+        if (c >= 0x80 && !first) first = at;
+        if (c == '\n') ++at;
+    }
+    if (first && line) *line = first;
+    return first ? 1 : 0;
+}
+
+int utf8_text_to_cp1250(const char* text, std::size_t size, std::string* out, Utf8Stop* stop)
+{
+    out->clear();
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = s + (text ? size : 0);
+    int line = 1, column = 1;
+    while (s < end) {
+        std::uint32_t c = next_code_point(s, end);
+        int b = c == kBroken ? -1 : to_cp1250(c);
+        if (b < 0) {
+            if (stop) *stop = Utf8Stop{line, column, c};
+            return 0;
+        }
+        *out += static_cast<char>(b);
+        ++column;
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        }
+    }
+    return 1;
+}
+
+void utf8_append(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }

@@ -35,6 +35,10 @@ struct BmlParser {
     int leadingSpace;
     int pre;
     Item* lastText;
+    int line;                     // source line of the next byte read
+    int charLine;                 // source line of the character just delivered
+    int tokenLine;                // source line of the token's first character
+    std::vector<int>* itemLines;  // null unless the caller asked for them
 };
 
 // The next character with tabs expanded, CR as a space and LF as a space outside PRE.
@@ -46,7 +50,11 @@ char next_char(BmlParser& p)
         return ' ';
     }
     char c = static_cast<char>(ds_getc(p.stream));
-    if (c == '\n') p.column = 0;
+    p.charLine = p.line;
+    if (c == '\n') {
+        p.column = 0;
+        ++p.line;
+    }
     if (c == '\t') {
         p.tabPending = 1;
         p.tabCounter = 1;
@@ -100,6 +108,7 @@ int next_token(BmlParser& p)
             ends = 0;
         }
         if (ends) return 1;
+        if (p.length == 0) p.tokenLine = p.charLine;
         p.token[p.length++] = c;
         p.token[p.length] = 0;
         if (p.length == kBmlTokenLimit) {
@@ -176,6 +185,7 @@ void make_item(BmlParser& p)
     if (p.lastText && p.leadingSpace) p.lastText->spaceAfter = 1;
     Item* item = doc_add_item(p.doc);
     if (!item) return;
+    if (p.itemLines) p.itemLines->push_back(p.tokenLine);
     if (p.tokenKind == kItemText) {
         item->kind = kItemText;
         item->text = copy_text(p.doc, p.token, static_cast<std::size_t>(p.length));
@@ -210,15 +220,12 @@ int bml_tag_index(const char* upperName)
 
 int bml_parse(Document* doc)
 {
-    if (!doc) return 0;
-    DiskStream* stream = ds_open(doc->name, "rb");
-    if (!stream) return 0;
-    int parsed = bml_parse_stream(doc, stream);
-    ds_close(stream);
-    return parsed;
+    return bml_parse_lines(doc, nullptr);
 }
 
-int bml_parse_stream(Document* doc, DiskStream* stream)
+namespace {
+
+int parse_stream(Document* doc, DiskStream* stream, std::vector<int>* lines)
 {
     if (!doc || !stream) return 0;
     auto* p = static_cast<BmlParser*>(mem_alloc(sizeof(BmlParser)));
@@ -226,7 +233,26 @@ int bml_parse_stream(Document* doc, DiskStream* stream)
     p->stream = stream;
     p->doc = doc;
     p->nextMode = kModeText;
+    p->line = 1;
+    p->itemLines = lines;
     while (next_token(*p)) make_item(*p);
     mem_free(p);
     return 1;
+}
+
+}  // namespace
+
+int bml_parse_stream(Document* doc, DiskStream* stream)
+{
+    return parse_stream(doc, stream, nullptr);
+}
+
+int bml_parse_lines(Document* doc, std::vector<int>* lines)
+{
+    if (!doc) return 0;
+    DiskStream* stream = ds_open(doc->name, "rb");
+    if (!stream) return 0;
+    int parsed = parse_stream(doc, stream, lines);
+    ds_close(stream);
+    return parsed;
 }

@@ -1,6 +1,8 @@
 // bml.h -- the BML parser: one file of the virtual disk into a Document's item chain
 #pragma once
 
+#include <vector>
+
 struct Document;
 struct DiskStream;
 
@@ -46,3 +48,7 @@ int bml_tag_index(const char* upperName);
 int bml_parse(Document* doc);
 // bml_parse from a stream the caller opened (and closes). 1 when read; 0 for a null argument.
 int bml_parse_stream(Document* doc, DiskStream* stream);
+// bml_parse that also tells where each item came from: lines receives, for every item it
+// appends, in chain order, the 1-based source line of the item's first character (a tag's
+// name, a run's first letter).
+int bml_parse_lines(Document* doc, std::vector<int>* lines);

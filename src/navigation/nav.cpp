@@ -23,8 +23,12 @@
 namespace {
 
 NavStack stack;
+// The name each entry was opened with: "error.bml" stands in the path of one that failed, and
+// a reload asks for the page itself again, which may be there by now.
+char askedName[kNavStackSize][kNavPathSize];
 
-constexpr const char* kExternalSchemes[] = {"mailto:", "http://", "ftp://"};
+// The web of today is https; a magazine's link to it goes out like any web address.
+constexpr const char* kExternalSchemes[] = {"mailto:", "http://", "https://", "ftp://"};
 constexpr const char* kModuleExtensions[] = {".mo3", ".xm"};
 // Flags of the module load: the loop bit is set, so a module repeats forever.
 constexpr int kMusicLoop = 1;
@@ -143,6 +147,7 @@ int open_document(const std::string& name, const char* anchor, int mode)
     const int slot = mode == 1 && stack.depth >= kNavStackSize - 1 ? stack.depth : stack.depth + 1;
     NavEntry& entry = stack.entries[slot];
     std::snprintf(entry.path, sizeof entry.path, "%s", loadedName);
+    std::snprintf(askedName[slot], sizeof askedName[slot], "%s", name.c_str());
 
     doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
     doc_prepare(doc);
@@ -184,7 +189,7 @@ int nav_open(const char* target, int mode)
         platform_post_quit_message(0);
         return 1;
     }
-    if (contains_any(target, kExternalSchemes, std::size(kExternalSchemes))) {
+    if (nav_is_external(target)) {
         // Only a target that is plainly an address goes out; the opener's own result is not
         // looked at, as the reader has nothing to do about it.
         if (platform_external_allowed(target)) platform_open_external(target);
@@ -220,6 +225,11 @@ int nav_open(const char* target, int mode)
     }
     if (!display_current()) return 0;
     return open_document(name, anchor, mode);
+}
+
+int nav_is_external(const char* target)
+{
+    return target && contains_any(target, kExternalSchemes, std::size(kExternalSchemes)) ? 1 : 0;
 }
 
 int nav_back()
@@ -262,6 +272,43 @@ int nav_back()
     return 1;
 }
 
+void nav_release_shown()
+{
+    NavEntry* entry = nav_current();
+    if (!entry) return;
+    PageView& view = view_page_view();
+    entry->savedLink = view.selectedLink;
+    entry->savedColumn = view.selectedColumn;
+    // A move or a page turn under way ends where it is; the positions are kept as they stand.
+    transition_state().transitionRunning = 0;
+    view.scrollFramesLeft = 0;
+    view.scrollHeld = 0;
+    view.document = nullptr;
+    doc_free(entry->document);
+    entry->document = nullptr;
+    view_reset_caches();
+}
+
+int nav_reload_shown()
+{
+    NavEntry* entry = nav_current();
+    if (!entry || !display_current()) return 0;
+    PageView& view = view_page_view();
+    const int depth = stack.depth;
+    std::string name = askedName[depth][0] ? askedName[depth] : entry->path;
+    // Loaded in place as going back does: positions and column layout as they were.
+    --stack.depth;
+    open_document(name, nullptr, 0);
+    stack.depth = depth;
+    view.document = entry->document;
+    view.selectedLink = entry->savedLink;
+    view.selectedColumn = entry->savedColumn;
+    take_position(*entry);
+    view_update_link_ranges();
+    view_reset_focus();
+    return entry->document ? 1 : 0;
+}
+
 void nav_reset()
 {
     PageView& view = view_page_view();
@@ -270,6 +317,7 @@ void nav_reset()
         doc_free(e.document);
     }
     std::memset(&stack, 0, sizeof stack);
+    std::memset(askedName, 0, sizeof askedName);
 }
 
 NavEntry* nav_current()

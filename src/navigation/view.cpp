@@ -2,6 +2,7 @@
 #include "navigation/view.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "base/document.h"
@@ -38,6 +39,15 @@ PageView fresh_view()
 }
 
 PageView view = fresh_view();
+
+// A message of the reader's own shown in the title line in place of the page's title.
+struct Notice {
+    char text[256];
+    int width;  // measured on first draw; -1 until then
+    std::int32_t scroll;
+};
+
+Notice notice{};
 
 // The layout the view draws: the shown entry's, which nav keeps equal to its document's.
 bool two_columns()
@@ -146,9 +156,22 @@ void draw_description(const char* text)
     if (view.statusDelay > 0) --view.statusDelay;
 }
 
+// The notice runs in the title line like a title; true when there is one.
+bool draw_notice(Display* d)
+{
+    if (!notice.text[0]) return false;
+    Sprite* font = title_font(d);
+    if (!font) return true;
+    if (notice.width < 0) notice.width = text_width(font, notice.text);
+    draw_running_text(d, font, notice.text, notice.width, notice.scroll);
+    const Rect area = title_rect(d);
+    if (notice.width > area.right - area.left) advance_marquee(notice.scroll, notice.width);
+    return true;
+}
+
 void draw_title(Display* d, Document* doc)
 {
-    if (!doc->title || view.statusShown) return;
+    if (view.statusShown || draw_notice(d) || !doc->title) return;
     Sprite* font = title_font(d);
     if (!font) return;
     if (doc->titleWidth == 0) doc->titleWidth = text_width(font, doc->title);
@@ -441,4 +464,17 @@ void view_select_hovered(int link)
 void view_module_reset()
 {
     view = fresh_view();
+    view_set_notice(nullptr);
+}
+
+void view_set_notice(const char* text)
+{
+    std::snprintf(notice.text, sizeof notice.text, "%s", text ? text : "");
+    notice.width = -1;
+    notice.scroll = 0;
+}
+
+const char* view_notice()
+{
+    return notice.text[0] ? notice.text : nullptr;
 }

@@ -73,3 +73,8 @@ void view_select_first_link();
 void view_select_hovered(int link);
 // Back to start-up values; the page buffers are looked up again and the title font remade.
 void view_module_reset();
+// Shows a copy of text (at most 255 bytes) in the title line in place of the page's title
+// until it is replaced; null or "" clears it. A link's description still shows over it.
+void view_set_notice(const char* text);
+// The text shown by view_set_notice, or null.
+const char* view_notice();

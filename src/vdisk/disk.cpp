@@ -36,6 +36,8 @@ struct VirtualDisk {
 };
 
 VirtualDisk disk;
+// A new archive is read here first, so that a damaged one leaves the open one untouched.
+VirtualDisk incoming;
 
 std::uint32_t read_le32(const unsigned char* p)
 {
@@ -83,9 +85,9 @@ void forget_archive()
     disk.count = 0;
 }
 
-// Reads and checks the directory; every member must lie inside the data area.
+// Reads and checks the directory into into; every member must lie inside the data area.
 // Null when it is sound, else the reason.
-const char* read_directory(FILE* f, long fileSize)
+const char* read_directory(FILE* f, long fileSize, VirtualDisk& into)
 {
     unsigned char header[kDiskHeaderSize];
     if (fileSize < kDiskHeaderSize + 4 || std::fread(header, 1, sizeof header, f) != sizeof header)
@@ -104,14 +106,14 @@ const char* read_directory(FILE* f, long fileSize)
     for (std::uint32_t i = 0; i < n; ++i) {
         const unsigned char* raw = directory.data() + i * kDiskEntrySize;
         if (std::memchr(raw, 0, kDiskNameSize) == nullptr) return "a name is not terminated within 256 bytes";
-        Entry& e = disk.entries[i];
+        Entry& e = into.entries[i];
         std::memcpy(e.name, raw, kDiskNameSize);
         e.size = read_le32(raw + 256);
         const std::uint64_t start = dataStart + read_le32(raw + 260);
         if (start + e.size > dataEnd) return "a member reaches outside the data area";
         e.offset = static_cast<std::uint32_t>(start);
     }
-    disk.count = static_cast<int>(n);
+    into.count = static_cast<int>(n);
     return nullptr;
 }
 
@@ -144,6 +146,35 @@ const char* check_trailer(FILE* f, long fileSize)
         left -= static_cast<long>(got);
     }
     return crc == read_le32(stored) ? nullptr : "CRC-32 trailer does not match";
+}
+
+// Opens and checks the archive at path into into (whose file must be closed). Null when it
+// is valid and open there, else the reason (and into holds nothing).
+const char* open_into(const char* path, VirtualDisk& into)
+{
+    into.file = nullptr;
+    into.count = 0;
+    const char* why = nullptr;
+    FILE* f = path ? open_regular_file(path) : nullptr;
+    struct stat st {};
+    if (!f && path && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else if (!f) {
+        why = "cannot open the file";
+    } else {
+        long fileSize = -1;
+        if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
+        if (fileSize < 0 || std::fseek(f, 0, SEEK_SET) != 0) why = "cannot read the file";
+        if (!why) why = read_directory(f, fileSize, into);
+        if (!why) why = check_trailer(f, fileSize);
+    }
+    if (why) {
+        if (f) std::fclose(f);
+        into.count = 0;
+        return why;
+    }
+    into.file = f;
+    return nullptr;
 }
 
 // The archive's place on the exit path.
@@ -180,28 +211,27 @@ std::uint32_t disk_crc32(const void* data, std::size_t size)
 int disk_open_checked(const char* path, const char** reason)
 {
     forget_archive();
-    const char* why = nullptr;
-    FILE* f = path ? open_regular_file(path) : nullptr;
-    struct stat st {};
-    if (!f && path && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-    } else if (!f) {
-        why = "cannot open the file";
-    } else {
-        long fileSize = -1;
-        if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
-        if (fileSize < 0 || std::fseek(f, 0, SEEK_SET) != 0) why = "cannot read the file";
-        if (!why) why = read_directory(f, fileSize);
-        if (!why) why = check_trailer(f, fileSize);
-    }
+    const char* why = open_into(path, disk);
     if (reason) *reason = why;
-    if (why) {
-        if (f) std::fclose(f);
-        disk.count = 0;
-        return 0;
-    }
-    disk.file = f;
+    if (why) return 0;
     exit_path_push(close_disk);
+    return 1;
+}
+
+int disk_reopen_checked(const char* path, const char** reason)
+{
+    const char* why = open_into(path, incoming);
+    if (reason) *reason = why;
+    if (why) return 0;
+    // The archive's place on the exit path stays where start-up put it.
+    const bool wasOpen = disk.file != nullptr;
+    forget_archive();
+    disk.file = incoming.file;
+    disk.count = incoming.count;
+    std::memcpy(disk.entries, incoming.entries, sizeof(Entry) * static_cast<std::size_t>(incoming.count));
+    incoming.file = nullptr;
+    incoming.count = 0;
+    if (!wasOpen) exit_path_push(close_disk);
     return 1;
 }
 

@@ -26,6 +26,10 @@ extern const char kDiskMagic[11];  // "|QVXfs2.0|" and its NUL
 int disk_open(const char* path);
 // disk_open that also tells why an archive was refused (*reason null when it opened).
 int disk_open_checked(const char* path, const char** reason);
+// Opens and checks the archive at path again (it may have been rewritten) and puts it in place
+// of the open one. 1 when valid; 0 with the reason in *reason, and then the archive that was
+// open stays open and unchanged.
+int disk_reopen_checked(const char* path, const char** reason);
 // Closes the archive and forgets its directory; always 1.
 int disk_close();
 // Number of directory entries (0 without an archive).

@@ -22,9 +22,6 @@ bool issue_add_jpeg(IssueOutput* out, const std::string& name, const Canvas& pic
 
 // The Unicode code point of a Windows-1250 byte (0 for the five unassigned bytes).
 std::uint32_t cp1250_to_unicode(std::uint8_t byte);
-// UTF-8 text converted to Windows-1250; false with the line and reason in *error when a
-// character has no Windows-1250 byte or the UTF-8 is malformed.
-bool utf8_to_cp1250(const std::string& text, std::string* out, std::string* error);
 // Converts every page (.bml, .hdp) of pagesDir from UTF-8 and copies every skin (.sdl) of
 // skinsDir, checking that each ends with a line feed (the reader never reads a member's last byte).
 bool issue_text_members(IssueOutput* out, const std::string& pagesDir, const std::string& skinsDir);

@@ -15,14 +15,40 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1250.h"
+#include "base/log.h"
+#include "base/stop_request.h"
 #include "commands.h"
+#include "platform/folder_watch.h"
 #include "progress.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
 
 namespace fs = std::filesystem;
 
+const char* const kPackUsage = "pack DIR -o FILE [--order LIST] [--raw] [--watch]";
+const char* const kPackHelp =
+    "pack every file below DIR into FILE, sorted by name; LIST (one name a line)\n"
+    "      puts those members first, in its order, since the reader's lookup takes\n"
+    "      the first entry whose name begins with the name asked for. Text members\n"
+    "      (.bml, .sdl, .hdp, .txt, history.log) written in UTF-8 are converted to the\n"
+    "      reader's Windows-1250; a character it lacks is an error naming FILE:LINE:COLUMN\n"
+    "      and nothing is written. --raw packs every byte as it is. Hidden files and\n"
+    "      folders, names ending in ~, the reader's wirlo.log and history.log at the top\n"
+    "      of DIR and FILE itself are left out.\n"
+    "      --watch packs again whenever a file below DIR changes, one line each, until\n"
+    "      interrupted";
+
 namespace {
+
+// What the reader writes beside the issue when it runs there: its log and its list of the
+// pages visited (and that list's temporary files while it is written).
+constexpr const char* kLogName = "wirlo.log";
+constexpr const char* kHistoryName = "history.log";
+// How long one wait of pack --watch lasts before it looks for a stop request, and the quiet
+// spell that ends a burst of changes.
+constexpr int kWatchTurnMs = 250;
+constexpr int kWatchQuietMs = 200;
 
 // A failure of the work itself: status 1.
 __attribute__((format(printf, 1, 2))) int fail(const char* format, ...)
@@ -51,16 +77,18 @@ bool read_file(const fs::path& path, std::vector<std::uint8_t>* out)
     return !in.bad();
 }
 
+bool ends_nocase(const std::string& name, const char* ext)
+{
+    std::size_t n = std::strlen(ext);
+    if (name.size() < n) return false;
+    std::string tail = name.substr(name.size() - n);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ext;
+}
+
 bool is_text_member(const std::string& name)
 {
-    auto ends = [&](const char* ext) {
-        std::size_t n = std::strlen(ext);
-        if (name.size() < n) return false;
-        std::string tail = name.substr(name.size() - n);
-        std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-        return tail == ext;
-    };
-    return ends(".bml") || ends(".sdl") || ends(".hdp");
+    return ends_nocase(name, ".bml") || ends_nocase(name, ".sdl") || ends_nocase(name, ".hdp");
 }
 
 // Names of the order list, one a line; blank lines and lines starting with '#' are skipped.
@@ -221,43 +249,113 @@ CreatedFile create_member_file(int root, const std::string& name)
     return made;
 }
 
-}  // namespace
+struct PackJob {
+    std::string dir;
+    std::string output;
+    std::string order;
+    bool raw = false;  // bytes as they are: no conversion from UTF-8
+};
 
-int cmd_pack(int argc, char** argv)
+
+// What is never an issue's member: hidden files and folders (version control, an editor's
+// swap files), backups ending in "~", the reader's own log and visited list at the top of the
+// folder (the maker's own reading would travel with the issue), and the archive being written
+// with its temporary files when it lies in the folder. out is the archive's name relative to
+// the folder, or "" when it lies elsewhere.
+bool left_out(const std::string& name, const std::string& out)
 {
-    const char* dir = nullptr;
-    const char* output = nullptr;
-    const char* order = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "-o") && i + 1 < argc) output = argv[++i];
-        else if (!std::strcmp(argv[i], "--order") && i + 1 < argc) order = argv[++i];
-        else if (!dir && argv[i][0] != '-') dir = argv[i];
-        else {
-            std::fprintf(stderr, "wirlo-disk pack: unexpected argument '%s'\n", argv[i]);
-            return usage_fail("pack DIR -o FILE [--order LIST]");
-        }
+    for (const auto& part : fs::path(name)) {
+        std::string p = part.string();
+        if (p.empty() || p[0] == '.' || p.back() == '~') return true;
     }
-    if (!dir || !output) return usage_fail("pack DIR -o FILE [--order LIST]");
+    const std::string history = kHistoryName;
+    if (name == kLogName || name == history || name.compare(0, history.size() + 1, history + ".") == 0) return true;
+    if (out.empty()) return false;
+    // mkstemp's temporaries: the name, a dot and six characters.
+    return name == out || (name.size() == out.size() + 7 && name.compare(0, out.size() + 1, out + ".") == 0);
+}
 
+// The output's name relative to the folder when it lies inside it, else "".
+std::string output_inside(const std::string& dir, const std::string& output)
+{
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return fail("pack: %s is not a folder", dir);
-    std::vector<std::string> names;
+    fs::path folder = fs::weakly_canonical(dir, ec);
+    if (ec) return "";
+    fs::path file = fs::weakly_canonical(output, ec);
+    if (ec) return "";
+    fs::path relative = file.lexically_relative(folder);
+    std::string r = relative.generic_string();
+    if (r.empty() || r == "." || r.compare(0, 2, "..") == 0) return "";
+    return r;
+}
+
+// The members' names below dir, sorted, with what is left out skipped.
+bool member_names(const std::string& dir, const std::string& output, std::vector<std::string>* names,
+                  std::string* error)
+{
+    std::error_code ec;
+    const std::string out = output_inside(dir, output);
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        names.push_back(fs::relative(it->path(), dir, ec).generic_string());
+        std::string name = fs::relative(it->path(), dir, ec).generic_string();
+        if (left_out(name, out)) {
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec)) names->push_back(name);
     }
-    if (ec) return fail("pack: cannot read %s: %s", dir, ec.message().c_str());
-    std::sort(names.begin(), names.end());
+    if (ec) {
+        *error = "cannot read " + dir + ": " + ec.message();
+        return false;
+    }
+    std::sort(names->begin(), names->end());
+    return true;
+}
 
-    if (order) {
+// A text member written in UTF-8 becomes the Windows-1250 the reader shows; one that is no
+// UTF-8 is taken to be Windows-1250 already and stays as it is. A byte order mark an editor
+// put first is dropped. False, with FILE:LINE:COLUMN and the character in *error, when a
+// character has no Windows-1250 form.
+bool convert_member(const std::string& file, std::vector<std::uint8_t>* data, std::string* error)
+{
+    static const std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+    const char* text = reinterpret_cast<const char*>(data->data());
+    if (!utf8_has_non_ascii(text, data->size(), nullptr)) return true;
+    std::size_t skip = data->size() >= 3 && std::equal(kByteOrderMark, kByteOrderMark + 3, data->begin()) ? 3 : 0;
+    std::string converted;
+    Utf8Stop stop{};
+    if (!utf8_text_to_cp1250(text + skip, data->size() - skip, &converted, &stop)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(stop.codePoint));
+        std::string character;
+        utf8_append(character, stop.codePoint);
+        *error = file + ":" + std::to_string(stop.line) + ":" + std::to_string(stop.column) + ": '" + character +
+                 "' (" + code + ") has no Windows-1250 form";
+        return false;
+    }
+    data->assign(converted.begin(), converted.end());
+    return true;
+}
+
+// Reads, converts and writes the archive once. False with the reason in *error (nothing is
+// written then); warnings go to stderr.
+bool pack_once(const PackJob& job, int* count, std::string* error)
+{
+    std::vector<std::string> names;
+    if (!member_names(job.dir, job.output, &names, error)) return false;
+    if (!job.order.empty()) {
         std::vector<std::string> listed;
-        if (!read_order(order, &listed)) return fail("pack: cannot read the order list %s", order);
+        if (!read_order(job.order.c_str(), &listed)) {
+            *error = "cannot read the order list " + job.order;
+            return false;
+        }
         std::vector<std::string> ordered;
         std::set<std::string> taken;
         for (const auto& n : listed) {
-            if (std::find(names.begin(), names.end(), n) == names.end())
-                return fail("pack: %s names %s, which is not in the folder", order, n.c_str());
+            if (std::find(names.begin(), names.end(), n) == names.end()) {
+                *error = job.order + " names " + n + ", which is not in the folder";
+                return false;
+            }
             if (taken.insert(n).second) ordered.push_back(n);
         }
         for (const auto& n : names)
@@ -270,14 +368,82 @@ int cmd_pack(int argc, char** argv)
     for (const auto& n : names) {
         progress.step(static_cast<int>(members.size()) + 1, n.c_str());
         ArchiveMember m{n, {}};
-        if (!read_file(fs::path(dir) / n, &m.data)) return fail("pack: cannot read %s", n.c_str());
+        std::string file = (fs::path(job.dir) / n).string();
+        if (!read_file(file, &m.data)) {
+            *error = "cannot read " + n;
+            return false;
+        }
+        if (!job.raw && is_text_file_member(n) && !convert_member(file, &m.data, error)) return false;
         members.push_back(std::move(m));
     }
     progress.clear();
     warn_text_members(members);
+    if (!write_archive_atomically(job.output, members, error)) return false;
+    *count = static_cast<int>(members.size());
+    return true;
+}
+
+// pack --watch: packs, then packs again whenever a file below the folder changes, one line
+// each with the time, until SIGINT or SIGTERM.
+int watch_and_pack(const PackJob& job)
+{
     std::string error;
-    if (!write_archive_atomically(output, members, &error)) return fail("pack: %s", error.c_str());
-    std::printf("packed %zu members into %s\n", members.size(), output);
+    FolderWatch* watch = platform_watch_start(job.dir.c_str(), &error);
+    if (!watch) return fail("pack: %s", error.c_str());
+    stop_signals_install();
+    const std::string out = output_inside(job.dir, job.output);
+    std::vector<std::string> changed;
+    bool first = true;
+    while (!stop_requested()) {
+        if (!first) {
+            if (!platform_watch_wait(watch, kWatchTurnMs, kWatchQuietMs, &changed)) continue;
+            // The archive written into the folder is no change of the issue.
+            if (std::all_of(changed.begin(), changed.end(), [&](const std::string& n) { return left_out(n, out); }))
+                continue;
+        }
+        first = false;
+        int count = 0;
+        error.clear();
+        bool packed = pack_once(job, &count, &error);
+        if (packed) std::printf("[%s] packed %d members into %s\n", log_time_stamp(), count, job.output.c_str());
+        else std::printf("[%s] not packed: %s\n", log_time_stamp(), error.c_str());
+        std::fflush(stdout);
+    }
+    platform_watch_stop(watch);
+    return 0;
+}
+
+}  // namespace
+
+bool is_text_file_member(const std::string& name)
+{
+    return is_text_member(name) || ends_nocase(name, ".txt") || fs::path(name).filename() == kHistoryName;
+}
+
+int cmd_pack(int argc, char** argv)
+{
+    PackJob job;
+    bool watch = false;
+    for (int i = 0; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-o") && i + 1 < argc) job.output = argv[++i];
+        else if (!std::strcmp(argv[i], "--order") && i + 1 < argc) job.order = argv[++i];
+        else if (!std::strcmp(argv[i], "--raw")) job.raw = true;
+        else if (!std::strcmp(argv[i], "--watch")) watch = true;
+        else if (job.dir.empty() && argv[i][0] != '-') job.dir = argv[i];
+        else {
+            std::fprintf(stderr, "wirlo-disk pack: unexpected argument '%s'\n", argv[i]);
+            return usage_fail(kPackUsage);
+        }
+    }
+    if (job.dir.empty() || job.output.empty()) return usage_fail(kPackUsage);
+    std::error_code ec;
+    if (!fs::is_directory(job.dir, ec)) return fail("pack: %s is not a folder", job.dir.c_str());
+    if (watch) return watch_and_pack(job);
+
+    int count = 0;
+    std::string error;
+    if (!pack_once(job, &count, &error)) return fail("pack: %s", error.c_str());
+    std::printf("packed %d members into %s\n", count, job.output.c_str());
     return 0;
 }
 

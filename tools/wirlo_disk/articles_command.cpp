@@ -4,19 +4,48 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
+#include "base/cp1250.h"
 #include "base/document.h"
 #include "commands.h"
-#include "progress.h"
 #include "documents/export.h"
+#include "progress.h"
 #include "vdisk/disk.h"
+
+namespace {
+
+// An exported article rewritten as UTF-8 for the tools of today: each byte of Windows-1250
+// becomes its character, so the 79 columns stay 79 characters. 1 when rewritten.
+int rewrite_as_utf8(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return 0;
+    in.close();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << cp1250_to_utf8(text.c_str());
+    out.close();
+    return out ? 1 : 0;
+}
+
+}  // namespace
 
 int cmd_articles(int argc, char** argv)
 {
+    bool utf8 = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--utf8") != 0) continue;
+        utf8 = true;
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
     if (argc < 1 || argc > 2) {
-        std::fprintf(stderr, "usage: wirlo-disk articles FILE [DIR]\n");
+        std::fprintf(stderr, "usage: wirlo-disk articles FILE [DIR] [--utf8]\n");
         return 2;
     }
     const char* reason = nullptr;
@@ -42,7 +71,8 @@ int cmd_articles(int argc, char** argv)
         if (!name || !std::strstr(name, ".bml")) continue;
         char file[1024];
         Document* doc = doc_create(name);
-        if (doc && export_file_name(name, file, sizeof file) && export_article(doc, &report)) {
+        if (doc && export_file_name(name, file, sizeof file) && export_article(doc, &report) &&
+            (!utf8 || rewrite_as_utf8(std::string(kArticlesFolder) + "/" + file))) {
             progress.clear();
             std::printf("%s -> %s/%s\n", name, kArticlesFolder, file);
         } else if (report.failedArticle[0]) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1250.h"
 #include "base/document.h"
 #include "commands.h"
 #include "display/display.h"
@@ -18,21 +19,23 @@
 #include "images/image.h"
 #include "images/jpeg.h"
 #include "markup/bml.h"
+#include "navigation/nav.h"
 #include "progress.h"
 #include "reader_session.h"
 #include "sprites/sprite.h"
 #include "vdisk/disk.h"
 
 const char* const kCheckHelp =
-    "report, one line each as NAME: error|warning: message, what the reader would\n"
-    "      do wrong with the issue; exit 1 when an error is found. Errors: a member\n"
-    "      without a name, a link to a document that is no member, a picture,\n"
-    "      animation frame or font no member provides, a member shadowed by an earlier\n"
-    "      one, a text member without a final line feed, a member the reader asks for\n"
-    "      by name missing. Warnings: a page that cannot be shown in two columns and\n"
-    "      why, a section link without its SECTION, a picture wider than its column\n"
-    "      (drawn clipped to it), a BMP or JPEG the reader refuses (over 4096 x 4096\n"
-    "      pixels, cut short).\n"
+    "report what the reader would do wrong with the issue, one line each as\n"
+    "      NAME:LINE: error|warning: message (NAME: alone for a picture or a missing\n"
+    "      member); exit 1 when an error is found. Errors: a member without a name, a\n"
+    "      link to a document that is no member, a picture, animation frame or font no\n"
+    "      member provides, a member shadowed by an earlier one, a text member without a\n"
+    "      final line feed, a member the reader asks for by name missing. Warnings: a\n"
+    "      page that cannot be shown in two columns and why, a section link without its\n"
+    "      SECTION, a picture wider than its column (drawn clipped to it), a BMP or JPEG\n"
+    "      the reader refuses (over 4096 x 4096 pixels, cut short), a text member\n"
+    "      written in UTF-8 (pack converts it).\n"
     "      Pages are laid out with the skin panel.sdl (panel1.sdl when that cannot load).";
 
 namespace {
@@ -41,9 +44,11 @@ namespace {
 const char* const kRequiredMembers[] = {"index.bml", "info.bml",  "error.bml",  "font1.bmp",
                                         "dosfont.bmp", "plazma.jpg", "panel.sdl", "panel1.sdl"};
 const char* const kSkins[] = {"panel.sdl", "panel1.sdl"};
-const char* const kExternalSchemes[] = {"mailto:", "http://", "ftp://"};
 const char* const kModuleExtensions[] = {".mo3", ".xm"};
 constexpr const char* kExitTarget = "wirlo://exit";
+
+// The source line of each item of a parsed text member.
+using ItemLines = std::map<const Item*, int>;
 
 struct Check {
     int errors = 0;
@@ -54,10 +59,12 @@ struct Check {
 
 Check check;
 
-void report(const std::string& name, bool error, const std::string& message)
+// line 0: a finding about a member that is no text (a picture, a missing member).
+void report(const std::string& name, int line, bool error, const std::string& message)
 {
     if (check.progress) check.progress->clear();
-    std::printf("%s: %s: %s\n", name.c_str(), error ? "error" : "warning", message.c_str());
+    if (line > 0) std::printf("%s:%d: %s: %s\n", name.c_str(), line, error ? "error" : "warning", message.c_str());
+    else std::printf("%s: %s: %s\n", name.c_str(), error ? "error" : "warning", message.c_str());
     if (error) ++check.errors;
     else ++check.warnings;
 }
@@ -76,6 +83,29 @@ bool contains_any(const std::string& s, const char* const* words, std::size_t co
     for (std::size_t i = 0; i < count; ++i)
         if (s.find(words[i]) != std::string::npos) return true;
     return false;
+}
+
+// Parses the member name as the reader does, noting the line of each item; null when it
+// cannot be read.
+Document* parse_with_lines(const std::string& name, ItemLines* lines)
+{
+    Document* doc = doc_create(name.c_str());
+    std::vector<int> numbers;
+    if (!doc || !bml_parse_lines(doc, &numbers)) {
+        doc_destroy(doc);
+        return nullptr;
+    }
+    std::size_t i = 0;
+    for (const Item* item = doc->firstItem; item && i < numbers.size(); item = item->next)
+        (*lines)[item] = numbers[i++];
+    return doc;
+}
+
+// The line an item came from; 1 for one the layout made itself.
+int line_of(const ItemLines& lines, const Item* item)
+{
+    auto found = lines.find(item);
+    return found == lines.end() ? 1 : found->second;
 }
 
 bool is_member(const std::string& name)
@@ -182,17 +212,18 @@ bool check_picture(int index)
         int components = frame.components;
         std::string tooLarge = frame.components ? size_refusal(frame.width, frame.height) : "";
         if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
-            report(name, false, "not a JPEG file: the reader cannot decode it and ends");
+            report(name, 0, false, "not a JPEG file: the reader cannot decode it and ends");
             ok = false;
         } else if (!tooLarge.empty()) {
-            report(name, false, "the reader refuses this picture: " + tooLarge);
+            report(name, 0, false, "the reader refuses this picture: " + tooLarge);
             ok = false;
         } else if (!jpeg_decodes(name.c_str())) {
-            report(name, false, "libjpeg cannot decode it: the reader ends when it loads the picture");
+            report(name, 0, false, "libjpeg cannot decode it: the reader ends when it loads the picture");
             ok = false;
         } else if (components != 3) {
-            report(name, false, std::to_string(components) +
-                                    " colour components: the reader reads three a pixel and shows it garbled");
+            report(
+                name, 0, false,
+                std::to_string(components) + " colour components: the reader reads three a pixel and shows it garbled");
         }
     } else {
         Image* image = load_image(name.c_str());
@@ -205,7 +236,7 @@ bool check_picture(int index)
                 why = size_refusal(static_cast<std::int32_t>(le32(bytes, 18)),
                                    static_cast<std::int32_t>(le32(bytes, 22)));
             if (why.empty()) why = "not a 24-bit picture, or its rows are missing";
-            report(name, false, "the reader refuses this picture: " + why);
+            report(name, 0, false, "the reader refuses this picture: " + why);
             ok = false;
         } else {
             image_free(image);
@@ -213,10 +244,9 @@ bool check_picture(int index)
                 int bits = bytes[28] | (bytes[29] << 8);
                 std::int32_t height = static_cast<std::int32_t>(le32(bytes, 22));
                 if (bits != 24)
-                    report(name, false,
+                    report(name, 0, false,
                            std::to_string(bits) + " bits per pixel: the reader reads every BMP as 24-bit");
-                else if (height < 0)
-                    report(name, false, "rows stored top-down: the reader shows it upside down");
+                else if (height < 0) report(name, 0, false, "rows stored top-down: the reader shows it upside down");
             }
         }
     }
@@ -225,11 +255,11 @@ bool check_picture(int index)
 }
 
 // A picture, animation frame or font the reader loads by this name: present and loadable.
-bool needed_picture(const std::string& owner, const std::string& name, const char* what)
+bool needed_picture(const std::string& owner, int line, const std::string& name, const char* what)
 {
     int index = disk_find(name.c_str());
     if (index < 0) {
-        report(owner, true, std::string(what) + " '" + name + "' is no member of the archive");
+        report(owner, line, true, std::string(what) + " '" + name + "' is no member of the archive");
         return false;
     }
     return check_picture(index);
@@ -241,19 +271,26 @@ void check_members(std::vector<std::string>* pages, std::vector<std::string>* pi
         std::string name = disk_entry_name(i);
         // No lookup can open it: the reader never asks for an empty name.
         if (name.empty()) {
-            report("entry " + std::to_string(i), true, "a member has no name");
+            report("entry " + std::to_string(i), 0, true, "a member has no name");
             continue;
         }
         int found = disk_find(name.c_str());
+        const bool text = is_text_file_member(name);
         if (found != i)
-            report(name, true,
+            report(name, text ? 1 : 0, true,
                    std::string("shadowed: the reader opens the earlier member '") + disk_entry_name(found) +
                        "' for this name");
-        if (ends_with_nocase(name, ".bml") || ends_with_nocase(name, ".sdl") || ends_with_nocase(name, ".hdp")) {
+        if (text) {
             std::vector<std::uint8_t> bytes(disk_entry_size(i));
             disk_read_entry(i, bytes.data());
-            if (bytes.empty() || bytes.back() != '\n')
-                report(name, true, "does not end with a line feed: the reader never reads the last byte of a member");
+            const bool parsed =
+                ends_with_nocase(name, ".bml") || ends_with_nocase(name, ".sdl") || ends_with_nocase(name, ".hdp");
+            if (parsed && (bytes.empty() || bytes.back() != '\n'))
+                report(name, 1 + static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')), true,
+                       "does not end with a line feed: the reader never reads the last byte of a member");
+            int line = 0;
+            if (utf8_has_non_ascii(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &line))
+                report(name, line, false, "looks like UTF-8; pack it with wirlo-disk pack to convert");
         }
         if (found == i && name.find(".bml") != std::string::npos && ends_with_nocase(name, ".bml"))
             pages->push_back(name);
@@ -261,67 +298,74 @@ void check_members(std::vector<std::string>* pages, std::vector<std::string>* pi
             pictures->push_back(name);
     }
     for (const char* name : kRequiredMembers)
-        if (!is_member(name)) report(name, true, "missing: the reader asks for it by name");
+        if (!is_member(name)) report(name, 0, true, "missing: the reader asks for it by name");
 }
 
 // The skin's pictures, fonts and covers; true when every one of them loads.
 bool check_skin(const char* skin)
 {
     if (!is_member(skin)) return false;
-    Document* doc = doc_create(skin);
+    ItemLines lines;
+    Document* doc = parse_with_lines(skin, &lines);
     if (!doc) return false;
-    bml_parse(doc);
     bool ok = true;
     for (const Item* item = doc->firstItem; item; item = item->next) {
         if (!item->text) continue;
+        const int line = line_of(lines, item);
         std::string keyword = item->text;
         const char* file = attribute(item, "FILE");
         if (keyword == "BITMAP" || keyword == "PROGRESSBAR" ||
             (keyword == "BUTTON" && !(file && !std::strcmp(file, "none")))) {
-            if (file) ok = needed_picture(skin, file, "the picture") && ok;
+            if (file) ok = needed_picture(skin, line, file, "the picture") && ok;
         } else if (keyword == "CURSORNORMAL" || keyword == "CURSORLINK" || keyword == "CURSORHIDE") {
             for (const std::string& frame : split_commas(file))
-                ok = needed_picture(skin, frame, "the cursor frame") && ok;
+                ok = needed_picture(skin, line, frame, "the cursor frame") && ok;
         } else if (keyword == "STARTCOVER" || keyword == "ENDCOVER") {
-            if (file) needed_picture(skin, file, "the cover");
+            if (file) needed_picture(skin, line, file, "the cover");
         } else if (keyword == "LINKBGND") {
-            if (file) ok = needed_picture(skin, file, "the link background") && ok;
+            if (file) ok = needed_picture(skin, line, file, "the link background") && ok;
         } else if (keyword == "TITLEFONT") {
             const char* font = attribute(item, "NAME");
-            if (font) ok = needed_picture(skin, font, "the title font") && ok;
+            if (font) ok = needed_picture(skin, line, font, "the title font") && ok;
         }
     }
     doc_destroy(doc);
     return ok;
 }
 
+struct PageLink {
+    std::string target;
+    int line;
+};
+
 struct PageFacts {
     std::set<std::string> sections;
-    std::vector<std::string> links;
+    std::vector<PageLink> links;
     bool resourcesOk = true;
 };
 
 PageFacts read_page(const std::string& name)
 {
     PageFacts facts;
-    Document* doc = doc_create(name.c_str());
+    ItemLines lines;
+    Document* doc = parse_with_lines(name, &lines);
     if (!doc) return facts;
-    bml_parse(doc);
     for (const Item* item = doc->firstItem; item; item = item->next) {
         if (item->kind != kItemTag || item->state == kTagClosing) continue;
         const char* value = attribute(item, "NAME");
         if (!value) continue;
+        const int line = line_of(lines, item);
         if (item->tag == TAG_SECTION) {
             facts.sections.insert(value);
         } else if (item->tag == TAG_LINK) {
-            facts.links.push_back(value);
+            facts.links.push_back(PageLink{value, line});
         } else if (item->tag == TAG_IMG) {
-            facts.resourcesOk = needed_picture(name, value, "the picture") && facts.resourcesOk;
+            facts.resourcesOk = needed_picture(name, line, value, "the picture") && facts.resourcesOk;
         } else if (item->tag == TAG_ANIM) {
             for (const std::string& frame : split_commas(value))
-                facts.resourcesOk = needed_picture(name, frame, "the animation frame") && facts.resourcesOk;
+                facts.resourcesOk = needed_picture(name, line, frame, "the animation frame") && facts.resourcesOk;
         } else if (item->tag == TAG_FONT && std::strstr(value, ".bmp")) {
-            facts.resourcesOk = needed_picture(name, value, "the font") && facts.resourcesOk;
+            facts.resourcesOk = needed_picture(name, line, value, "the font") && facts.resourcesOk;
         }
     }
     doc_destroy(doc);
@@ -330,14 +374,14 @@ PageFacts read_page(const std::string& name)
 
 void check_links(const std::string& page, const PageFacts& facts, const std::map<std::string, PageFacts>& all)
 {
-    for (const std::string& target : facts.links) {
-        if (target == kExitTarget || contains_any(target, kExternalSchemes, std::size(kExternalSchemes)) ||
+    for (const auto& [target, line] : facts.links) {
+        if (target == kExitTarget || nav_is_external(target.c_str()) ||
             contains_any(target, kModuleExtensions, std::size(kModuleExtensions)))
             continue;
         std::size_t hash = target.find('#');
         std::string document = target.substr(0, hash);
         if (!document.empty() && !is_member(document)) {
-            report(page, true, "the link to '" + target + "' names no member: the reader shows error.bml");
+            report(page, line, true, "the link to '" + target + "' names no member: the reader shows error.bml");
             continue;
         }
         if (hash == std::string::npos) continue;
@@ -346,7 +390,8 @@ void check_links(const std::string& page, const PageFacts& facts, const std::map
         auto facts_of = all.find(opened);
         std::string anchor = target.substr(hash);
         if (facts_of != all.end() && !facts_of->second.sections.count(anchor))
-            report(page, false, "the link to '" + target + "' has no SECTION NAME=\"" + anchor + "\" in " + opened);
+            report(page, line, false,
+                   "the link to '" + target + "' has no SECTION NAME=\"" + anchor + "\" in " + opened);
     }
 }
 
@@ -356,14 +401,20 @@ int picture_width(const Item* item)
     return item->picture ? item->picture->width : item->width;
 }
 
-// Why the reader keeps a page in one column, from what the layout left behind.
-std::string why_one_column(const Document* doc)
+// Why the reader keeps a page in one column, from what the layout left behind, and the item
+// that says so (null when none does).
+std::string why_one_column(const Document* doc, const Item** at)
 {
     int half = doc->viewWidth >> 1;
+    *at = nullptr;
     for (const Item* item = doc->firstItem; item; item = item->next)
-        if (item->kind == kItemTag && item->tag == TAG_NP) return "it has an NP tag";
+        if (item->kind == kItemTag && item->tag == TAG_NP) {
+            *at = item;
+            return "it has an NP tag";
+        }
     for (const Item* item = doc->firstItem; item; item = item->next) {
         if (picture_width(item) <= half || item->state == kItemStateFiller) continue;
+        *at = item;
         if (item->kind == kItemText)
             return "the text \"" + std::string(item->text ? item->text : "") + "\" is " +
                    std::to_string(item->width) + " pixels wide, a column " + std::to_string(half);
@@ -372,26 +423,41 @@ std::string why_one_column(const Document* doc)
             return std::string("the picture ") + (name ? name : "") + " is " + std::to_string(picture_width(item)) +
                    " pixels wide, a column " + std::to_string(half);
         }
+        *at = nullptr;
     }
-    if (doc->stay == 1) return "a PAGE region with STAY=1 keeps it in one column";
+    if (doc->stay == 1) {
+        for (const Item* item = doc->firstItem; item; item = item->next) {
+            const char* stay = item->kind == kItemTag && item->tag == TAG_PAGE ? attribute(item, "STAY") : nullptr;
+            if (stay && !std::strcmp(stay, "1")) *at = item;
+        }
+        return "a PAGE region with STAY=1 keeps it in one column";
+    }
     for (const Item* item = doc->firstItem; item; item = item->next)
-        if (item->kind == kItemTag && item->tag == TAG_DOTS) return "a DOTS line does not fit in a column";
+        if (item->kind == kItemTag && item->tag == TAG_DOTS) {
+            *at = item;
+            return "a DOTS line does not fit in a column";
+        }
     return "it has more lines or columns than the reader's tables hold";
 }
 
 void lay_out_page(const std::string& name, const Display* d)
 {
-    Document* doc = doc_load(name.c_str());
+    ItemLines lines;
+    Document* doc = parse_with_lines(name, &lines);
     if (!doc) return;
     doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight, 1);
-    if (!doc->twoColumns) report(name, false, "cannot be shown in two columns: " + why_one_column(doc));
+    if (!doc->twoColumns) {
+        const Item* at = nullptr;
+        std::string why = why_one_column(doc, &at);
+        report(name, line_of(lines, at), false, "cannot be shown in two columns: " + why);
+    }
     doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight, 0);
     for (const Item* item = doc->firstItem; item; item = item->next) {
         if (item->kind != kItemTag || (item->tag != TAG_IMG && item->tag != TAG_ANIM)) continue;
         // Cut by the layout: wider than its column, and drawn only within it.
         if (picture_width(item) > item->width) {
             const char* picture = attribute(item, "NAME");
-            report(name, false,
+            report(name, line_of(lines, item), false,
                    std::string("the picture ") + (picture ? picture : "") + " is " +
                        std::to_string(picture_width(item)) + " pixels wide, drawn clipped to its column (" +
                        std::to_string(item->width) + " pixels show)");

@@ -1,8 +1,15 @@
 // commands.h -- the subcommands of wirlo-disk, one function each
 #pragma once
 
+#include <string>
+
 // Each takes the arguments after the subcommand name and returns the process exit status.
 int cmd_pack(int argc, char** argv);
+// A member of text: pages, skins, the hidden page, text files and the visited list. pack
+// converts them from UTF-8 and check reports on them by line.
+bool is_text_file_member(const std::string& name);
+extern const char* const kPackUsage;
+extern const char* const kPackHelp;
 int cmd_list(int argc, char** argv);
 int cmd_verify(int argc, char** argv);
 int cmd_which(int argc, char** argv);
@@ -21,3 +28,6 @@ int cmd_check(int argc, char** argv);
 extern const char* const kCheckHelp;
 // A picture of the archive, its centre square scaled, as a PNG (the desktop icons).
 int cmd_picture(int argc, char** argv);
+// Copies the template of a new issue (pages, skins, fonts, pictures, tunes) into a new or
+// empty folder.
+int cmd_new(int argc, char** argv);

@@ -18,24 +18,27 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"pack", cmd_pack, "pack DIR -o FILE [--order LIST]",
-     "pack every file below DIR into FILE, sorted by name; LIST (one name a line)\n"
-     "      puts those members first, in its order, since the reader's lookup takes\n"
-     "      the first entry whose name begins with the name asked for"},
+    {"new", cmd_new, "new DIR",
+     "start an issue: write a small working one into DIR (new or empty): the sample\n"
+     "      skins, fonts and panel pictures, a contents page, two articles, info.bml,\n"
+     "      error.bml, help.bml, music.bml and a README of the markup in brief"},
+    {"pack", cmd_pack, kPackUsage, kPackHelp},
     {"list", cmd_list, "list FILE", "print each member: index, size, name"},
     {"verify", cmd_verify, "verify FILE", "check the archive as the reader does; exit 0 when valid"},
     {"which", cmd_which, "which FILE NAME",
      "tell which entry the reader opens for NAME, or that it falls back to a loose file"},
     {"extract", cmd_extract, "extract FILE DIR", "write every member into DIR"},
     {"layout", cmd_layout, "layout FILE PAGE [--width W] [--height H] [--two-columns] [--log LOG]", kLayoutHelp},
-    {"articles", cmd_articles, "articles FILE [DIR]",
+    {"articles", cmd_articles, "articles FILE [DIR] [--utf8]",
      "export every article (.bml member) as a text file into DIR/Articles, as the\n"
-     "      reader's -x does (DIR defaults to the current folder)"},
+     "      reader's -x does (DIR defaults to the current folder); --utf8 writes the\n"
+     "      files in UTF-8 instead of the reader's Windows-1250"},
     {"render", cmd_render, kRenderUsage, kRenderHelp},
     {"check", cmd_check, "check FILE", kCheckHelp},
     {"picture", cmd_picture, "picture FILE NAME -o OUT.png [--size N]",
      "decode the picture NAME (BMP or JPEG) with the reader's loader and write it as\n"
-     "      a PNG; --size N takes its centre square scaled to N x N (icons)"},
+     "      a PNG (-o - writes it to standard output); --size N takes its centre square\n"
+     "      scaled to N x N (icons)"},
 };
 
 void usage(FILE* out)

@@ -91,7 +91,9 @@ bool write_png(const std::string& path, const RgbPicture& picture, std::string* 
         *error = "nothing to write";
         return false;
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // "-" is standard output, so that a preview can go straight into a pipe.
+    const bool toStdout = path == "-";
+    FILE* f = toStdout ? stdout : std::fopen(path.c_str(), "wb");
     if (!f) {
         *error = path + ": " + std::strerror(errno);
         return false;
@@ -100,7 +102,7 @@ bool write_png(const std::string& path, const RgbPicture& picture, std::string* 
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(f);
+        if (!toStdout) std::fclose(f);
         *error = "out of memory";
         return false;
     }
@@ -109,7 +111,7 @@ bool write_png(const std::string& path, const RgbPicture& picture, std::string* 
         rows[y] = const_cast<png_bytep>(picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
+        if (!toStdout) std::fclose(f);
         *error = path + ": libpng could not write it";
         return false;
     }
@@ -120,7 +122,7 @@ bool write_png(const std::string& path, const RgbPicture& picture, std::string* 
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
+    if (toStdout ? std::fflush(f) != 0 || std::ferror(f) : std::fclose(f) != 0) {
         *error = path + ": " + std::strerror(errno);
         return false;
     }

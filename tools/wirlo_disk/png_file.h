@@ -23,5 +23,5 @@ RgbPicture words_to_rgb(const std::uint32_t* pixels, int width, int height);
 // The centre square of the picture scaled to size x size (an average of the pixels each new
 // pixel covers when shrinking, the nearest pixel when growing).
 RgbPicture square_thumbnail(const RgbPicture& picture, int size);
-// Writes an 8-bit RGB PNG; false with the reason in *error.
+// Writes an 8-bit RGB PNG to path ("-": standard output); false with the reason in *error.
 bool write_png(const std::string& path, const RgbPicture& picture, std::string* error);

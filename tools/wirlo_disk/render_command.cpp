@@ -26,6 +26,7 @@ const char* const kRenderHelp =
     "      screen depth (default 32), --skin 0 panel.sdl or 1 panel1.sdl, --spread N\n"
     "      the N-th pair of columns (from 0), --scroll Y the one-column page scrolled\n"
     "      down by Y pixels; both are held in range as the reader holds them.\n"
+    "      -o - writes the PNG to standard output.\n"
     "      No link is selected and the pointer is outside the page.";
 
 namespace {
