@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/document.h"
@@ -245,6 +246,18 @@ int export_file_name(const char* documentName, char* out, std::size_t size)
 
 namespace {
 
+// The character layout of a parsed article into out; 1 when no write failed.
+int write_article(Document* article, FILE* out)
+{
+    Exporter e{};
+    e.outFile = out;
+    e.lineRight = e.regionRight = kExportWidth;
+    e.remaining = kExportWidth;
+    e.remainingAfter = kExportWidth;
+    export_chain(e, article);
+    return std::ferror(out) ? 0 : 1;
+}
+
 // Parses the named document and writes it out; the one parse of each exported article.
 int export_named(const char* name)
 {
@@ -261,15 +274,10 @@ int export_named(const char* name)
     }
     int written = 0;
     if (enter_articles_folder()) {
-        Exporter e{};
-        e.outFile = std::fopen(fileName, "wb");
-        if (e.outFile) {
-            e.lineRight = e.regionRight = kExportWidth;
-            e.remaining = kExportWidth;
-            e.remainingAfter = kExportWidth;
-            export_chain(e, article);
-            written = std::ferror(e.outFile) ? 0 : 1;
-            if (std::fclose(e.outFile) != 0) written = 0;
+        FILE* out = std::fopen(fileName, "wb");
+        if (out) {
+            written = write_article(article, out);
+            if (std::fclose(out) != 0) written = 0;
         }
         // Back where we started, so the next export does not nest a second "Articles".
         if (chdir(previous) != 0) written = 0;
@@ -297,4 +305,25 @@ int export_all_articles()
         written += export_named(name);
     }
     return written;
+}
+
+int export_article_text(const char* name, std::string* out)
+{
+    if (!name || !out) return 0;
+    Document* article = doc_create(name);
+    if (!article) return 0;
+    int done = 0;
+    if (bml_parse(article)) {
+        char* buffer = nullptr;
+        std::size_t size = 0;
+        FILE* memory = open_memstream(&buffer, &size);
+        if (memory) {
+            done = write_article(article, memory);
+            if (std::fclose(memory) != 0) done = 0;
+            if (done) out->assign(buffer, size);
+            std::free(buffer);
+        }
+    }
+    doc_destroy(article);
+    return done;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct Document;
 
@@ -18,3 +19,6 @@ int export_article(const Document* doc);
 // Exports every archive entry whose name contains ".bml", in directory order, until a stop
 // request (stop_requested) comes between two articles. Returns how many files were written.
 int export_all_articles();
+// The text export_article would write for the document name, into *out (Windows-1250, one
+// line feed a line). 1 when the document was read; 0 and *out unchanged otherwise.
+int export_article_text(const char* name, std::string* out);

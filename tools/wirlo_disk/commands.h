@@ -21,3 +21,7 @@ int cmd_check(int argc, char** argv);
 extern const char* const kCheckHelp;
 // A picture of the archive, its centre square scaled, as a PNG (the desktop icons).
 int cmd_picture(int argc, char** argv);
+// Writes the issue as a static site of HTML pages over the reader's own pictures.
+int cmd_web(int argc, char** argv);
+extern const char* const kWebUsage;
+extern const char* const kWebHelp;

@@ -32,6 +32,7 @@ const Command commands[] = {
      "export every article (.bml member) as a text file into DIR/Articles, as the\n"
      "      reader's -x does (DIR defaults to the current folder)"},
     {"render", cmd_render, kRenderUsage, kRenderHelp},
+    {"web", cmd_web, kWebUsage, kWebHelp},
     {"check", cmd_check, "check FILE", kCheckHelp},
     {"picture", cmd_picture, "picture FILE NAME -o OUT.png [--size N]",
      "decode the picture NAME (BMP or JPEG) with the reader's loader and write it as\n"
