@@ -88,7 +88,8 @@ std::string html_page(const HtmlPage& page)
         "<meta name=\"generator\" content=\"wirlo-disk web\">\n<title>" +
         title +
         "</title>\n<link rel=\"stylesheet\" href=\"wirlo.css\">\n<script src=\"wirlo.js\" defer></script>\n"
-        "</head>\n<body data-search=\"search-index.js\"";
+        "</head>\n<body data-name=\"" +
+        html_escape(page.name) + "\" data-search=\"search-index.js\"";
     if (!page.help.empty()) out += " data-help=\"" + html_escape(page.help) + "\"";
     if (!page.music.empty()) out += " data-music=\"" + html_escape(page.music) + "\"";
     out += ">\n<main>\n<h1 class=\"sr\">" + title + "</h1>\n";
@@ -121,7 +122,7 @@ std::string web_text(const std::string& cp1250)
     std::string text = cp1250;
     for (char& c : text) {
         unsigned char u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\n') || u == 0x7F) c = ' ';
+        if ((u < 0x20 && u != '\n' && u != '\t') || u == 0x7F) c = ' ';
     }
     return cp1250_to_utf8(text.c_str());
 }

@@ -26,6 +26,7 @@ struct HtmlFrame {
 };
 
 struct HtmlPage {
+    std::string name;   // the archive member shown (UTF-8)
     std::string title;  // UTF-8, never empty
     std::vector<HtmlFrame> frames;
     std::string text;   // the article text (UTF-8)
@@ -37,7 +38,7 @@ struct HtmlPage {
 std::string html_page(const HtmlPage& page);
 // UTF-8 escaped for HTML text and attribute values.
 std::string html_escape(const std::string& utf8);
-// Windows-1250 as UTF-8 for a page, control characters (but line feeds) as spaces.
+// Windows-1250 as UTF-8 for a page, control characters (but tabs and line feeds) as spaces.
 std::string web_text(const std::string& cp1250);
 // A JSON string literal of UTF-8 text, safe inside a script.
 std::string json_string(const std::string& utf8);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/cp1250.h"
 #include "base/document.h"
 #include "markup/bml.h"
 #include "setup/search.h"
@@ -29,17 +30,17 @@ std::string page_items(const std::string& entry)
         };
         for (const Item* item = doc->firstItem; item; item = item->next) {
             if (item->kind == kItemText && item->text) {
-                add(json_string(web_text(item->text)));
+                add(json_string(cp1250_to_utf8(item->text)));
             } else if (is_tag(item, "TITLE")) {
                 const char* title = nullptr;
                 for (const Attribute* a = item->firstAttribute; a; a = a->next)
                     if (std::strcmp(a->name, "NAME") == 0 && a->value) title = a->value;
-                if (title) add("{\"t\":" + json_string(web_text(title)) + "}");
+                if (title) add("{\"t\":" + json_string(cp1250_to_utf8(title)) + "}");
             } else if (item->kind == kItemTag && item->tag == TAG_AUTHOR) {
                 std::string names;
                 for (const Attribute* a = item->firstAttribute; a; a = a->next) {
                     if (std::strcmp(a->name, "NAME") != 0 || !a->value) continue;
-                    names += (names.empty() ? "" : ",") + json_string(web_text(a->value));
+                    names += (names.empty() ? "" : ",") + json_string(cp1250_to_utf8(a->value));
                 }
                 if (!names.empty()) add("{\"a\":[" + names + "]}");
             }
@@ -55,7 +56,7 @@ std::string web_search_index(const std::vector<WebSearchPage>& pages, const std:
 {
     std::string out = "window.wirloSearchIndex = {\"pages\":[\n";
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        out += "{\"name\":" + json_string(web_text(pages[i].entry)) + ",\"href\":" + json_string(pages[i].href) +
+        out += "{\"name\":" + json_string(cp1250_to_utf8(pages[i].entry.c_str())) + ",\"href\":" + json_string(pages[i].href) +
                ",\"items\":" + page_items(pages[i].entry) + "}";
         out += i + 1 < pages.size() ? ",\n" : "\n";
     }

@@ -352,6 +352,7 @@ void assign_anchor_ids()
 HtmlPage html_for(const WebPage& page)
 {
     HtmlPage html;
+    html.name = web_text(page.name);
     html.title = web_text(page.title.empty() ? page.name : page.title);
     html.text = web_text(page.text);
     html.help = document_href(nullptr, "", 0, kHelpPage);
