@@ -8,6 +8,7 @@ packages=(
   libpng-dev libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick desktop-file-utils man-db
   fonts-dejavu-core console-setup-linux
+  chromium
 )
 
 missing=()
