@@ -40,7 +40,8 @@ std::string page_items(const std::string& entry)
                 std::string names;
                 for (const Attribute* a = item->firstAttribute; a; a = a->next) {
                     if (std::strcmp(a->name, "NAME") != 0 || !a->value) continue;
-                    names += (names.empty() ? "" : ",") + json_string(cp1250_to_utf8(a->value));
+                    if (!names.empty()) names += ',';
+                    names += json_string(cp1250_to_utf8(a->value));
                 }
                 if (!names.empty()) add("{\"a\":[" + names + "]}");
             }
