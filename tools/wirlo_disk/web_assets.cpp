@@ -12,11 +12,11 @@ main { display: flex; flex-direction: column; align-items: center; }
 .frame { width: 640px; }
 .js .frame { display: none; }
 .js .frame.shown { display: block; }
-.screen { position: relative; width: 640px; height: 480px; overflow: hidden; }
+.screen { position: relative; width: 640px; height: 480px; }
 .screen img { display: block; width: 100%; height: 100%; image-rendering: pixelated; }
 .screen a { position: absolute; display: block; }
 .screen a:hover, .screen a:focus-visible { outline: 1px solid rgba(255, 255, 255, 0.6); outline-offset: 0; }
-.anchor { position: absolute; left: 0; top: 0; }
+.anchor { display: block; height: 0; }
 @media (max-width: 639px) {
   .frame, .screen { width: 100vw; height: 75vw; }
 }
@@ -64,6 +64,7 @@ const char* const kWebScript = R"js(// wirlo.js -- keys and search for the pages
     return i < 0 ? 0 : i;
   }
 
+  // Shows frame i whole: from the top of the page when it fits in the window.
   function show(i, remember) {
     i = Math.max(0, Math.min(frames.length - 1, i));
     if (i !== shown) {
@@ -71,12 +72,21 @@ const char* const kWebScript = R"js(// wirlo.js -- keys and search for the pages
       frames[i].classList.add("shown");
       shown = i;
     }
+    if (frames[i].offsetHeight <= window.innerHeight) window.scrollTo(0, 0);
+    else frames[i].scrollIntoView();
     if (remember && history.replaceState) history.replaceState(null, "", "#" + frames[i].id);
   }
 
   show(frameOf(location.hash), false);
-  if (location.hash === "#text") document.getElementById("text").classList.add("open");
+  if (location.hash === "#text") {
+    document.getElementById("text").classList.add("open");
+    document.getElementById("text").scrollIntoView();
+  }
   window.addEventListener("hashchange", function () { show(frameOf(location.hash), false); });
+  // The browser scrolls to the address's fragment once the page has loaded; the frame wins.
+  window.addEventListener("load", function () {
+    if (location.hash !== "#text") setTimeout(function () { show(shown, false); }, 0);
+  });
 
   document.addEventListener("click", function (e) {
     var a = e.target.closest ? e.target.closest("a") : null;

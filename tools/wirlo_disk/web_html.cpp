@@ -38,8 +38,9 @@ std::string frame_html(const HtmlPage& page, std::size_t index)
     std::string out = "<div class=\"frame\" id=\"" + f.id + "\"";
     if (f.spread >= 0) out += " data-spread=\"" + std::to_string(f.spread) + "\"";
     if (f.scroll >= 0) out += " data-scroll=\"" + std::to_string(f.scroll) + "\"";
-    out += ">\n<div class=\"screen\">\n";
+    out += ">\n";
     for (const std::string& id : f.anchorIds) out += "<span class=\"anchor\" id=\"" + id + "\"></span>\n";
+    out += "<div class=\"screen\">\n";
     std::string alt = page.title;
     if (page.frames.size() > 1) alt += " (" + std::to_string(index + 1) + "/" + std::to_string(page.frames.size()) + ")";
     out += "<img src=\"" + html_escape(f.picture) + "\" width=\"640\" height=\"480\" alt=\"" + html_escape(alt) + "\">\n";
