@@ -449,12 +449,16 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
         "<B><LINK NAME=\"#a&quot;&gt;&lt;b\">section</LINK>\n"
         "<B><LINK NAME=\"pics.bml\">pics</LINK>\n"
         "<B><LINK NAME=\" http://example.org/\">spaced</LINK>\n"
-        "<B><LINK NAME=\"data:text/html,&lt;script&gt;alert(7)&lt;/script&gt;\">data</LINK>\n";
+        "<B><LINK NAME=\"data:text/html,&lt;script&gt;alert(7)&lt;/script&gt;\">data</LINK>\n"
+        "<B><LINK NAME=\"notes.txt\">notes</LINK>\n";
     std::vector<ArchiveMember> members = small_issue(index);
     members.push_back(member("pics.bml", "<IMG NAME=absent.bmp>\n"));
     members.push_back(member("../escape.bml", "<B>escaped\n"));
     members.push_back(member(absolute, "<B>absolute\n"));
     members.push_back(member("../evil.xm", "module bytes"));
+    // Pages only a link reaches, found while the pages are drawn.
+    members.push_back(member("notes.txt", "<B><LINK NAME=more.txt>more</LINK>\n"));
+    members.push_back(member("more.txt", "<B>more\n"));
     write_archive("wirlo.res", members);
     write_text_file("secret.bml", "<B>TOP SECRET\n");
     fs::create_directories("outside");
@@ -479,6 +483,8 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
         EXPECT_EQ(read_text_file(entry.path().string()).find("TOP SECRET"), std::string::npos) << entry.path();
     }
     EXPECT_TRUE(fs::is_regular_file("site/music/evil.xm"));
+    EXPECT_NE(read_text_file("site/notes.html").find("href=\"more.html\""), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file("site/more.html"));
     EXPECT_EQ(read_text_file("site/search-index.js").find('<'), std::string::npos);
     expect_only_own_markup("site");
     expect_only_inside_references("site");

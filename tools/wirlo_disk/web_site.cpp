@@ -124,16 +124,19 @@ void split_target(const std::string& target, std::string* name, std::string* anc
     *anchor = hash == std::string::npos ? "" : target.substr(hash);
 }
 
-// The documents a drawn page links to join the site.
-void find_linked_pages(const WebPage& page)
+// The documents drawn page `index` links to join the site (which may move the pages, so the
+// names are taken first).
+void find_linked_pages(std::size_t index)
 {
-    for (const WebFrame& frame : page.frames)
+    std::vector<std::string> names;
+    for (const WebFrame& frame : site.pages[index].frames)
         for (const WebLink& link : frame.links) {
             if (target_kind(link.target) != TargetKind::Document) continue;
             std::string name, anchor;
             split_target(link.target, &name, &anchor);
-            if (!name.empty()) page_for(name);
+            if (!name.empty()) names.push_back(name);
         }
+    for (const std::string& name : names) page_for(name);
 }
 
 void collect_panel(const Display* d)
@@ -188,7 +191,7 @@ bool draw_pages(ReaderSession& session)
         }
         if (cut) report(page.name, "only its first " + std::to_string(kWebMaxFrames) + " screens are exported");
         site.pictures += static_cast<int>(page.frames.size());
-        find_linked_pages(page);
+        find_linked_pages(i);
     }
     return true;
 }
