@@ -37,7 +37,8 @@ void BM_ExportHundredArticles(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (export_all_articles() != 100) state.SkipWithError("articles missing");
+        ExportReport report{};
+        if (!export_all_articles(&report) || report.written != 100) state.SkipWithError("articles missing");
     }
     state.SetBytesProcessed(state.iterations() * archive.bytes());
 }

@@ -14,8 +14,12 @@ seconds=${2:-10}
 
 work=$(mktemp -d /tmp/wirlo-measure-XXXXXX)
 pid=""
+# wait gives the killed reader's status, which under set -e would end the trap before rm.
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -26,6 +26,7 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
     TempDir dir;
     std::filesystem::create_directories(dir.file("issue"));
     write_text_file(dir.file("issue/wirlo.res"), "x");
+    write_text_file(dir.file("issue/other.res"), "x");
     write_text_file(dir.file("-x"), "a file named like the switch");
     struct Case {
         std::vector<std::string> args;
@@ -39,7 +40,11 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
         {{"issue", "-x"}, "issue", "-x", 0},
         {{"-x", "issue", "--run"}, "issue", "-x", 1},
         {{"issue/wirlo.res"}, "issue", "", 0},
+        {{"issue/other.res"}, "issue", "", 0},
         {{"--run"}, "", "", 1},
+        {{"--scale", "2", "issue"}, "issue", "", 0},
+        {{"--default-issue", "issue"}, "issue", "", 0},
+        {{"--default-issue=issue", "-x"}, "issue", "-x", 0},
         {{"-x", "-x"}, "", "-x -x", 0},
     };
     for (const auto& c : cases) {
@@ -53,6 +58,17 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
         EXPECT_EQ(line.usageError + line.issueError, "") << shown;
     }
     EXPECT_EQ(parse({"issue/wirlo.res"}).namedFile, "issue/wirlo.res");
+    EXPECT_EQ(parse({"issue/wirlo.res"}).diskName, "wirlo.res");
+    EXPECT_EQ(parse({"issue"}).diskName, "wirlo.res");
+    // An archive of any name is the archive read (a file manager opens any issue).
+    EXPECT_EQ(parse({"issue/other.res"}).diskName, "other.res");
+    // The issue named wins over the default one, whichever comes first.
+    EXPECT_EQ(parse({"--default-issue", "nothing-here", "issue/other.res"}).diskName, "other.res");
+    EXPECT_EQ(parse({"issue/other.res", "--default-issue", "nothing-here"}).issueError, "");
+    EXPECT_EQ(parse({"--default-issue", "issue/other.res"}).diskName, "other.res");
+    EXPECT_EQ(parse({}).scale, -1);
+    EXPECT_EQ(parse({"--scale", "0"}).scale, 0);
+    EXPECT_EQ(parse({"--scale=8"}).scale, 8);
     EXPECT_EQ(parse({"--help", "-x"}).help, 1);
     EXPECT_EQ(parse({"-h"}).help, 1);
     EXPECT_EQ(parse({"--version"}).version, 1);
@@ -73,6 +89,13 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
         {{"--bogus"}, "", "unknown option '--bogus'"},
         {{"-X"}, "", "unknown option '-X'"},
         {{"issue", "."}, "", "one issue at a time: '.' is one too many"},
+        {{"--default-issue", "nothing-here"}, "nothing-here does not exist", ""},
+        {{"--scale", "9"}, "", "--scale takes a whole number from 0 to 8, not '9'"},
+        {{"--scale", "-1"}, "", "--scale takes a whole number from 0 to 8, not '-1'"},
+        {{"--scale=2x"}, "", "--scale takes a whole number from 0 to 8, not '2x'"},
+        {{"--scale="}, "", "--scale takes a whole number from 0 to 8, not ''"},
+        {{"--scale"}, "", "--scale needs a value: --scale N"},
+        {{"--run="}, "", "unknown option '--run='"},
     };
     for (const auto& w : wrong) {
         CommandLine line = parse(w.args);
@@ -112,8 +135,9 @@ TEST(ReaderArguments, HelpAndVersionPrintAndExitZero)
 {
     std::string out;
     EXPECT_EQ(run_command(wirlo_binary() + " --help", &out), 0);
-    EXPECT_NE(out.find("usage: wirlo [DIR | DIR/wirlo.res] [--run] [--window | --fullscreen] [--verbose] [-x]"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("--run"), std::string::npos) << out;
     EXPECT_EQ(run_command(wirlo_binary() + " -h", &out), 0);
@@ -133,11 +157,34 @@ TEST(ReaderArguments, ANamedFolderIsEnteredSoTheLogGoesBesideTheIssue)
     EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue"), &out), 1) << out;
     EXPECT_NE(read_text_file(dir.file("issue/wirlo.log")).find("wasnt found!"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("wirlo.log")));
-    // A file other than wirlo.res leads to the wirlo.res beside it, which is said.
+    // A file of another name is the archive read, and the one blamed when it is no issue.
     write_text_file(dir.file("issue/notes.txt"), "x");
     EXPECT_EQ(run_command(env + wirlo_binary() + " " + dir.file("issue/notes.txt"), &out), 1) << out;
-    EXPECT_NE(out.find("is not wirlo.res; reading the wirlo.res in"), std::string::npos) << out;
+    EXPECT_NE(out.find(dir.file("issue/notes.txt") + " is damaged"), std::string::npos) << out;
+    EXPECT_NE(read_text_file(dir.file("issue/wirlo.log")).find("loading virtual disk 'notes.txt'"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("wirlo.log")));
+}
+
+// Installed, the archive is read-only in a folder its owner may write (so that a prefix of
+// one's own can be removed); even where the folder can be written, as by root, nothing is
+// written beside an archive nobody may write.
+TEST(ReaderArguments, AReadOnlyArchiveSendsTheLogToTheStateFolder)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("issue"));
+    write_text_file(dir.file("issue/sample.res"), "not an archive");
+    std::filesystem::permissions(dir.file("issue/sample.res"), std::filesystem::perms::owner_read |
+                                                                   std::filesystem::perms::group_read |
+                                                                   std::filesystem::perms::others_read);
+    std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.file("config") +
+                      " XDG_STATE_HOME=" + dir.file("state") + " ";
+    std::string out;
+    EXPECT_EQ(run_command(env + wirlo_binary() + " --default-issue " + dir.file("issue/sample.res"), &out), 1) << out;
+    EXPECT_NE(out.find("holds a read-only issue; the log and history.log go to " + dir.file("state") + "/wirlo5"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(read_text_file(dir.file("state/wirlo5/wirlo.log")).find("wasnt found!"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("issue/wirlo.log")));
 }
 
 TEST(ReaderArguments, AReadOnlyIssueFolderSendsTheLogToTheStateFolder)
@@ -154,4 +201,32 @@ TEST(ReaderArguments, AReadOnlyIssueFolderSendsTheLogToTheStateFolder)
     EXPECT_NE(out.find(dir.file("state") + "/wirlo5"), std::string::npos) << out;
     EXPECT_NE(read_text_file(dir.file("state/wirlo5/wirlo.log")).find("wasnt found!"), std::string::npos);
     std::filesystem::permissions(dir.file("issue"), std::filesystem::perms::owner_all);
+}
+
+// The state folder takes the log only when it is a real folder of the user's own: a planted
+// link would send the log (and a chmod) wherever it points.
+TEST(CommandLine, TheStateFolderMustBeARealFolderOfTheUsersOwn)
+{
+    TempDir dir;
+    std::string reason;
+    EXPECT_TRUE(command_line_make_state_folder(dir.file("state/wirlo5"), &reason)) << reason;
+    EXPECT_EQ(std::filesystem::status(dir.file("state/wirlo5")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    std::filesystem::create_directories(dir.file("target"));
+    std::filesystem::permissions(dir.file("target"), std::filesystem::perms::all);
+    std::filesystem::create_directory_symlink(dir.file("target"), dir.file("linked"));
+    EXPECT_FALSE(command_line_make_state_folder(dir.file("linked"), &reason));
+    EXPECT_EQ(reason, "it is not a folder but a link or a file");
+    EXPECT_EQ(std::filesystem::status(dir.file("target")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::all)
+        << "the link's target is left alone";
+
+    // Only root can hand a folder to another user.
+    if (geteuid() == 0) {
+        std::filesystem::create_directories(dir.file("theirs"));
+        ASSERT_EQ(chown(dir.file("theirs").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(command_line_make_state_folder(dir.file("theirs"), &reason));
+        EXPECT_EQ(reason, "it belongs to another user");
+    }
 }

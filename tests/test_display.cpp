@@ -81,7 +81,8 @@ TEST_F(DisplayFixture, WindowedTakesTheDesktopDepth)
     EXPECT_EQ(display->windowRect.right - display->windowRect.left, 640);
     EXPECT_EQ(display->windowRect.bottom - display->windowRect.top, 480);
     EXPECT_EQ(log_text(),
-              "[t] cpu: ~N MHz\n[t] initializing directdraw\n[t] free vram: 65536 KB\n[t] setting up surfaces\n"
+              "[t] cpu: ~N MHz\n[t] initializing directdraw\n[t] free vram: 65536 KB\n"
+              "[t] window shown at 1x: 640x480\n[t] setting up surfaces\n"
               "[t] ddlib was initialized succesfully =]\n");
 }
 

@@ -127,7 +127,10 @@ TEST_F(ExportTest, AllArticlesOnlyBmlNamesAndTheFolderIsRestored)
     ASSERT_EQ(disk_open("wirlo.res"), 1);
     int balance = mem_alloc_count() - mem_free_count();
     std::string before = std::filesystem::current_path().string();
-    EXPECT_EQ(export_all_articles(), 2);
+    ExportReport report{};
+    EXPECT_EQ(export_all_articles(&report), 1);
+    EXPECT_EQ(report.written, 2);
+    EXPECT_STREQ(report.failedArticle, "");
     EXPECT_EQ(std::filesystem::current_path().string(), before);
     EXPECT_EQ(mem_alloc_count() - mem_free_count(), balance);
     EXPECT_EQ(read_text_file(dir.file("Articles/intro.txt")), "second \n") << "same base names overwrite";

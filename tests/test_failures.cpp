@@ -46,10 +46,10 @@ struct ReaderRun {
 
 // Runs the reader in the issue folder dir/issue with args; config and state live beside it,
 // so the issue folder holds only what the run left.
-ReaderRun run_reader(const TempDir& dir, const std::string& args)
+ReaderRun run_reader(const TempDir& dir, const std::string& args, const std::string& extraEnv)
 {
     std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.file("config") +
-                      " XDG_STATE_HOME=" + dir.file("state") + " ";
+                      " XDG_STATE_HOME=" + dir.file("state") + " " + extraEnv + " ";
     std::string command = "cd " + dir.file("issue") + " && " + env + "timeout -s KILL " +
                           std::to_string(static_cast<int>(kHangSeconds)) + " " + wirlo_binary() + " " + args +
                           " >" + dir.file("out.txt") + " 2>" + dir.file("err.txt") + "; echo $? >" + dir.file("status.txt");
@@ -80,6 +80,7 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
         int status;
         std::string err;  // the stderr line; "%D" stands for the issue folder
         std::set<std::string> left;
+        std::string env = "";  // more environment, after the headless defaults
     };
     std::vector<Case> cases = {
         {"missing archive", [] {}, "--run", 1, "wirlo: %D/wirlo.res was not found (log: %D/wirlo.log)\n",
@@ -104,12 +105,26 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
          "--run", 1,
          "wirlo: Error while loading bitmap - [missing.bmp] - probably file not found (log: %D/wirlo.log)\n",
          {"wirlo.res", "wirlo.log"}},
+        {"an export that cannot write its articles",
+         [] {
+             write_archive("wirlo.res", small_issue());
+             fs::create_directory("elsewhere");
+             fs::create_directory_symlink("elsewhere", "Articles");
+         },
+         "-x --run", 1,
+         "Wirlo engine: Wirlo will extract all articles... click ok\n"
+         "wirlo: Could not write the article 'index.bml' to Articles/index.txt: the folder is a symbolic link "
+         "(log: %D/wirlo.log)\n",
+         {"wirlo.res", "wirlo.log", "Articles", "elsewhere"}},
+        {"no display", [] { write_archive("wirlo.res", small_issue()); }, "--run", 1,
+         "wirlo: cannot open a display: x11 not available (log: %D/wirlo.log)\n", {"wirlo.res", "wirlo.log"},
+         "SDL_VIDEODRIVER=x11 DISPLAY= WAYLAND_DISPLAY="},
         {"-h", [] {}, "-h", 0, "", {}},
         {"a folder that does not exist", [] {}, "/nonexistent", 1,
          "wirlo: /nonexistent does not exist (log: none written)\n", {}},
         {"an unknown option", [] {}, "--bogus", 2,
          "wirlo: unknown option '--bogus'\n"
-         "usage: wirlo [DIR | DIR/wirlo.res] [--run] [--window | --fullscreen] [--verbose] [-x]\n"
+         "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]\n"
          "Try 'wirlo --help' for more.\n",
          {}},
     };
@@ -133,7 +148,7 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
         c.make();
         fs::current_path(dir.path());
         fs::remove(dir.file("out.txt"));
-        ReaderRun run = run_reader(dir, c.args);
+        ReaderRun run = run_reader(dir, c.args, c.env);
         EXPECT_EQ(run.status, c.status) << run.err;
         std::string expected = c.err;
         for (std::size_t at; (at = expected.find("%D")) != std::string::npos;) expected.replace(at, 2, dir.file("issue"));

@@ -2,13 +2,16 @@
 // or survive them without hanging, without huge allocations and without undefined behaviour
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,13 +20,16 @@
 
 #include "app/pointer.h"
 #include "app/startup.h"
+#include "base/document.h"
 #include "base/log.h"
 #include "base/stop_request.h"
+#include "documents/export.h"
 #include "documents/visited.h"
 #include "images/image.h"
 #include "platform/settings_file.h"
 #include "platform/window.h"
 #include "settings/settings.h"
+#include "sprites/skin.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
 
@@ -385,6 +391,9 @@ TEST(HostileImages, SizeBombsAreRefused)
         {"progressive JPEG claiming 65500 x 65500", "p.jpg", jpeg_claiming(65500, 65500, true)},
         {"baseline JPEG claiming 65500 x 16", "b.jpg", jpeg_claiming(65500, 16, false)},
         {"progressive JPEG past the memory limit", "m.jpg", jpeg_claiming(16000, 16000, true)},
+        {"baseline JPEG claiming 16384 x 16384, past the pixel budget", "l.jpg", jpeg_claiming(16384, 16384, false)},
+        // Within the budget, but the data of 16 x 16 pixels ends long before the last row.
+        {"baseline JPEG claiming 4096 x 4096", "d.jpg", jpeg_claiming(4096, 4096, false)},
         {"BMP header claiming 16384 x 16384", "h.bmp", header},
         {"BMP missing whole rows", "r.bmp", fewRows},
     };
@@ -395,6 +404,17 @@ TEST(HostileImages, SizeBombsAreRefused)
         EXPECT_EQ(image, nullptr) << c.what;
         image_free(image);
     }
+    // A BMP past the pixel budget with every row there (a sparse file of 50 MB).
+    std::string budget = bmp_filled(1, 1, 0).substr(0, 54);
+    budget[18] = 4, budget[19] = 0x10, budget[22] = 4, budget[23] = 0x10;  // 4100 x 4100
+    write_text_file("b.bmp", budget);
+    ASSERT_EQ(truncate("b.bmp", 54 + 4100LL * 4100 * 3), 0);
+    EXPECT_EQ(load_image("b.bmp"), nullptr);
+    // The budget is a pixel count: long thin pictures keep the side limit.
+    EXPECT_EQ(image_size_allowed(4096, 4096), 1);
+    EXPECT_EQ(image_size_allowed(4097, 4096), 0);
+    EXPECT_EQ(image_size_allowed(kImageMaxSide, 1), 1);
+    EXPECT_EQ(image_size_allowed(kImageMaxSide + 1, 1), 0);
     // Still read: a picture within the limits, and one cut off within its last row.
     write_text_file("whole.jpg", jpeg_claiming(16, 16, true));
     Image* whole = load_image("whole.jpg");
@@ -514,4 +534,336 @@ TEST(HostileSaves, KillsDuringSavesLeaveNoTornFileAndNoTemporaryAfterTheNextSave
     EXPECT_EQ(count_temporaries(dir.path(), "history.log."), 0);
     visited_reset();
     platform_settings_reset();
+}
+
+namespace {
+
+// Runs wirlo-disk with these arguments in the current folder under a hang bound; its status.
+int run_tool(const std::string& arguments, std::string* output)
+{
+    return run_command("timeout -s KILL 30 " + wirlo_disk_binary() + " " + arguments, output);
+}
+
+// An archive whose member `index` has an empty name: built with a stand-in name, which is then
+// blanked and the trailer summed again.
+void write_archive_with_unnamed_member(const std::string& path, const std::vector<ArchiveMember>& members, int index)
+{
+    std::string error;
+    std::vector<std::uint8_t> bytes = archive_build(members, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    std::memset(bytes.data() + kDiskHeaderSize + index * kDiskEntrySize, 0, kDiskNameSize);
+    std::uint32_t crc = disk_crc32(bytes.data(), bytes.size() - 4);
+    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    write_text_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
+// A member with an empty name once crashed `check` (a null name reached strlen). Every command
+// now gets through such an archive, and the reader's lookup never opens that member.
+TEST(HostileTool, MemberWithoutANameIsAFindingNotACrash)
+{
+    TempDir dir;
+    write_archive_with_unnamed_member(
+        "wirlo.res", {member("stand-in", "x\n"), member("index.bml", "<B>hello\n"), member("a.bml", "<B>text\n")}, 0);
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"check wirlo.res", 1, "entry 0: error: a member has no name\n"},
+        {"extract wirlo.res out", 1, "wirlo-disk: extract: skipping entry 0: a member has no name\n"},
+        {"list wirlo.res", 0, "   2          8  a.bml\n"},
+        {"articles wirlo.res", 0, "a.bml -> Articles/a.txt\n"},
+        {"which wirlo.res ''", 0, " -> not in the archive, and not opened as a loose file (empty, absolute or '..')\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_tool(c.arguments, &out), c.status) << c.arguments << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.arguments << "\n" << out;
+    }
+    // `check` goes on past the finding.
+    std::string out;
+    run_tool("check wirlo.res", &out);
+    EXPECT_NE(out.find("info.bml: error: missing: the reader asks for it by name\n"), std::string::npos) << out;
+
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    EXPECT_EQ(disk_find(""), -1);
+    EXPECT_EQ(ds_open("", "rb"), nullptr);
+    DiskStream* index = ds_open("index.bml", "rb");
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->index, 1);
+    ds_close(index);
+    disk_close();
+}
+
+// A 5 KB JPEG whose header claims 16384 x 16384 once cost the reader seconds and gigabytes of
+// grey rows. Refused at once: the run ends with the picture's error, `check` says why.
+TEST(HostileStartUp, LyingJpegHeaderIsRefusedAtOnce)
+{
+    TempDir dir;
+    std::vector<ArchiveMember> members = issue_ending_at_info();
+    members[1] = member("info.bml", "<IMG NAME=lying.jpg>\n");
+    members.push_back(member("lying.jpg", jpeg_claiming(16384, 16384, false)));
+    write_archive("wirlo.res", members);
+    write_settings(dir, kQuietSettings);
+    int status = run_reader(dir);
+    EXPECT_TRUE(status >= 0 && status < 128) << "hung or killed: " << status;
+    std::string log = read_text_file(dir.file("wirlo.log"));
+    EXPECT_NE(log.find("ERROR: Error while loading bitmap - [lying.jpg] - probably file not found\n"),
+              std::string::npos)
+        << log;
+    std::string out;
+    run_tool("check wirlo.res", &out);
+    EXPECT_NE(out.find("lying.jpg: warning: the reader refuses this picture: 16384 x 16384 pixels, more than the "
+                       "reader takes (sides up to 16384, at most 16777216 pixels)\n"),
+              std::string::npos)
+        << out;
+}
+
+namespace {
+
+std::string skin_lines(const std::string& line, int count)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += line;
+    return lines;
+}
+
+}  // namespace
+
+// 100,000 REPLACECOLOR lines once cost 600 MB and seconds. Each list of the skin holds up to
+// its limit; one line more is a fatal error that names the limit.
+TEST(HostileStartUp, SkinListsBeyondTheirLimitsAreRefused)
+{
+    // The panel itself holds two sprite lines (tlo0 and the viewport).
+    const std::string colour = "<REPLACECOLOR SRC=#FFFFFF DST=#00FF00>\n";
+    const std::string area = "<EMPTY NAME=area X=1 Y=1 W=2 H=2>\n";
+    const std::string spriteError = "ERROR: Can't load SDL ! [panel.sdl] - more than " +
+                                    std::to_string(kSkinMaxSprites) +
+                                    " BITMAP, BUTTON, PROGRESSBAR, EMPTY and cursor lines\n";
+    struct Case {
+        const char* what;
+        std::string extra;
+        std::string logEnd;  // the fatal error the run ends with
+    } cases[] = {
+        {"colours at the limit", skin_lines(colour, kSkinMaxColors), kInfoPictureError},
+        {"one colour more", skin_lines(colour, kSkinMaxColors + 1),
+         "ERROR: Can't load SDL ! [panel.sdl] - more than " + std::to_string(kSkinMaxColors) + " REPLACECOLOR lines\n"},
+        {"sprites at the limit", skin_lines(area, kSkinMaxSprites - 2), kInfoPictureError},
+        {"one sprite more", skin_lines(area, kSkinMaxSprites - 1), spriteError},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_archive("wirlo.res", issue_ending_at_info(kPanel + c.extra));
+        write_settings(dir, kQuietSettings);
+        int status = run_reader(dir);
+        EXPECT_TRUE(status >= 0 && status < 128) << c.what << ": hung or killed: " << status;
+        std::string log = read_text_file(dir.file("wirlo.log"));
+        EXPECT_NE(log.find(c.logEnd), std::string::npos) << c.what << "\n" << log.substr(0, 2000);
+    }
+}
+
+// A skin that is slow to load (here 20,000 link backgrounds, each a picture decoded) once held
+// off SIGTERM until its end. The load ends at the next line, and the run leaves in order.
+TEST(HostileStartUp, SigtermDuringALongSkinLoadEndsIt)
+{
+    TempDir dir;
+    std::vector<ArchiveMember> members = issue_ending_at_info(kPanel + skin_lines("<LINKBGND FILE=bg.bmp>\n", 20000));
+    members[1] = member("info.bml", "<B>info\n");
+    write_archive("wirlo.res", members);
+    write_settings(dir, kQuietSettings);
+    // The start-up trace says on stderr when the display is made: the skin is read next.
+    std::vector<std::string> environment = headless_environment(dir);
+    environment.push_back("WIRLO_TRACE_STARTUP=1");
+    ChildProcess reader =
+        spawn_process({"/bin/sh", "-c", "exec \"$0\" 2>trace", wirlo_binary()}, dir.path(), environment);
+    ASSERT_GT(reader.pid, 0);
+    bool displayMade = false;
+    for (int i = 0; i < 3000 && !displayMade; ++i) {
+        displayMade = read_text_file(dir.file("trace")).find("start-up display ") != std::string::npos;
+        if (!displayMade) usleep(10000);
+    }
+    ASSERT_TRUE(displayMade);
+    kill(reader.pid, SIGTERM);
+    int status = wait_process(reader, kHangSeconds);
+    if (status == -2) stop_process(reader, SIGKILL);
+    EXPECT_TRUE(status >= 0 && status < 128) << "hung or killed: " << status;
+    std::string log = read_text_file(dir.file("wirlo.log"));
+    EXPECT_NE(log.find("] stop requested, skin 'panel.sdl' read in part\n"), std::string::npos)
+        << log.substr(log.size() > 600 ? log.size() - 600 : 0);
+}
+
+namespace {
+
+std::vector<ArchiveMember> two_articles()
+{
+    return {member("a.bml", "first article<B>\n"), member("b.bml", "second article<B>\n")};
+}
+
+// A folder on a tmpfs of 64 KiB filled to its last byte: a full disk without filling the
+// machine's. Mounting needs root; mounted() tells whether it could be made.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& path) : path_(path)
+    {
+        fs::create_directory(path);
+        if (mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") != 0) return;
+        mounted_ = true;
+        int fd = open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        char block[512] = {};
+        while (fd >= 0 && write(fd, block, sizeof block) > 0) {}
+        if (fd >= 0) close(fd);
+    }
+    ~FullDisk()
+    {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+// Links planted where the export writes: a link named "Articles", and a link or a FIFO in place
+// of an article's file. Each is refused (nothing is written through it, nothing waits), an
+// existing regular file is replaced as before; the reader's "-x" and `articles` alike.
+TEST(HostileExport, PlantedLinksAreNeverWrittenThrough)
+{
+    struct Case {
+        const char* what;
+        void (*plant)(const TempDir& dir);
+        const char* refusal;  // "" when the export succeeds
+    } cases[] = {
+        {"a link named Articles",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("elsewhere"));
+             fs::create_symlink("elsewhere", dir.file("Articles"));
+         },
+         "Could not write the article 'a.bml' to Articles/a.txt: the folder is a symbolic link"},
+        {"a link in place of an article",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("Articles"));
+             fs::create_symlink("../victim", dir.file("Articles/a.txt"));
+         },
+         "Could not write the article 'a.bml' to Articles/a.txt: the file is a symbolic link"},
+        {"a FIFO in place of an article",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("Articles"));
+             ASSERT_EQ(mkfifo(dir.file("Articles/a.txt").c_str(), 0600), 0);
+         },
+         "Could not write the article 'a.bml' to Articles/a.txt: not a regular file"},
+        {"an older article file",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("Articles"));
+             write_text_file(dir.file("Articles/a.txt"), std::string(500, 'o'));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        for (bool reader : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (reader ? ", wirlo -x" : ", wirlo-disk articles"));
+            TempDir dir;
+            write_archive("wirlo.res", two_articles());
+            write_text_file("victim", "keep me");
+            c.plant(dir);
+            std::string said;
+            if (reader) {
+                ChildProcess run = spawn_process({wirlo_binary(), "-x"}, dir.path(), headless_environment(dir));
+                // The run goes on to the window after the export; the settings come first.
+                for (int i = 0; i < 300 && !fs::exists(dir.file("config/wirlo5/settings.ini")); ++i)
+                    if (wait_process(run, 0.05) != -2) break;
+                stop_process(run, SIGTERM);
+                said = read_text_file(dir.file("wirlo.log"));
+            } else {
+                int status = run_tool("articles wirlo.res", &said);
+                EXPECT_EQ(status, *c.refusal ? 1 : 0) << said;
+            }
+            EXPECT_EQ(read_text_file("victim"), "keep me");
+            EXPECT_FALSE(fs::exists(dir.file("elsewhere/a.txt")));
+            if (*c.refusal) {
+                const std::string logged = "] cannot write article 'a.bml' to 'Articles/a.txt': ";
+                EXPECT_NE(said.find(reader ? logged : std::string(c.refusal)), std::string::npos) << said;
+                EXPECT_FALSE(fs::exists(dir.file("Articles/b.txt"))) << "the export stops at the first failure";
+            } else {
+                EXPECT_EQ(read_text_file(dir.file("Articles/a.txt")), "first article \n");
+                EXPECT_EQ(read_text_file(dir.file("Articles/b.txt")), "second article \n");
+            }
+        }
+    }
+}
+
+// On a full disk the export once left empty article files and said "Done!". Every write and
+// the close are checked: the cut file is removed, the article is named, the status is 1.
+TEST(HostileExport, FullDiskIsReportedAndLeavesNoCutFile)
+{
+    struct Case {
+        const char* what;
+        bool needsMount;
+        std::string command;  // run in the test's folder
+        const char* folder;   // where Articles is made
+        const char* reason;
+    } cases[] = {
+        {"a full tmpfs", true, wirlo_disk_binary() + " articles wirlo.res full", "full", "No space left on device"},
+        // Without the right to mount: a file size limit of 0 fails every write the same way.
+        {"a file size limit", false, "trap '' XFSZ; ulimit -f 0; exec " + wirlo_disk_binary() + " articles wirlo.res",
+         ".", "File too large"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_archive("wirlo.res", two_articles());
+        FullDisk full(dir.file("full"));
+        if (c.needsMount && !full.mounted()) {
+            std::printf("%s: skipped, no right to mount a tmpfs\n", c.what);
+            continue;
+        }
+        std::string out;
+        int status = run_command("timeout -s KILL 30 sh -c \"" + c.command + "\"", &out);
+        EXPECT_EQ(status, 1) << c.what << "\n" << out;
+        EXPECT_NE(out.find(std::string("wirlo-disk: Could not write the article 'a.bml' to Articles/a.txt: ") +
+                           c.reason + "\n"),
+                  std::string::npos)
+            << c.what << "\n" << out;
+        EXPECT_NE(out.find("0 articles written\n"), std::string::npos) << c.what << "\n" << out;
+        std::string articles = dir.file(std::string(c.folder) + "/Articles");
+        EXPECT_FALSE(fs::exists(articles + "/a.txt")) << c.what << ": the cut file is removed";
+        EXPECT_FALSE(fs::exists(articles + "/b.txt")) << c.what;
+    }
+}
+
+// What the reader's "-x", F2 and "Extract Articles" learn of a failed export: the article, the
+// message for the user, and the files written before it.
+TEST(HostileExport, ReportNamesTheArticleThatFailed)
+{
+    TempDir dir;
+    write_archive("wirlo.res",
+                  {member("a.bml", "first<B>\n"), member("b.bml", "second<B>\n"), member("c.bml", "third<B>\n")});
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    fs::create_directory("Articles");
+    fs::create_symlink("../victim", "Articles/b.txt");
+    log_open("wirlo.log");
+    ExportReport report{};
+    EXPECT_EQ(export_all_articles(&report), 0);
+    EXPECT_EQ(report.written, 1);
+    EXPECT_STREQ(report.failedArticle, "b.bml");
+    EXPECT_STREQ(report.message, "Could not write the article 'b.bml' to Articles/b.txt: the file is a symbolic link");
+    EXPECT_FALSE(fs::exists("victim"));
+    EXPECT_FALSE(fs::exists("Articles/c.txt"));
+    // One article (F2): the same report.
+    Document* doc = doc_create("b.bml");
+    ExportReport one{};
+    EXPECT_EQ(export_article(doc, &one), 0);
+    EXPECT_STREQ(one.failedArticle, "b.bml");
+    doc_destroy(doc);
+    log_close();
+    disk_close();
+    std::string log = read_text_file("wirlo.log");
+    EXPECT_NE(log.find("] cannot write article 'b.bml' to 'Articles/b.txt': the file is a symbolic link\n"),
+              std::string::npos)
+        << log;
 }

@@ -52,7 +52,7 @@ void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes
 
 // Writes a width x height JPEG of one colour (or greyscale) with libjpeg.
 void write_jpeg(const std::string& path, int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                bool grey = false, int quality = 95)
+                bool grey = false, int quality = 95, bool progressive = false)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -67,6 +67,7 @@ void write_jpeg(const std::string& path, int width, int height, std::uint8_t r, 
     c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
     while (c.next_scanline < c.image_height) {
@@ -212,15 +213,23 @@ TEST_F(ImageFixture, JpegRoundTrip)
     EXPECT_EQ(log_text(), "[t] loading bitmap 'red.jpg' 4x4\n9x5\n");
 }
 
-TEST_F(ImageFixture, JpegCutShortStillDecodesAndGarbageGivesNull)
+// A sequential picture cut short is refused where its data ends rather than finished with
+// rows libjpeg makes up; a progressive one keeps what its scans give.
+TEST_F(ImageFixture, JpegCutShortDecodesOnlyWhenProgressiveAndGarbageGivesNull)
 {
-    write_jpeg("full.jpg", 64, 64, 0, 1, 0, false, 90);
-    std::string bytes = read_text_file("full.jpg");
-    write_text_file("cut.jpg", bytes.substr(0, bytes.size() / 2));
-    Image* im = load_jpeg("cut.jpg");
-    ASSERT_NE(im, nullptr);
-    EXPECT_EQ(im->width, 64);
-    image_free(im);
+    for (bool progressive : {false, true}) {
+        write_jpeg("full.jpg", 64, 64, 0, 1, 0, false, 90, progressive);
+        std::string bytes = read_text_file("full.jpg");
+        write_text_file("cut.jpg", bytes.substr(0, bytes.size() / 2));
+        Image* im = load_jpeg("cut.jpg");
+        if (progressive) {
+            ASSERT_NE(im, nullptr);
+            EXPECT_EQ(im->width, 64);
+        } else {
+            EXPECT_EQ(im, nullptr);
+        }
+        image_free(im);
+    }
     write_text_file("junk.jpg", "\xFF\xD8\xFF\xC0 this is not a picture at all");
     EXPECT_EQ(load_jpeg("junk.jpg"), nullptr);
     write_text_file("empty.jpg", "");

@@ -177,6 +177,13 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
         {"http://wirlo.example/\x7F", false},
         {"http://" + std::string(2041, 'x'), true},   // 2048 bytes
         {"http://" + std::string(2042, 'x'), false},  // 2049 bytes
+        // Mail programs may attach the file a mail link names.
+        {"mailto:editor@wirlo.example?subject=Hi&attach=/home/reader/.ssh/id_rsa", false},
+        {"mailto:editor@wirlo.example?ATTACHMENT=%2Fetc%2Fpasswd", false},
+        {"mailto:editor@wirlo.example?subject=Hi&%61ttach=/etc/passwd", false},  // percent-encoded name
+        {"mailto:editor@wirlo.example%3Fattach=/etc/passwd", false},             // percent-encoded "?"
+        {"mailto:editor@wirlo.example?subject=the attachment&body=attach it", true},
+        {"http://wirlo.example/?attach=1", true},  // only mail links attach
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.substr(0, 40));
@@ -198,6 +205,10 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
 
     std::string log = log_text();
     EXPECT_NE(log.find("] not opening 'see http://wirlo.example': not a plain mail, web or ftp address\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("] not opening 'mailto:editor@wirlo.example?subject=Hi&attach=/home/reader/.ssh/id_rsa': not a "
+                       "plain mail, web or ftp address\n"),
               std::string::npos)
         << log;
     // The refused target's control characters never reach the log as such.

@@ -152,15 +152,6 @@ HarnessSettings reading_settings()
     return s;
 }
 
-std::string settings_text(const HarnessSettings& s)
-{
-    std::ostringstream ini;
-    ini << "[wirlo5]\npanel=" << s.panel << "\nformat=" << s.format << "\nmusic=" << s.music << "\nmode=" << s.mode
-        << "\ncursor=" << s.cursor << "\nsleep=" << s.sleep << "\npagefx=" << s.pagefx << "\ncovers=" << s.covers
-        << "\nhistory=" << s.history << "\nbta=1\nbtb=0\nbtc=2\n";
-    return ini.str();
-}
-
 // The harness reads the sequence, checks where each step leads and leaves in folder, for each
 // checkpoint, its frame and the areas that are not compared; *x, *y receive the link's centre.
 void draw_expected_frames(const std::string& folder, int* x, int* y)
@@ -291,7 +282,7 @@ TEST(ReadingUnderXvfb, XKeysAndClicksReadTheIssueAsTheHarnessDoes)
     write_text_file(dir.file("link.txt"), std::to_string(linkX) + " " + std::to_string(linkY) + "\n");
     fs::copy_file(issue, dir.file("wirlo.res"));
     fs::create_directories(dir.file("config/wirlo5"));
-    write_text_file(dir.file("config/wirlo5/settings.ini"), settings_text(reading_settings()));
+    write_text_file(dir.file("config/wirlo5/settings.ini"), harness_settings_text(reading_settings()));
 
     std::string out;
     int status = run_test_in_xvfb("ReadingUnderXvfb.XKeysAndClicksReadTheIssueAsTheHarnessDoes", dir.path(), &out);

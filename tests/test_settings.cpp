@@ -85,6 +85,26 @@ TEST_F(SettingsTest, ReadsConvertLikeAtoi)
     EXPECT_EQ(settings().sleep, 12);
     EXPECT_EQ(settings().mode, 0);
     EXPECT_EQ(settings().music, 2) << "a missing value keeps its default";
+    EXPECT_EQ(settings().scale, 0);
+}
+
+// "scale" is set by hand: read with the nine, never written by a save, not on the first run.
+TEST_F(SettingsTest, AHandSetScaleIsReadAndLeftAsItIs)
+{
+    write_file("[wirlo5]\nscale=3\nmode=1\n");
+    SettingsStore* store = settings_open();
+    ASSERT_EQ(settings_open_key(store, kSettingsKey), 1);
+    settings_load(store);
+    EXPECT_EQ(settings().scale, 3);
+    EXPECT_EQ(settings().mode, 1);
+    settings().scale = 5;
+    settings_save();
+    EXPECT_EQ(value("scale"), "3");
+    settings_close(store);
+    settings_reset();
+    std::filesystem::remove(path);
+    settings_start();
+    EXPECT_EQ(read_text_file(path).find("scale"), std::string::npos);
 }
 
 TEST_F(SettingsTest, WritesKeepTheRestOfTheFile)

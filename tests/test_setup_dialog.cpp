@@ -186,6 +186,12 @@ TEST_F(SetupDialogTest, ExtractArticlesWritesThemSaysDoneAndStaysOpen)
     EXPECT_EQ(boxText, "Done!");
     EXPECT_EQ(boxCaption, "Wirlo engine");
     EXPECT_EQ(setup_command(kSetupRun, form), kSetupGoesOn) << "a later Run starts normally";
+    // A file that cannot be written (here a link in its place) is named instead of "Done!".
+    std::filesystem::remove(dir.file("Articles/art_one.txt"));
+    std::filesystem::create_symlink("elsewhere", dir.file("Articles/art_one.txt"));
+    EXPECT_EQ(setup_command(kSetupExtract, form), kSetupStaysOpen);
+    EXPECT_EQ(boxText,
+              "Could not write the article 'art_one.bml' to Articles/art_one.txt: the file is a symbolic link");
 }
 
 TEST_F(SetupDialogTest, WithoutADisplayTheDialogActsAsRunWithOneLogLine)

@@ -14,6 +14,7 @@
 
 #include "app/startup.h"
 #include "base/log.h"
+#include "platform/presentation.h"
 
 #ifndef WIRLO_VERSION
 #define WIRLO_VERSION "unknown"
@@ -23,34 +24,62 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Option { Help, Version, Run, Window, FullScreen, Verbose };
+enum class Option { Help, Version, Run, Window, FullScreen, Scale, DefaultIssue, Verbose };
 
 struct OptionEntry {
     const char* name;
     const char* shortName;
+    const char* value;  // the name of the value it takes ("--scale N" or "--scale=N"), or null
     Option option;
     const char* help;
 };
 
 const OptionEntry kOptions[] = {
-    {"--run", nullptr, Option::Run, "start with the stored settings, without the setup dialog"},
-    {"--window", nullptr, Option::Window, "run in a window this time; the stored screen mode is kept"},
-    {"--fullscreen", nullptr, Option::FullScreen,
+    {"--run", nullptr, nullptr, Option::Run, "start with the stored settings, without the setup dialog"},
+    {"--window", nullptr, nullptr, Option::Window, "run in a window this time; the stored screen mode is kept"},
+    {"--fullscreen", nullptr, nullptr, Option::FullScreen,
      "run full screen this time (the stored depth, or 16 bits where a window is stored);\n"
      "      the stored screen mode is kept"},
-    {"--verbose", nullptr, Option::Verbose, "print the link selection and covers traces on stdout (as WIRLO_TRACE=1)"},
-    {"--help", "-h", Option::Help, "print this help and exit"},
-    {"--version", nullptr, Option::Version, "print the version and exit"},
+    {"--scale", nullptr, "N", Option::Scale,
+     "show the window N times as large this time, 1 to 8 (0: the largest that fits\n"
+     "      90% of the desktop, the default); the stored scale is kept"},
+    {"--default-issue", nullptr, "ISSUE", Option::DefaultIssue,
+     "read ISSUE (a folder or an archive) when no issue is named (the desktop entry\n"
+     "      names the installed sample)"},
+    {"--verbose", nullptr, nullptr, Option::Verbose,
+     "print the link selection and covers traces on stdout (as WIRLO_TRACE=1)"},
+    {"--help", "-h", nullptr, Option::Help, "print this help and exit"},
+    {"--version", nullptr, nullptr, Option::Version, "print the version and exit"},
 };
 
-const OptionEntry* find_option(const char* arg)
+// The option arg names; *inlineValue points after its "=" when it came as "--name=value".
+const OptionEntry* find_option(const char* arg, const char** inlineValue)
 {
-    for (const OptionEntry& o : kOptions)
+    *inlineValue = nullptr;
+    for (const OptionEntry& o : kOptions) {
         if (!std::strcmp(arg, o.name) || (o.shortName && !std::strcmp(arg, o.shortName))) return &o;
+        std::size_t n = std::strlen(o.name);
+        if (o.value && !std::strncmp(arg, o.name, n) && arg[n] == '=') {
+            *inlineValue = arg + n + 1;
+            return &o;
+        }
+    }
     return nullptr;
 }
 
-void apply_option(const OptionEntry& o, CommandLine* line)
+// "0" to "8" exactly; -1 for anything else.
+int scale_value(const char* text)
+{
+    if (!text || text[0] < '0' || text[0] > '0' + kMaxWindowScale || text[1]) return -1;
+    return text[0] - '0';
+}
+
+void usage_error(CommandLine* line, const std::string& what)
+{
+    if (line->usageError.empty()) line->usageError = what;
+}
+
+void apply_option(const OptionEntry& o, const char* value, CommandLine* line)
 {
     switch (o.option) {
     case Option::Help: line->help = 1; break;
@@ -58,6 +87,11 @@ void apply_option(const OptionEntry& o, CommandLine* line)
     case Option::Run: line->skipSetupDialog = 1; break;
     case Option::Window: line->screen = ScreenChoice::Window; break;
     case Option::FullScreen: line->screen = ScreenChoice::FullScreen; break;
+    case Option::Scale:
+        line->scale = scale_value(value);
+        if (line->scale < 0) usage_error(line, std::string("--scale takes a whole number from 0 to 8, not '") + value + "'");
+        break;
+    case Option::DefaultIssue: line->defaultIssue = value; break;
     case Option::Verbose: line->verbose = 1; break;
     }
 }
@@ -74,10 +108,20 @@ std::string check_named_issue(const char* arg, CommandLine* line)
         if (!fs::exists(fs::path(arg) / kDiskName, ec)) return std::string(arg) + " is not a folder holding " + kDiskName;
         return "";
     }
+    // Any file: an issue archive may have another name than wirlo.res (a file manager hands
+    // over whichever one was opened).
     line->namedFile = arg;
     line->folder = fs::path(arg).parent_path().string();
     if (line->folder.empty()) line->folder = ".";
+    line->diskName = fs::path(arg).filename().string();
     return "";
+}
+
+// An issue's archive that nobody may write is an installed one (or one on a read-only medium).
+bool read_only_archive(const char* name)
+{
+    struct stat st {};
+    return stat(name, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool writable_folder(const char* folder)
@@ -85,10 +129,9 @@ bool writable_folder(const char* folder)
     return access(folder, W_OK | X_OK) == 0;
 }
 
-// Makes every missing folder of path and keeps the last one private to the user, as the XDG
-// folders are meant to be. The last folder is used only when it is a real folder of the user's
-// own: a symbolic link or another user's folder planted there would take the log elsewhere.
-bool make_private_folders(const std::string& path, std::string* reason)
+}  // namespace
+
+bool command_line_make_state_folder(const std::string& path, std::string* reason)
 {
     std::error_code ec;
     fs::create_directories(path, ec);
@@ -112,8 +155,6 @@ bool make_private_folders(const std::string& path, std::string* reason)
     return true;
 }
 
-}  // namespace
-
 CommandLine command_line_parse(int argc, char** argv)
 {
     CommandLine line;
@@ -123,8 +164,16 @@ CommandLine command_line_parse(int argc, char** argv)
     bool named = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i] ? argv[i] : "";
-        if (const OptionEntry* o = find_option(arg)) {
-            apply_option(*o, &line);
+        const char* value = nullptr;
+        if (const OptionEntry* o = find_option(arg, &value)) {
+            if (o->value && !value) {
+                if (i + 1 >= argc || !argv[i + 1]) {
+                    usage_error(&line, std::string(o->name) + " needs a value: " + o->name + " " + o->value);
+                    continue;
+                }
+                value = argv[++i];
+            }
+            apply_option(*o, value, &line);
             continue;
         }
         // "-x" is the export switch even if a file of that name lies in the folder.
@@ -133,16 +182,17 @@ CommandLine command_line_parse(int argc, char** argv)
             continue;
         }
         if (arg[0] == '-') {
-            if (line.usageError.empty()) line.usageError = std::string("unknown option '") + arg + "'";
+            usage_error(&line, std::string("unknown option '") + arg + "'");
             continue;
         }
         if (named) {
-            if (line.usageError.empty()) line.usageError = "one issue at a time: '" + std::string(arg) + "' is one too many";
+            usage_error(&line, "one issue at a time: '" + std::string(arg) + "' is one too many");
             continue;
         }
         named = true;
         line.issueError = check_named_issue(arg, &line);
     }
+    if (!named && !line.defaultIssue.empty()) line.issueError = check_named_issue(line.defaultIssue.c_str(), &line);
     std::string whole = command_line_from_args(static_cast<int>(rest.size()), rest.data());
     line.tail = command_tail(whole.c_str());
     return line;
@@ -150,7 +200,8 @@ CommandLine command_line_parse(int argc, char** argv)
 
 void command_line_print_usage(FILE* out)
 {
-    std::fprintf(out, "usage: wirlo [DIR | DIR/wirlo.res] [--run] [--window | --fullscreen] [--verbose] [-x]\n");
+    std::fprintf(out,
+                 "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]\n");
 }
 
 void command_line_print_help(FILE* out)
@@ -159,18 +210,23 @@ void command_line_print_help(FILE* out)
     std::fprintf(out,
                  "\n"
                  "Reads an issue of the Wirlo disk magazine: the archive wirlo.res in DIR, or in\n"
-                 "the current folder when no folder is named.\n"
+                 "the current folder when no issue is named, or the archive FILE.res named.\n"
                  "\n"
-                 "  DIR, DIR/wirlo.res\n"
-                 "      the issue's folder, or its wirlo.res: the reader works in that folder and\n"
-                 "      keeps its log (wirlo.log) and history.log there; when the folder cannot be\n"
-                 "      written they go to $XDG_STATE_HOME/wirlo5/ (default ~/.local/state/wirlo5/)\n"
+                 "  DIR, FILE.res\n"
+                 "      the issue's folder, or its archive (wirlo.res or any other name): the\n"
+                 "      reader works in that folder and keeps its log (wirlo.log) and history.log\n"
+                 "      there; when the folder cannot be written or the archive is read-only (an\n"
+                 "      installed issue) they go to $XDG_STATE_HOME/wirlo5/ (default\n"
+                 "      ~/.local/state/wirlo5/)\n"
                  "  -x  export every article as a text file into the folder Articles first\n");
     for (const OptionEntry& o : kOptions) {
-        if (o.shortName) std::fprintf(out, "  %s, %s\n      %s\n", o.shortName, o.name, o.help);
-        else std::fprintf(out, "  %s\n      %s\n", o.name, o.help);
+        std::string name = o.shortName ? std::string(o.shortName) + ", " + o.name : o.name;
+        if (o.value) name += std::string(" ") + o.value;
+        std::fprintf(out, "  %s\n      %s\n", name.c_str(), o.help);
     }
     std::fprintf(out,
+                 "\n"
+                 "Alt+Enter or F11 switch between the window and full screen at any time.\n"
                  "\n"
                  "Settings are kept in $XDG_CONFIG_HOME/wirlo5/settings.ini (default\n"
                  "~/.config/wirlo5/settings.ini).\n"
@@ -219,27 +275,31 @@ int command_line_apply(int argc, char** argv, std::string* tail, int* status)
     StartupOptions options;
     options.skipSetupDialog = line.skipSetupDialog;
     options.screen = line.screen;
+    options.scale = line.scale;
+    options.diskName = line.diskName;
     if (!line.folder.empty()) {
-        if (!line.namedFile.empty() && fs::path(line.namedFile).filename() != kDiskName)
-            std::fprintf(stderr, "wirlo: %s is not %s; reading the %s in %s\n", line.namedFile.c_str(), kDiskName,
-                         kDiskName, line.folder.c_str());
         if (chdir(line.folder.c_str()) != 0) {
             std::fprintf(stderr, "wirlo: cannot enter %s: %s (log: none written)\n", line.folder.c_str(),
                          std::strerror(errno));
             *status = 1;
             return 0;
         }
-        // An installed issue or a read-only medium: the log and the history go elsewhere.
-        if (!writable_folder(".")) {
+        // An installed issue or a read-only medium: the log and the history go elsewhere. An
+        // installed archive is read-only even where its folder is writable (root, or a prefix
+        // of the user's own), and nothing is written beside it then either.
+        const char* why = !writable_folder(".")                       ? "cannot be written"
+                          : read_only_archive(options.diskName.c_str()) ? "holds a read-only issue"
+                                                                        : nullptr;
+        if (why) {
             std::string state = command_line_state_folder();
             std::string reason = "no XDG_STATE_HOME or HOME";
-            if (!state.empty() && make_private_folders(state, &reason)) {
+            if (!state.empty() && command_line_make_state_folder(state, &reason)) {
                 options.stateFolder = state;
-                std::fprintf(stderr, "wirlo: %s cannot be written; the log and history.log go to %s\n",
-                             line.folder.c_str(), state.c_str());
+                std::fprintf(stderr, "wirlo: %s %s; the log and history.log go to %s\n", line.folder.c_str(), why,
+                             state.c_str());
             } else {
-                std::fprintf(stderr, "wirlo: %s cannot be written, nor the state folder %s (%s); running without a log\n",
-                             line.folder.c_str(), state.c_str(), reason.c_str());
+                std::fprintf(stderr, "wirlo: %s %s, nor can the state folder %s be used (%s); running without a log\n",
+                             line.folder.c_str(), why, state.c_str(), reason.c_str());
             }
         }
     }

@@ -12,7 +12,9 @@ struct CommandLine {
     int version = 0;
     int skipSetupDialog = 0;  // "--run"
     ScreenChoice screen = ScreenChoice::Stored;  // "--window", "--fullscreen"
+    int scale = -1;   // "--scale N": 0..8 for this run; -1 the stored one
     int verbose = 0;  // "--verbose"
+    std::string defaultIssue;  // "--default-issue": read when no issue is named
     // An unknown option or a second issue: the usage is printed and the status is 2.
     std::string usageError;
     // The named issue does not exist or is a folder without wirlo.res: status 1.
@@ -21,6 +23,7 @@ struct CommandLine {
     // runs in the current folder, as it always did).
     std::string folder;
     std::string namedFile;  // the file the folder came from, when it was a file
+    std::string diskName = kDiskName;  // the archive read in that folder: the file's own name
     // The command tail of the arguments left over: exactly "-x" exports every article.
     std::string tail;
 };
@@ -33,6 +36,11 @@ void command_line_print_version(FILE* out);
 // "$XDG_STATE_HOME/wirlo5" (an absolute XDG_STATE_HOME only), else "$HOME/.local/state/wirlo5";
 // empty when neither variable gives one.
 std::string command_line_state_folder();
+// Makes every missing folder of path and keeps the last one private to the user, as the XDG
+// folders are meant to be. The last folder is used only when it is a real folder of the
+// user's own: a symbolic link or another user's folder planted there would take the log
+// elsewhere. False with the reason when it cannot be used.
+bool command_line_make_state_folder(const std::string& path, std::string* reason);
 // Does what the arguments ask before start-up: prints the help or the version, enters the
 // issue's folder and, when that folder cannot be written, moves the log and "history.log" to
 // the state folder (said on stderr). 1 when the reader is to run with *tail as its command

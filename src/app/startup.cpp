@@ -30,7 +30,9 @@
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
+#include "platform/display_device.h"
 #include "platform/music.h"
+#include "platform/presentation.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "settings/settings.h"
@@ -60,6 +62,12 @@ App app;
 unsigned idleSleepMs = 5;
 // Set by the process entry before start-up; start-up resets App but not these.
 StartupOptions options;
+
+// The archive of this run: "wirlo.res", or the file of another name the command line named.
+const char* disk_name()
+{
+    return options.diskName.empty() ? kDiskName : options.diskName.c_str();
+}
 
 std::string log_path()
 {
@@ -103,21 +111,21 @@ void open_log()
     shownLogPath = log_open(log_path().c_str()) ? absolute_path(log_path()) : "none written";
     log_write("[%s] ===> %s\n", log_time_stamp(), kVersionText);
     log_write("[%s] initializing memory manager\n", log_time_stamp());
-    log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), kDiskName);
+    log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), disk_name());
 }
 
 // Why the archive could not be opened, in the words a user needs: missing, not a file,
 // unreadable, or damaged with the archive check's reason.
 std::string disk_failure(const char* reason)
 {
-    std::string name = absolute_path(kDiskName);
+    std::string name = absolute_path(disk_name());
     struct stat st {};
-    if (stat(kDiskName, &st) != 0) {
+    if (stat(disk_name(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return name + " was not found";
         return name + " cannot be read: " + std::strerror(errno);
     }
     if (!S_ISREG(st.st_mode)) return name + " is not a regular file";
-    int fd = open(kDiskName, O_RDONLY | O_CLOEXEC);
+    int fd = open(disk_name(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return name + " cannot be read: " + std::strerror(errno);
     close(fd);
     return name + " is damaged: " + (reason ? reason : "not a Wirlo archive");
@@ -127,21 +135,28 @@ std::string disk_failure(const char* reason)
 int open_virtual_disk(std::string* failure)
 {
     const char* reason = nullptr;
-    if (disk_open_checked(kDiskName, &reason)) return 1;
+    if (disk_open_checked(disk_name(), &reason)) return 1;
     *failure = disk_failure(reason);
     show_failure_box("Disk not found");
-    log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), kDiskName);
+    log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), disk_name());
     return 0;
 }
 
 // Step 3: "-x" writes every article before anything else is shown. A stop request ends the
-// export between two articles, and then it is not done.
-void export_articles_if_asked()
+// export between two articles, and then it is not done. 0 when an article could not be
+// written (a full disk): the box names it instead of "Done!" and the run ends as failed.
+int export_articles_if_asked(std::string* failure)
 {
-    if (!app.exportRequested) return;
+    if (!app.exportRequested) return 1;
     platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", MB_OK);
-    export_all_articles();
+    ExportReport report{};
+    if (!export_all_articles(&report)) {
+        platform_message_box(report.message, "Wirlo engine", MB_ICONERROR | kMessageBoxNoConsole);
+        *failure = report.message;
+        return 0;
+    }
     if (!stop_requested()) platform_message_box("Done!", "Wirlo engine", MB_OK);
+    return 1;
 }
 
 // Ends start-up through the exit path with status; a failure also gets its stderr line.
@@ -236,10 +251,23 @@ int screen_mode()
     return mode;
 }
 
+// The window's whole factor: "--scale" for this run, else the stored "scale". A stored value
+// outside 0..8 (a hand-edited file) chooses as 0 does, and the log says so.
+void choose_window_scale()
+{
+    int scale = options.scale >= 0 ? options.scale : settings().scale;
+    if (scale < 0 || scale > kMaxWindowScale) {
+        log_write("[%s] scale setting %d is not 0..%d, choosing the scale\n", log_time_stamp(), scale, kMaxWindowScale);
+        scale = 0;
+    }
+    device_set_window_scale(scale);
+}
+
 // Step 8: the Display in the mode the setup dialog chose; an unknown mode runs windowed.
 int create_display()
 {
     static const int kModeDepth[4] = {16, 8, 16, 32};
+    choose_window_scale();
     int mode = screen_mode();
     Display* display = display_create(app.window, 640, 480, kModeDepth[mode], mode != 0);
     display_set_current(display);
@@ -495,7 +523,10 @@ int reader_start(const char* commandTail, int* status)
         *status = leave(1, failure);
         return 0;
     }
-    if (!stop_requested()) export_articles_if_asked();
+    if (!stop_requested() && !export_articles_if_asked(&failure)) {
+        *status = leave(1, failure);
+        return 0;
+    }
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;

@@ -27,6 +27,12 @@ struct StartupOptions {
     int skipSetupDialog = 0;
     // "--window", "--fullscreen": for this run only; the stored "mode" is not changed.
     ScreenChoice screen = ScreenChoice::Stored;
+    // "--scale N": the window's whole factor for this run (0 the automatic choice); -1 the
+    // stored "scale".
+    int scale = -1;
+    // The archive to read, in the current folder: "wirlo.res" unless a file of another name
+    // was named.
+    std::string diskName = kDiskName;
 };
 void reader_set_options(const StartupOptions& options);
 const StartupOptions& reader_options();

@@ -194,7 +194,12 @@ std::int64_t key_down(std::uint64_t key)
         if (input.f1Armed) switch_columns();
         break;
     case VK_F2:
-        if (const NavEntry* entry = nav_current()) export_article(entry->document);
+        if (const NavEntry* entry = nav_current()) {
+            // A text file that could not be written (a full disk, a link in its place) is named.
+            ExportReport report{};
+            if (!export_article(entry->document, &report) && report.failedArticle[0])
+                platform_message_box(report.message, "Wirlo engine", MB_ICONERROR);
+        }
         break;
     case VK_F7: {
         if (covers_showing()) break;
@@ -245,13 +250,13 @@ void panel_action(const Sprite* button)
 }
 
 // The "move" element drags the window; the travel is measured in client coordinates, which move
-// with the window, so the window follows the pointer.
+// with the window, so the window follows the pointer. The platform turns the travel into its
+// own pixels at the window's scale, and leaves the window alone while it is shown full screen,
+// whichever mode the display was set up in (Alt+Enter switches between them).
 void drag_window(Display* d)
 {
-    if (!d || d->fullScreen || !named(input.pressedButton, "move")) return;
-    int left = 0, top = 0;
-    platform_window_position(d->window, &left, &top);
-    platform_window_move(d->window, left + input.dragDX, top + input.dragDY);
+    if (!d || !named(input.pressedButton, "move")) return;
+    platform_window_drag(d->window, input.dragDX, input.dragDY);
 }
 
 // The page follows the pointer; the page view keeps the offsets within bounds.

@@ -1,6 +1,7 @@
 // export.cpp -- a character layout of an article's item chain, written as a text file
 #include "documents/export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "base/document.h"
+#include "base/log.h"
 #include "base/memory.h"
 #include "base/stop_request.h"
 #include "markup/bml.h"
@@ -213,11 +215,98 @@ void export_chain(Exporter& e, Document* doc)
     if (e.wordCount > 0) write_line(e);
 }
 
-// Makes "Articles" current; 0 when it cannot be created or entered.
-int enter_articles_folder()
+// Why opening name in folder (AT_FDCWD: the current one) failed with error. What stands in the
+// way is named when it is a link or the wrong kind of file: "too many links", "not a
+// directory" or "no such device" would not tell.
+const char* refusal(int folder, const char* name, int error, bool wantFolder)
 {
-    if (mkdir(kArticlesFolder, 0777) != 0 && errno != EEXIST) return 0;
-    return chdir(kArticlesFolder) == 0 ? 1 : 0;
+    struct stat st {};
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return wantFolder ? "the folder is a symbolic link" : "the file is a symbolic link";
+        if (wantFolder && !S_ISDIR(st.st_mode)) return "not a folder";
+        if (!wantFolder && !S_ISREG(st.st_mode)) return "not a regular file";
+    }
+    return std::strerror(error);
+}
+
+// "Articles" below the current folder, made when missing and opened without following a
+// link: a planted link would send the articles (and their truncation) anywhere. -1 with *why
+// set when it cannot be had.
+int open_articles_folder(const char** why)
+{
+    if (mkdir(kArticlesFolder, 0777) != 0 && errno != EEXIST) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    int folder = open(kArticlesFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) *why = refusal(AT_FDCWD, kArticlesFolder, errno, true);
+    return folder;
+}
+
+// The article's text file in folder, created or emptied. Never opened through a link, and
+// only a regular file is emptied (a FIFO or a device in its place is refused without waiting).
+// -1 with *why set when it cannot be had.
+int open_article_file(int folder, const char* name, const char** why)
+{
+    int fd = openat(folder, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = refusal(folder, name, errno, false);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = "not a regular file";
+    } else if (ftruncate(fd, 0) != 0) {
+        *why = std::strerror(errno);
+    } else {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+// The character layout of a parsed article into out.
+void export_into(FILE* out, Document* article)
+{
+    Exporter e{};
+    e.outFile = out;
+    e.lineRight = e.regionRight = kExportWidth;
+    e.remaining = kExportWidth;
+    e.remainingAfter = kExportWidth;
+    export_chain(e, article);
+}
+
+// Writes the chain into the open file fd (taken over and closed). 0 with *why set when any
+// write or the close failed: a full disk must not pass for a written article.
+int write_article(int fd, Document* article, const char** why)
+{
+    FILE* out = fdopen(fd, "wb");
+    if (!out) {
+        *why = std::strerror(errno);
+        close(fd);
+        return 0;
+    }
+    export_into(out, article);
+    errno = 0;
+    int ok = std::fflush(out) == 0 && !std::ferror(out);
+    int failure = errno;
+    if (std::fclose(out) != 0 && ok) {
+        ok = 0;
+        failure = errno;
+    }
+    if (!ok) *why = failure ? std::strerror(failure) : "a write failed";
+    return ok;
+}
+
+void report_failure(ExportReport* report, const char* article, const char* file, const char* why)
+{
+    log_write("[%s] cannot write article '%s' to '%s/%s': %s\n", log_time_stamp(), article, kArticlesFolder, file, why);
+    if (!report) return;
+    std::snprintf(report->failedArticle, sizeof report->failedArticle, "%s", article);
+    // A long name is cut: the message is for the eye.
+    if (std::snprintf(report->message, sizeof report->message, "Could not write the article '%s' to %s/%s: %s", article,
+                      kArticlesFolder, file, why) < 0)
+        report->message[0] = '\0';
 }
 
 }  // namespace
@@ -246,65 +335,63 @@ int export_file_name(const char* documentName, char* out, std::size_t size)
 
 namespace {
 
-// The character layout of a parsed article into out; 1 when no write failed.
-int write_article(Document* article, FILE* out)
-{
-    Exporter e{};
-    e.outFile = out;
-    e.lineRight = e.regionRight = kExportWidth;
-    e.remaining = kExportWidth;
-    e.remainingAfter = kExportWidth;
-    export_chain(e, article);
-    return std::ferror(out) ? 0 : 1;
-}
+// The result of one article: written, skipped (it cannot be read or gives no file name) or
+// failed (its text file could not be written whole).
+enum class Exported { Written, Skipped, Failed };
 
 // Parses the named document and writes it out; the one parse of each exported article.
-int export_named(const char* name)
+Exported export_named(const char* name, ExportReport* report)
 {
     char fileName[1024];
-    if (!export_file_name(name, fileName, sizeof fileName)) return 0;
-    char previous[4096];
-    if (!getcwd(previous, sizeof previous)) return 0;
-    // Parsed before the folder changes, so a loose file is found where the reader finds it.
+    if (!export_file_name(name, fileName, sizeof fileName)) return Exported::Skipped;
+    // Parsed from the current folder, so a loose file is found where the reader finds it.
     Document* article = doc_create(name);
-    if (!article) return 0;
+    if (!article) return Exported::Skipped;
     if (!bml_parse(article)) {
         doc_destroy(article);
-        return 0;
+        return Exported::Skipped;
     }
+    const char* why = nullptr;
     int written = 0;
-    if (enter_articles_folder()) {
-        FILE* out = std::fopen(fileName, "wb");
-        if (out) {
-            written = write_article(article, out);
-            if (std::fclose(out) != 0) written = 0;
+    // Written through the folder's descriptor: the current folder never changes.
+    int folder = open_articles_folder(&why);
+    if (folder >= 0) {
+        int fd = open_article_file(folder, fileName, &why);
+        if (fd >= 0) {
+            written = write_article(fd, article, &why);
+            // What a failed write left is not the article: no empty or cut file stays behind.
+            if (!written) unlinkat(folder, fileName, 0);
         }
-        // Back where we started, so the next export does not nest a second "Articles".
-        if (chdir(previous) != 0) written = 0;
+        close(folder);
     }
     doc_destroy(article);
-    return written;
+    if (written) {
+        if (report) ++report->written;
+        return Exported::Written;
+    }
+    report_failure(report, name, fileName, why ? why : "unknown error");
+    return Exported::Failed;
 }
 
 }  // namespace
 
-int export_article(const Document* doc)
+int export_article(const Document* doc, ExportReport* report)
 {
     if (!doc || !doc->name) return 0;
-    return export_named(doc->name);
+    return export_named(doc->name, report) == Exported::Written ? 1 : 0;
 }
 
-int export_all_articles()
+int export_all_articles(ExportReport* report)
 {
-    int written = 0;
     int count = disk_entry_count();
     // A stop request (SIGTERM, SIGINT) ends the export between two articles.
     for (int i = 0; i < count && !stop_requested(); ++i) {
         const char* name = disk_entry_name(i);
         if (!name || !std::strstr(name, ".bml")) continue;
-        written += export_named(name);
+        // A disk that is full for one article is full for the next: the first failure ends it.
+        if (export_named(name, report) == Exported::Failed) return 0;
     }
-    return written;
+    return 1;
 }
 
 int export_article_text(const char* name, std::string* out)
@@ -318,7 +405,8 @@ int export_article_text(const char* name, std::string* out)
         std::size_t size = 0;
         FILE* memory = open_memstream(&buffer, &size);
         if (memory) {
-            done = write_article(article, memory);
+            export_into(memory, article);
+            done = !std::ferror(memory);
             if (std::fclose(memory) != 0) done = 0;
             if (done) out->assign(buffer, size);
             std::free(buffer);

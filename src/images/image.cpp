@@ -27,7 +27,7 @@ int read_exact(DiskStream* s, void* buffer, int size)
 
 Image* new_image(int width, int height)
 {
-    if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide) return nullptr;
+    if (!image_size_allowed(width, height)) return nullptr;
     auto* image = static_cast<Image*>(mem_alloc(sizeof(Image)));
     if (!image) return nullptr;
     image->pixels =
@@ -55,7 +55,7 @@ Image* decode_bmp(DiskStream* s)
     // Only the one layout the magazine uses: other depths also sit at offset 54 and would
     // be read as garbage.
     if (bitCount != 24 || compression != 0) return nullptr;
-    if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide) return nullptr;
+    if (!image_size_allowed(width, height)) return nullptr;
     // A file cut off within its last row keeps black there; one that does not even reach its
     // last row declares rows it does not have (a 54-byte header would cost gigabytes).
     ds_seek(s, 0, 2);
@@ -83,6 +83,12 @@ Image* decode_bmp(DiskStream* s)
 }
 
 }  // namespace
+
+int image_size_allowed(std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide) return 0;
+    return width * height <= kImageMaxPixels ? 1 : 0;
+}
 
 Image* load_image(const char* name)
 {

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs: the message codes.
+#include <jerror.h>
 
 #include "base/log.h"
 #include "base/memory.h"
@@ -30,6 +32,7 @@ struct DiskStreamSource {
 struct JumpingError {
     jpeg_error_mgr pub;
     std::jmp_buf back;
+    int dataEnded;  // 1 once libjpeg found the data ending before the rows it describes
 };
 
 void init_source(j_decompress_ptr) {}
@@ -90,7 +93,14 @@ void attach_disk_stream(j_decompress_ptr cinfo, DiskStream* stream)
 
 void output_message(j_common_ptr) {}
 
-void emit_message(j_common_ptr, int) {}
+// Warnings stay silent. The one that says the compressed data ran out before the rows it
+// describes marks the picture as damaged: a header claiming thousands of rows over a few
+// kilobytes would otherwise be decoded into seconds of invented grey.
+void emit_message(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER)
+        reinterpret_cast<JumpingError*>(cinfo->err)->dataEnded = 1;
+}
 
 // Everything a failed decode must give back, kept outside the frame that longjmp unwinds.
 struct Decode {
@@ -118,14 +128,14 @@ int decode(Decode* d)
     attach_disk_stream(&d->cinfo, d->stream);
     jpeg_read_header(&d->cinfo, TRUE);
     // The frame header alone can claim 65500 x 65500: refuse before libjpeg allocates for it.
-    if (d->cinfo.image_width == 0 || d->cinfo.image_height == 0 ||
-        d->cinfo.image_width > static_cast<JDIMENSION>(kImageMaxSide) ||
-        d->cinfo.image_height > static_cast<JDIMENSION>(kImageMaxSide))
-        return 0;
+    if (!image_size_allowed(d->cinfo.image_width, d->cinfo.image_height)) return 0;
     // Four-component pictures have no RGB reading; grey ones are widened by libjpeg.
     if (d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK) return 0;
     if (d->cinfo.jpeg_color_space == JCS_GRAYSCALE) d->cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d->cinfo);
+    // A progressive picture was read whole just now and keeps what its scans give, as libjpeg
+    // makes it; only rows decoded from here on can run out of data.
+    d->error.dataEnded = 0;
     int width = static_cast<int>(d->cinfo.output_width), height = static_cast<int>(d->cinfo.output_height);
     if (d->cinfo.output_components != 3) return 0;
     d->image = make_empty_image("jpeg", width, height);
@@ -134,7 +144,8 @@ int decode(Decode* d)
     while (d->cinfo.output_scanline < d->cinfo.output_height) {
         std::uint32_t* out = d->image->pixels + static_cast<std::size_t>(d->cinfo.output_scanline) * width;
         JSAMPROW rows[1] = {d->row};
-        if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1) break;
+        // Rows decoded from a single scan stop where its data ends.
+        if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1 || d->error.dataEnded) return 0;
         // Red, green, blue samples become bytes 2, 1, 0: the BMP pixel's byte order.
         for (int x = 0; x < width; ++x)
             out[x] = (static_cast<std::uint32_t>(d->row[x * 3]) << 16) |

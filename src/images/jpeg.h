@@ -4,5 +4,7 @@
 struct Image;
 
 // Decodes a JPEG (grayscale pictures come out as RGB; CMYK and YCCK are refused) and ends
-// the log line with "WxH\n". Null when missing, refused or not decodable; warnings are silent.
+// the log line with "WxH\n". Null when missing, refused (image_size_allowed), not decodable or
+// when the data of a sequential picture ends before its last row; a progressive picture cut
+// short keeps what its scans give. Other warnings are silent.
 Image* load_jpeg(const char* name);

@@ -60,6 +60,7 @@ void platform_setup_dialog_read(PlatformDialog* dialog, SetupDialogForm* form);
 
 // The search dialog's controls and their state (texts in UTF-8).
 struct SearchDialogForm {
+    const char* title = "";        // the window's title: no caption shows it, the window list does
     const char* searchText = "";   // the default button
     int searchCommand = 1;
     const char* closeText = "";
@@ -80,7 +81,8 @@ struct DialogEvent {
 };
 
 // Shows the search dialog without blocking, transient for owner, the edit box focused;
-// null when dialogs are not available.
+// null when dialogs are not available. Enter in the edit box presses the default button, Down
+// moves into the list, and Enter or a double click on a line reports kDialogRowActivated.
 PlatformDialog* platform_search_dialog_open(PlatformWindow* owner, const SearchDialogForm& form);
 // Handles GTK's waiting events without blocking (a bounded number of them).
 void platform_dialog_pump();

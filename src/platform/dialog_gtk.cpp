@@ -153,6 +153,23 @@ gboolean on_search_key(GtkWidget*, GdkEventKey* key, gpointer data)
     return TRUE;
 }
 
+// Down in the edit box goes on into the result list, on its selected line or its first: from
+// there Up and Down choose a line and Enter opens it (the list's row-activated).
+gboolean on_entry_key(GtkWidget*, GdkEventKey* key, gpointer data)
+{
+    if (key->keyval != GDK_KEY_Down && key->keyval != GDK_KEY_KP_Down) return FALSE;
+    auto* d = static_cast<PlatformDialog*>(data);
+    GtkTreeIter row, selected;
+    if (!gtk_tree_model_get_iter_first(GTK_TREE_MODEL(d->store), &row)) return FALSE;
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(d->list));
+    if (gtk_tree_selection_get_selected(selection, nullptr, &selected)) row = selected;
+    GtkTreePath* path = gtk_tree_model_get_path(GTK_TREE_MODEL(d->store), &row);
+    gtk_widget_grab_focus(d->list);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(d->list), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    return TRUE;
+}
+
 void on_row_activated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer data)
 {
     const gint* indices = gtk_tree_path_get_indices(path);
@@ -329,7 +346,9 @@ PlatformDialog* platform_search_dialog_open(PlatformWindow* owner, const SearchD
     auto* d = new PlatformDialog;
     d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(d->window);
-    // A pop-up without a caption, centred on the screen.
+    // A pop-up without a caption, centred on the screen; the title is for the window list
+    // and the task switcher, which would otherwise show the program's name.
+    gtk_window_set_title(window, form.title);
     gtk_window_set_decorated(window, FALSE);
     gtk_window_set_resizable(window, FALSE);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -347,6 +366,7 @@ PlatformDialog* platform_search_dialog_open(PlatformWindow* owner, const SearchD
 
     d->entry = gtk_entry_new();
     gtk_entry_set_activates_default(GTK_ENTRY(d->entry), TRUE);
+    g_signal_connect(d->entry, "key-press-event", G_CALLBACK(on_entry_key), d);
     gtk_widget_set_hexpand(d->entry, TRUE);
     gtk_grid_attach(GTK_GRID(grid), d->entry, 0, 0, 1, 1);
 

@@ -90,9 +90,16 @@ DdResult device_available_video_memory(DisplayDevice* device, std::int64_t* tota
 DdResult device_set_cooperative_level(DisplayDevice* device, PlatformWindow* window, int fullScreen);
 // Chooses the full-screen depth (8, 16 or 32); the 640x480 screen is scaled to the desktop.
 DdResult device_set_display_mode(DisplayDevice* device, int width, int height, int bitsPerPixel);
-// Windowed: sizes the window to width x height, takes it out of the topmost band and keeps
-// its top-left corner inside the desktop's usable area. The null back-end only checks the size.
+// Windowed: sizes the window to width x height times its whole-number factor (see
+// device_set_window_scale) around the centre it had, takes it out of the topmost band and
+// keeps its top-left corner inside the desktop's usable area. The null back-end only checks
+// the size.
 DdResult device_fit_window(DisplayDevice* device, PlatformWindow* window, int width, int height);
+// The factor windows are shown at from the next device_fit_window on: 1..8, or 0 (or anything
+// else) for the largest whose window fits in 90% of the desktop's usable area.
+void device_set_window_scale(int scale);
+// The factor the shown window was given (0 before a window was fitted or shown).
+int device_window_factor();
 // The window's client rectangle in screen coordinates (0,0,0,0 without a window).
 void device_window_rect(PlatformWindow* window, Rect* out);
 

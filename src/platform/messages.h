@@ -45,6 +45,7 @@ enum : std::uint32_t {
     VK_F1 = 0x70,
     VK_F2 = 0x71,
     VK_F7 = 0x76,
+    VK_F11 = 0x7A,  // never reaches the reader: the platform switches full screen with it
     VK_F12 = 0x7B,
 };
 

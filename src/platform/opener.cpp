@@ -3,7 +3,9 @@
 
 #include <gio/gio.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -11,6 +13,34 @@ constexpr std::size_t kMaxTargetLength = 2048;
 constexpr const char* kSchemes[] = {"mailto:", "http://", "https://", "ftp://"};
 
 ExternalOpenHook openHook = nullptr;
+
+int hex_value(unsigned char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<unsigned char>(std::tolower(c));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A mail address whose query names a file to attach ("attach=", "attachment=", in any case,
+// also percent-encoded): some mail programs attach that local file, so a page could mail the
+// reader's files away.
+bool mail_asks_for_attachment(const char* target)
+{
+    if (std::strncmp(target, "mailto:", 7) != 0) return false;
+    std::string decoded;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(target) + 7; *p; ++p) {
+        unsigned char c = *p;
+        if (c == '%' && hex_value(p[1]) >= 0 && hex_value(p[2]) >= 0) {
+            c = static_cast<unsigned char>(hex_value(p[1]) * 16 + hex_value(p[2]));
+            p += 2;
+        }
+        decoded += static_cast<char>(std::tolower(c));
+    }
+    std::size_t query = decoded.find('?');
+    if (query == std::string::npos) return false;
+    return decoded.find("attach=", query) != std::string::npos ||
+           decoded.find("attachment=", query) != std::string::npos;
+}
 
 }  // namespace
 
@@ -26,7 +56,7 @@ int platform_external_allowed(const char* target)
         if (n >= kMaxTargetLength) return 0;
         if (*p < 0x20 || *p == 0x7F) return 0;
     }
-    return 1;
+    return mail_asks_for_attachment(target) ? 0 : 1;
 }
 
 int platform_open_external(const char* target)

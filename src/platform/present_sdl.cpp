@@ -13,6 +13,7 @@
 
 #include "platform/display_device_internal.h"
 #include "platform/pixel_rows.h"
+#include "platform/presentation.h"
 #include "platform/window_internal.h"
 
 namespace {
@@ -20,11 +21,16 @@ namespace {
 struct PresentState {
     int desktopBits = 0;
     int desktopGreen = 0;
+    SDL_Window* window = nullptr;  // the window shown in, while the presenter runs
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
-    int integerScale = -1;
+    int requestedScale = 0;  // the window's factor: 0 the automatic choice, 1..8 as asked
+    int windowFactor = 0;    // the factor the window was given; 0 until it is sized
+    int windowedKnown = 0;   // windowedX, windowedY hold where the window was before full screen
+    int windowedX = 0;
+    int windowedY = 0;
     int watching = 0;
     std::atomic<int> resetPending{0};
     std::atomic<int> repaintPending{1};  // the window needs the frame again though it is unchanged
@@ -58,11 +64,33 @@ void convert_frame(const DeviceSurface* src, std::uint8_t* out, int outPitch)
     }
 }
 
+// Where the screen lies in the window, told to the input side, which maps pointer positions
+// back through it. Events come in window coordinates, which are fewer than the output's pixels
+// on a high-density screen, so the output's area is scaled down to them.
+void place_screen()
+{
+    if (!state.window || !state.textureWidth) return;
+    int outW = 0, outH = 0, winW = 0, winH = 0;
+    SDL_GetWindowSizeInPixels(state.window, &outW, &outH);
+    SDL_GetWindowSize(state.window, &winW, &winH);
+    Rect area = presentation_area(outW, outH, state.textureWidth, state.textureHeight);
+    if (outW > 0 && outH > 0 && (outW != winW || outH != winH)) {
+        area.left = static_cast<std::int32_t>(static_cast<std::int64_t>(area.left) * winW / outW);
+        area.right = static_cast<std::int32_t>(static_cast<std::int64_t>(area.right) * winW / outW);
+        area.top = static_cast<std::int32_t>(static_cast<std::int64_t>(area.top) * winH / outH);
+        area.bottom = static_cast<std::int32_t>(static_cast<std::int64_t>(area.bottom) * winH / outH);
+    }
+    platform_set_shown_area(area, state.textureWidth, state.textureHeight);
+}
+
 int SDLCALL watch_resets(void*, SDL_Event* e)
 {
     if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) state.resetPending = 1;
     // Whatever uncovers, resizes or brings back the window needs the frame shown again.
     if (e->type == SDL_WINDOWEVENT && e->window.event != SDL_WINDOWEVENT_MOVED) state.repaintPending = 1;
+    // Watches run as the event is queued, so the pointer events behind a resize map through
+    // the new place.
+    if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) place_screen();
     return 1;
 }
 
@@ -105,19 +133,6 @@ int make_texture(int width, int height)
     return 1;
 }
 
-// A whole multiple of the screen where it fits, otherwise the largest fit; aspect kept either way.
-void choose_scale(int width, int height)
-{
-    int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(state.renderer, &outW, &outH) != 0) return;
-    int fits = outW >= width && outH >= height;
-    if (fits != state.integerScale) {
-        SDL_RenderSetIntegerScale(state.renderer, fits ? SDL_TRUE : SDL_FALSE);
-        SDL_RenderSetLogicalSize(state.renderer, width, height);
-        state.integerScale = fits;
-    }
-}
-
 void desktop_format(SDL_Window* window, int* bits, int* green)
 {
     *bits = 32;
@@ -141,6 +156,16 @@ void desktop_format(SDL_Window* window, int* bits, int* green)
     }
 }
 
+// Without a window manager nobody acts on a full-screen request, so the borderless window is
+// made to cover the desktop first; with one, the request does the rest.
+void cover_desktop(SDL_Window* sdl)
+{
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(sdl), &desktop) != 0) return;
+    SDL_SetWindowPosition(sdl, 0, 0);
+    SDL_SetWindowSize(sdl, desktop.w, desktop.h);
+}
+
 DdResult set_cooperative_level(DisplayDevice* device, PlatformWindow* window, int fullScreen)
 {
     SDL_Window* sdl = platform_sdl_window(window);
@@ -148,17 +173,49 @@ DdResult set_cooperative_level(DisplayDevice* device, PlatformWindow* window, in
     device->window = window;
     device->fullScreen = fullScreen ? 1 : 0;
     device->levelSet = 1;
-    if (fullScreen) {
-        // Without a window manager nobody acts on the full-screen request, so the borderless
-        // window is made to cover the desktop first; with one, the request does the rest.
-        SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(sdl), &desktop) == 0) {
-            SDL_SetWindowPosition(sdl, 0, 0);
-            SDL_SetWindowSize(sdl, desktop.w, desktop.h);
-        }
-    }
+    if (fullScreen) cover_desktop(sdl);
     if (SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return DDERR_GENERIC;
     return DD_OK;
+}
+
+// The desktop's usable area (without panels and docks), or the whole display, or nothing.
+bool usable_area(SDL_Window* sdl, SDL_Rect* area)
+{
+    int index = SDL_GetWindowDisplayIndex(sdl);
+    if (index < 0) index = 0;
+    return SDL_GetDisplayUsableBounds(index, area) == 0 || SDL_GetDisplayBounds(index, area) == 0;
+}
+
+// The factor a window of this display is shown at: chosen once, when first needed.
+int window_factor(const SDL_Rect& area, int width, int height)
+{
+    if (!state.windowFactor)
+        state.windowFactor = presentation_window_factor(state.requestedScale, area.w, area.h, width, height);
+    return state.windowFactor;
+}
+
+// The window at its whole-number scale, taken out of the topmost band, with its top-left corner
+// at (x, y) but inside the usable area.
+void size_window(SDL_Window* sdl, int width, int height, int x, int y, const SDL_Rect& area)
+{
+    SDL_SetWindowSize(sdl, width * state.windowFactor, height * state.windowFactor);
+    SDL_SetWindowAlwaysOnTop(sdl, SDL_FALSE);
+    SDL_SetWindowPosition(sdl, std::max(x, area.x), std::max(y, area.y));
+}
+
+// Back from full screen: where the window was before, or, for a display set up full screen,
+// centred on the usable area.
+void show_in_window(SDL_Window* sdl)
+{
+    SDL_Rect area{0, 0, 0, 0};
+    usable_area(sdl, &area);
+    int w = state.textureWidth, h = state.textureHeight, factor = window_factor(area, w, h);
+    int x = state.windowedX, y = state.windowedY;
+    if (!state.windowedKnown) {
+        x = area.x + (area.w - w * factor) / 2;
+        y = area.y + (area.h - h * factor) / 2;
+    }
+    size_window(sdl, w, h, x, y, area);
 }
 
 DdResult fit_window(PlatformWindow* window, int width, int height)
@@ -166,15 +223,16 @@ DdResult fit_window(PlatformWindow* window, int width, int height)
     SDL_Window* sdl = platform_sdl_window(window);
     if (!sdl) return DDERR_NOHWND;
     if (width <= 0 || height <= 0) return DDERR_INVALIDPARAMS;
-    SDL_SetWindowSize(sdl, width, height);
-    SDL_SetWindowAlwaysOnTop(sdl, SDL_FALSE);
-    SDL_Rect area;
-    int index = SDL_GetWindowDisplayIndex(sdl);
-    if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &area) == 0) {
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(sdl, &x, &y);
-        SDL_SetWindowPosition(sdl, std::max(x, area.x), std::max(y, area.y));
-    }
+    // The centre stays where start-up put it.
+    SDL_Rect area{0, 0, 0, 0};
+    usable_area(sdl, &area);
+    state.windowFactor = 0;
+    int factor = window_factor(area, width, height);
+    int x = 0, y = 0, oldW = 0, oldH = 0;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    SDL_GetWindowSize(sdl, &oldW, &oldH);
+    size_window(sdl, width, height, x - (width * factor - oldW) / 2, y - (height * factor - oldH) / 2, area);
+    log_write("[%s] window shown at %dx: %dx%d\n", log_time_stamp(), factor, width * factor, height * factor);
     return DD_OK;
 }
 
@@ -190,7 +248,10 @@ void stop()
     state.renderer = nullptr;
     if (state.watching) SDL_DelEventWatch(watch_resets, nullptr);
     state.watching = 0;
-    state.integerScale = -1;
+    state.window = nullptr;
+    state.windowFactor = 0;
+    state.windowedKnown = 0;
+    platform_set_shown_area(Rect{0, 0, 0, 0}, 0, 0);
 }
 
 // The refresh rate of the window's display (60 Hz when unknown). The period is shortened by
@@ -286,9 +347,8 @@ int start(const DisplayDevice* device, int width, int height)
     SDL_AddEventWatch(watch_resets, nullptr);
     state.watching = 1;
     state.resetPending = 0;
-    state.integerScale = -1;
-    choose_scale(width, height);
-    platform_set_logical_size(width, height);
+    state.window = sdl;
+    place_screen();
     SDL_RendererInfo info{};
     // Once per run, and not for SDL's dummy driver, which shows nothing and has no choice.
     if (!state.pathLogged && !dummy && SDL_GetRendererInfo(state.renderer, &info) == 0) {
@@ -314,7 +374,7 @@ DdResult present(const DeviceSurface* backBuffer)
     if (state.resetPending.exchange(0) || backBuffer->width != state.textureWidth ||
         backBuffer->height != state.textureHeight) {
         if (!make_texture(backBuffer->width, backBuffer->height)) return DDERR_GENERIC;
-        state.integerScale = -1;
+        place_screen();
     }
     // An unchanged frame is already on screen: neither upload nor present it again. The frame
     // was still composed and paced, so every per-frame count has moved on as usual.
@@ -325,10 +385,14 @@ DdResult present(const DeviceSurface* backBuffer)
     if (SDL_LockTexture(state.texture, nullptr, &texels, &texturePitch) != 0) return DDERR_SURFACEBUSY;
     convert_frame(backBuffer, static_cast<std::uint8_t*>(texels), texturePitch);
     SDL_UnlockTexture(state.texture);
-    choose_scale(backBuffer->width, backBuffer->height);
+    // Whole multiples of the screen, nearest neighbour, on black: the pixel art stays crisp.
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(state.renderer, &outW, &outH);
+    Rect area = presentation_area(outW, outH, backBuffer->width, backBuffer->height);
+    SDL_Rect shownRect{area.left, area.top, area.right - area.left, area.bottom - area.top};
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
     SDL_RenderClear(state.renderer);
-    SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
+    SDL_RenderCopy(state.renderer, state.texture, nullptr, &shownRect);
     SDL_RenderPresent(state.renderer);
     ++state.presents;
     return DD_OK;
@@ -359,6 +423,34 @@ void device_window_rect(PlatformWindow* window, Rect* out)
     SDL_GetWindowPosition(sdl, &x, &y);
     SDL_GetWindowSize(sdl, &w, &h);
     *out = Rect{x, y, x + w, y + h};
+}
+
+void device_set_window_scale(int scale)
+{
+    state.requestedScale = scale >= 1 && scale <= kMaxWindowScale ? scale : 0;
+}
+
+int device_window_factor()
+{
+    return state.windowFactor;
+}
+
+void present_toggle_full_screen(SDL_Window* sdl)
+{
+    if (!sdl || sdl != state.window || !state.textureWidth) return;
+    bool full = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (full) {
+        SDL_SetWindowFullscreen(sdl, 0);
+        show_in_window(sdl);
+    } else {
+        SDL_GetWindowPosition(sdl, &state.windowedX, &state.windowedY);
+        state.windowedKnown = 1;
+        cover_desktop(sdl);
+        SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    state.repaintPending = 1;
+    place_screen();
+    log_write("[%s] %s\n", log_time_stamp(), full ? "shown in a window" : "shown full screen");
 }
 
 void device_test_set_desktop_format(int bitsPerPixel, int greenMask)

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "platform/dialog.h"
+#include "platform/presentation.h"
 #include "platform/window_internal.h"
 
 struct PlatformWindow {
@@ -21,8 +22,12 @@ struct WindowState {
     std::deque<Message> queue;
     MessageBoxHook messageBoxHook = nullptr;
     PlatformWindow* window = nullptr;
-    int logicalWidth = 640;
-    int logicalHeight = 480;
+    // The screen pointer positions are given in, and where it is shown in the window (in window
+    // coordinates; empty until something is shown, when positions are taken as they come).
+    int screenWidth = 640;
+    int screenHeight = 480;
+    Rect shownArea{0, 0, 0, 0};
+    SDL_Keycode presentationKey = 0;  // the key whose press switched the presentation, until released
     bool minimised = false;
     int cursorCounter = 0;
     bool arrowCursor = true;
@@ -72,14 +77,34 @@ std::uint32_t virtual_key(SDL_Keycode key)
     }
 }
 
-// Pointer positions in the 640x480 screen; points in the black bars land on its edge.
+// Pointer positions in the 640x480 screen however large it is shown; points in the black bars
+// land on its edge. Every pointer message is made here, so nothing above sees the scale.
 std::int64_t position(int x, int y)
 {
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    if (x >= state.logicalWidth) x = state.logicalWidth - 1;
-    if (y >= state.logicalHeight) y = state.logicalHeight - 1;
+    presentation_map_point(state.shownArea, state.screenWidth, state.screenHeight, &x, &y);
     return message_make_lparam(x, y);
+}
+
+bool is_presentation_key(const SDL_Keysym& key)
+{
+    if (key.sym == SDLK_F11) return true;
+    return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
+}
+
+// Alt+Enter and F11 switch between the window and full screen here and go no further: Enter
+// must not also follow the selected link. The release of the key that switched goes too.
+bool take_presentation_key(const SDL_Event& e)
+{
+    if (e.type == SDL_KEYUP) {
+        if (e.key.keysym.sym != state.presentationKey && e.key.keysym.sym != SDLK_F11) return false;
+        state.presentationKey = 0;
+        return true;
+    }
+    if (!is_presentation_key(e.key.keysym)) return false;
+    state.presentationKey = e.key.keysym.sym;
+    // A held key repeats; one press switches once.
+    if (!e.key.repeat && state.window) present_toggle_full_screen(state.window->sdl);
+    return true;
 }
 
 void push(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
@@ -95,6 +120,7 @@ void translate(const SDL_Event& e)
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        if (take_presentation_key(e)) break;
         std::uint32_t vk = virtual_key(e.key.keysym.sym);
         if (vk) push(e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, 0);
         break;
@@ -190,10 +216,11 @@ SDL_Window* platform_sdl_window(PlatformWindow* window)
     return window ? window->sdl : nullptr;
 }
 
-void platform_set_logical_size(int width, int height)
+void platform_set_shown_area(const Rect& area, int width, int height)
 {
-    state.logicalWidth = width > 0 ? width : 640;
-    state.logicalHeight = height > 0 ? height : 480;
+    state.shownArea = area;
+    state.screenWidth = width > 0 ? width : 640;
+    state.screenHeight = height > 0 ? height : 480;
 }
 
 int platform_video_init(char* error, std::size_t size)
@@ -270,6 +297,8 @@ void platform_window_destroy(PlatformWindow* window)
 void platform_video_quit()
 {
     state.queue.clear();
+    state.shownArea = Rect{0, 0, 0, 0};
+    state.presentationKey = 0;
     state.cursorCounter = 0;
     state.arrowCursor = true;
     state.captured = false;
@@ -309,6 +338,32 @@ void platform_window_position(PlatformWindow* window, int* x, int* y)
 void platform_window_move(PlatformWindow* window, int x, int y)
 {
     if (window) SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void platform_window_size(PlatformWindow* window, int* width, int* height)
+{
+    *width = *height = 0;
+    if (window) SDL_GetWindowSize(window->sdl, width, height);
+}
+
+int platform_window_full_screen(PlatformWindow* window)
+{
+    return window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) ? 1 : 0;
+}
+
+void platform_window_drag(PlatformWindow* window, int dx, int dy)
+{
+    if (!window || platform_window_full_screen(window)) return;
+    // The travel is in screen pixels; the window moves by as many of its own as they cover.
+    std::int64_t shownW = state.shownArea.right - state.shownArea.left;
+    std::int64_t shownH = state.shownArea.bottom - state.shownArea.top;
+    if (shownW > 0 && shownH > 0) {
+        dx = static_cast<int>(dx * shownW / state.screenWidth);
+        dy = static_cast<int>(dy * shownH / state.screenHeight);
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window->sdl, &x, &y);
+    SDL_SetWindowPosition(window->sdl, x + dx, y + dy);
 }
 
 namespace {
@@ -381,6 +436,37 @@ void platform_message_box(const char* text, const char* caption, int flags)
     SDL_Window* owner = state.window ? state.window->sdl : nullptr;
     if (SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0 && !(flags & kMessageBoxNoConsole))
         std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+void platform_test_pointer_event(int pressed, int x, int y)
+{
+    SDL_Event e{};
+    if (pressed) {
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+    } else {
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+void platform_test_key_event(int down, std::uint32_t virtualKey, int alt, int repeat)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    SDL_Keycode sym = 0;
+    if (virtualKey >= 'A' && virtualKey <= 'Z') sym = SDLK_a + static_cast<SDL_Keycode>(virtualKey - 'A');
+    else if (virtualKey >= VK_F1 && virtualKey <= VK_F12) sym = SDLK_F1 + static_cast<SDL_Keycode>(virtualKey - VK_F1);
+    else if (virtualKey == VK_RETURN) sym = SDLK_RETURN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    e.key.repeat = static_cast<Uint8>(repeat ? 1 : 0);
+    SDL_PushEvent(&e);
 }
 
 void platform_set_message_box_hook(MessageBoxHook hook)

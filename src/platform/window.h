@@ -28,6 +28,8 @@ void platform_window_destroy(PlatformWindow* window);
 void platform_video_quit();
 
 // Looks for a message without removing it (PeekMessage with PM_NOREMOVE). 1 when one waits.
+// Pointer positions in messages are in the screen's pixels (640x480) however large the window
+// shows it. Alt+Enter and F11 never arrive: they switch between the window and full screen.
 int platform_peek_message(Message* out);
 // Takes the next message, waiting for one; 0 when it is WM_QUIT, else 1 (GetMessage).
 int platform_get_message(Message* out);
@@ -36,9 +38,16 @@ void platform_post_quit_message(int exitCode);
 // Queues a message as if the window system had sent it (tests and scripted input).
 void platform_post_message(const Message& message);
 
-// The window's top-left corner on the desktop, and moving it there (windowed dragging).
+// The window's top-left corner on the desktop, and moving it there; its size in its own pixels.
 void platform_window_position(PlatformWindow* window, int* x, int* y);
+void platform_window_size(PlatformWindow* window, int* width, int* height);
 void platform_window_move(PlatformWindow* window, int x, int y);
+// Windowed dragging: moves the window by a pointer travel measured in the screen's pixels (as
+// pointer messages give them), so that the window follows the pointer at any scale. Nothing
+// while the window is shown full screen.
+void platform_window_drag(PlatformWindow* window, int dx, int dy);
+// 1 while the window is shown full screen (as set up, or after Alt+Enter or F11); 0 for null.
+int platform_window_full_screen(PlatformWindow* window);
 
 // ShowCursor: adds one (show) or takes one away (hide) from the pointer's display counter; the
 // pointer shows while the counter is 0 or more. Returns the new counter.
@@ -56,6 +65,12 @@ int platform_has_capture();
 // shows it where it can start (SDL's own box needs a running video), else SDL's.
 void platform_message_box(const char* text, const char* caption, int flags);
 constexpr int kMessageBoxNoConsole = 0x40000000;
+// Tests: queues the event SDL would for the pointer at window coordinates (x, y), moved
+// (pressed 0) or with the left button pressed (1), and for a key by its virtual-key code, with
+// Alt held or not, repeated or not; they are translated into messages as real ones are.
+void platform_test_pointer_event(int pressed, int x, int y);
+void platform_test_key_event(int down, std::uint32_t virtualKey, int alt, int repeat);
+
 // Replaces the message box (tests); null restores the real one.
 using MessageBoxHook = void (*)(const char* text, const char* caption, int flags);
 void platform_set_message_box_hook(MessageBoxHook hook);

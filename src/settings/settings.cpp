@@ -132,19 +132,24 @@ void settings_load(SettingsStore* store)
 {
     const char* key = key_of(store);
     if (!key) return;
-    // One reading of the file for all nine: reading it once per value costs nine parses.
-    constexpr int count = sizeof mainSettings / sizeof mainSettings[0];
+    // One reading of the file for all of them: reading it once per value costs a parse each.
+    constexpr int mainCount = sizeof mainSettings / sizeof mainSettings[0];
+    constexpr int count = mainCount + 1;
     char texts[count][100];
     const char* names[count];
     char* buffers[count];
     int found[count];
-    for (int i = 0; i < count; ++i) {
+    int Settings::*fields[count];
+    for (int i = 0; i < mainCount; ++i) {
         names[i] = mainSettings[i].name;
-        buffers[i] = texts[i];
+        fields[i] = mainSettings[i].field;
     }
+    names[mainCount] = "scale";
+    fields[mainCount] = &Settings::scale;
+    for (int i = 0; i < count; ++i) buffers[i] = texts[i];
     platform_settings_read_values(key, names, buffers, sizeof texts[0], found, count);
     for (int i = 0; i < count; ++i)
-        if (found[i]) state.values.*mainSettings[i].field = text_to_int(texts[i]);
+        if (found[i]) state.values.*fields[i] = text_to_int(texts[i]);
 }
 
 void settings_close(SettingsStore* store)

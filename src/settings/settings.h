@@ -3,7 +3,8 @@
 
 #include <cstddef>
 
-// The twelve program-wide settings, named like their stored values; first-run defaults.
+// The program-wide settings, named like their stored values; first-run defaults. The twelve
+// the setup and search dialogs keep, and "scale", which only a hand-edited file sets.
 struct Settings {
     int panel = 0;     // skin: 0 "panel.sdl", 1 "panel1.sdl"
     int format = 1;    // 0 one column, 1 two columns where the document allows
@@ -17,6 +18,7 @@ struct Settings {
     int bta = 1;       // search: "by Author"
     int btb = 0;       // search: "by Content"
     int btc = 2;       // search: "Whole Words" 0 off, 1 on, 2 indeterminate
+    int scale = 0;     // window: 0 the largest whole factor that fits, 1..8 that factor
 };
 
 // The open store: the product key it reads and writes.
@@ -48,7 +50,8 @@ int settings_read_int(SettingsStore* store, const char* name, int* value);
 int settings_write(SettingsStore* store, const char* name, const char* text);
 // Writes the nine main settings ("panel" ... "history", "%d") in one save; returns 1.
 int settings_save();
-// Reads the nine main settings into memory; a missing value keeps its in-memory value.
+// Reads the nine main settings and "scale" into memory; a missing value keeps its in-memory
+// value. "scale" is read, never written: settings_save leaves a hand-set value alone.
 void settings_load(SettingsStore* store);
 // Frees the store record; null is accepted.
 void settings_close(SettingsStore* store);

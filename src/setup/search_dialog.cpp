@@ -124,6 +124,7 @@ int search_dialog_show(PlatformWindow* owner)
     read_stored_options();
     const Settings& s = settings();
     SearchDialogForm form;
+    form.title = "Search";
     form.searchText = "Search";
     form.searchCommand = kCommandSearch;
     form.closeText = "Close";

@@ -80,10 +80,13 @@ int setup_command(int command, const SetupDialogForm& controls)
     case kSetupExit:
     case kDialogClosed:
         return kSetupEnds;
-    case kSetupExtract:
-        export_all_articles();
-        platform_message_box("Done!", "Wirlo engine", MB_OK);
+    case kSetupExtract: {
+        // A file that could not be written is named instead of "Done!".
+        ExportReport report{};
+        if (export_all_articles(&report)) platform_message_box("Done!", "Wirlo engine", MB_OK);
+        else platform_message_box(report.message, "Wirlo engine", MB_ICONERROR);
         return kSetupStaysOpen;
+    }
     default:
         return kSetupStaysOpen;
     }

@@ -6,6 +6,7 @@
 
 #include "base/document.h"
 #include "base/log.h"
+#include "base/stop_request.h"
 #include "base/text.h"
 #include "display/display.h"
 #include "display/pixels.h"
@@ -83,44 +84,70 @@ void load_link_background(Display* d, const char* file)
     d->linkBackground = picture;
 }
 
+// The lists a skin's lines grow, each with its limit.
+enum SkinList { kNoList, kColorList, kSpriteList, kSkinListCount };
+
+struct ListLimit {
+    int most;
+    const char* lines;
+};
+
+const ListLimit kListLimits[kSkinListCount] = {
+    {0, ""},
+    {kSkinMaxColors, "REPLACECOLOR lines"},
+    {kSkinMaxSprites, "BITMAP, BUTTON, PROGRESSBAR, EMPTY and cursor lines"},
+};
+
 struct Keyword {
     const char* name;
+    SkinList list;
     void (*apply)(Display* d, const SkinTag& tag);
 };
 
 const Keyword kKeywords[] = {
-    {"BITMAP", [](Display* d, const SkinTag& t) { sprite_add_bitmap(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr); }},
-    {"BUTTON",
+    {"BITMAP", kSpriteList,
+     [](Display* d, const SkinTag& t) { sprite_add_bitmap(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr); }},
+    {"BUTTON", kSpriteList,
      [](Display* d, const SkinTag& t) {
          if (std::strcmp(t.file, "none") != 0) sprite_add_button(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr);
      }},
-    {"PROGRESSBAR",
+    {"PROGRESSBAR", kSpriteList,
      [](Display* d, const SkinTag& t) { sprite_add_progress_bar(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr); }},
-    {"EMPTY", [](Display* d, const SkinTag& t) { sprite_add_empty(d, t.name, t.x, t.y, t.w, t.h); }},
-    {"CURSORNORMAL", [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursornormal"); }},
-    {"CURSORLINK", [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursorlink"); }},
-    {"CURSORHIDE", [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursorhide"); }},
-    {"TITLECOLOR", [](Display* d, const SkinTag& t) { d->titleColor = parse_color(t.name); }},
-    {"TITLEFONT", [](Display* d, const SkinTag& t) { copy_text(d->titleFont, sizeof d->titleFont, t.name); }},
-    {"REPLACECOLOR",
+    {"EMPTY", kSpriteList, [](Display* d, const SkinTag& t) { sprite_add_empty(d, t.name, t.x, t.y, t.w, t.h); }},
+    {"CURSORNORMAL", kSpriteList, [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursornormal"); }},
+    {"CURSORLINK", kSpriteList, [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursorlink"); }},
+    {"CURSORHIDE", kSpriteList, [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursorhide"); }},
+    {"TITLECOLOR", kNoList, [](Display* d, const SkinTag& t) { d->titleColor = parse_color(t.name); }},
+    {"TITLEFONT", kNoList, [](Display* d, const SkinTag& t) { copy_text(d->titleFont, sizeof d->titleFont, t.name); }},
+    {"REPLACECOLOR", kColorList,
      [](Display* d, const SkinTag& t) {
          sprite_add_color(d, "color", parse_color(t.src), t.dst ? parse_color(t.dst) : 0);
      }},
-    {"STARTCOVER", [](Display* d, const SkinTag& t) { copy_text(d->startCover, sizeof d->startCover, t.file); }},
-    {"ENDCOVER", [](Display* d, const SkinTag& t) { copy_text(d->endCover, sizeof d->endCover, t.file); }},
-    {"STARTMUSIC", [](Display* d, const SkinTag& t) { copy_text(d->startMusic, sizeof d->startMusic, t.file); }},
+    {"STARTCOVER", kNoList,
+     [](Display* d, const SkinTag& t) { copy_text(d->startCover, sizeof d->startCover, t.file); }},
+    {"ENDCOVER", kNoList, [](Display* d, const SkinTag& t) { copy_text(d->endCover, sizeof d->endCover, t.file); }},
+    {"STARTMUSIC", kNoList,
+     [](Display* d, const SkinTag& t) { copy_text(d->startMusic, sizeof d->startMusic, t.file); }},
     // Accepted and unused: the first page is always "index.bml".
-    {"STARTDOC", [](Display*, const SkinTag&) {}},
-    {"LINKBGND", [](Display* d, const SkinTag& t) { load_link_background(d, t.file); }},
+    {"STARTDOC", kNoList, [](Display*, const SkinTag&) {}},
+    {"LINKBGND", kNoList, [](Display* d, const SkinTag& t) { load_link_background(d, t.file); }},
 };
 
-void apply(Display* d, const Item* item)
+// Lines counted per list while one skin is read.
+struct SkinCounts {
+    int lines[kSkinListCount] = {};
+};
+
+void apply(Display* d, const Item* item, const char* file, SkinCounts* counts)
 {
     const char* k = item->text;
     if (!k) return;
     // Every item is compared, text runs and closing tags too: a word equal to a keyword acts.
     for (const Keyword& keyword : kKeywords) {
         if (std::strcmp(k, keyword.name) != 0) continue;
+        const ListLimit& limit = kListLimits[keyword.list];
+        if (keyword.list != kNoList && ++counts->lines[keyword.list] > limit.most)
+            fatal_error(d, "Can't load SDL ! [%s] - more than %d %s", file, limit.most, limit.lines);
         keyword.apply(d, read_attributes(item));
         return;
     }
@@ -170,11 +197,12 @@ int skin_load(Display* d, const char* file)
     copy_text(d->titleFont, sizeof d->titleFont, "font1.bmp");
     copy_text(d->startMusic, sizeof d->startMusic, "");
 
+    const char* shown = file ? file : "";
     Document* doc = doc_create(file);
-    if (!doc) fatal_error(d, "Can't load SDL ! [%s] - not enought memory", file ? file : "");
+    if (!doc) fatal_error(d, "Can't load SDL ! [%s] - not enought memory", shown);
     if (!bml_parse(doc)) {
         doc_destroy(doc);
-        fatal_error(d, "Can't load SDL ! [%s] - file not found", file ? file : "");
+        fatal_error(d, "Can't load SDL ! [%s] - file not found", shown);
     }
     // A picture the skin names may be missing: the fatal error leaves at once in the reader,
     // but a caller that survives it (a tool, a fuzz run) must not keep the parsed skin.
@@ -182,7 +210,15 @@ int skin_load(Display* d, const char* file)
         Document* doc;
         ~Destroy() { doc_destroy(doc); }
     } owner{doc};
-    for (const Item* item = doc->firstItem; item; item = item->next) apply(d, item);
+    SkinCounts counts;
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        // Each line may load pictures: a long skin must not hold off SIGTERM until its end.
+        if (stop_requested()) {
+            log_write("[%s] stop requested, skin '%s' read in part\n", log_time_stamp(), shown);
+            break;
+        }
+        apply(d, item, shown, &counts);
+    }
     take_viewport_and_title(d);
     return 1;
 }

@@ -126,15 +126,20 @@ int harness_link_named(const char* target)
     return -1;
 }
 
-ReaderHarness::ReaderHarness(const HarnessSettings& s) : dir_(std::make_unique<TempDir>())
+std::string harness_settings_text(const HarnessSettings& s)
 {
-    std::filesystem::copy_file(std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res", dir_->file("wirlo.res"));
-    std::filesystem::create_directories(dir_->file("config/wirlo5"));
     std::ostringstream ini;
     ini << "[wirlo5]\npanel=" << s.panel << "\nformat=" << s.format << "\nmusic=" << s.music << "\nmode=" << s.mode
         << "\ncursor=" << s.cursor << "\nsleep=" << s.sleep << "\npagefx=" << s.pagefx << "\ncovers=" << s.covers
         << "\nhistory=" << s.history << "\nbta=1\nbtb=0\nbtc=2\n";
-    write_text_file(dir_->file("config/wirlo5/settings.ini"), ini.str());
+    return ini.str();
+}
+
+ReaderHarness::ReaderHarness(const HarnessSettings& s) : dir_(std::make_unique<TempDir>())
+{
+    std::filesystem::copy_file(std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res", dir_->file("wirlo.res"));
+    std::filesystem::create_directories(dir_->file("config/wirlo5"));
+    write_text_file(dir_->file("config/wirlo5/settings.ini"), harness_settings_text(s));
     setenv("XDG_CONFIG_HOME", dir_->file("config").c_str(), 1);
     platform_settings_reset();
     settings_reset();

@@ -22,6 +22,8 @@ struct HarnessSettings {
     int history = 1;
 };
 
+// The settings file's text for these settings (with the search options' defaults).
+std::string harness_settings_text(const HarnessSettings& settings);
 // The centre of link on the screen, for the document shown from its first spread or its top.
 bool harness_link_centre(int link, int* x, int* y);
 // The first link of the document shown whose target is target, or -1.

@@ -121,6 +121,11 @@ std::vector<std::uint8_t> screenshot(const ScreenArea& frame, const std::string&
     if (x_call("import -window root -crop " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
                std::to_string(frame.x) + "+" + std::to_string(frame.y) + " +repage " + png) != 0)
         return {};
+    // Nearest-neighbour presentation makes every pixel of a whole factor's block the same, so
+    // any one of them is the reader's pixel.
+    if (frame.width > kReaderWidth && run_command("convert " + png + " -sample " + std::to_string(kReaderWidth) + "x" +
+                                                  std::to_string(kReaderHeight) + "! " + png) != 0)
+        return {};
     return read_rgb(png);
 }
 
@@ -158,26 +163,29 @@ ScreenArea wait_for_reader_window(ChildProcess& reader, const std::string& png, 
         *ended = wait_process(reader, 0);
         if (*ended != -2) return true;
         if (answer_setup_dialog()) return false;
-        std::string found, window;
-        x_call("xdotool search --onlyvisible --name DWirlo 2>/dev/null", &found);
-        std::istringstream lines(found);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) window = line;
-        if (window.empty()) return false;
-        frame = window_frame(window);
-        return frame.width == kReaderWidth && frame.height == kReaderHeight && panel_drawn(screenshot(frame, png));
+        frame = reader_window_frame();
+        bool whole = frame.width >= kReaderWidth && frame.width % kReaderWidth == 0 &&
+                     frame.height * kReaderWidth == frame.width * kReaderHeight;
+        return whole && panel_drawn(screenshot(frame, png));
     });
     if (!shown || *ended != -2) return ScreenArea{};
     return frame;
 }
 
-int run_test_in_xvfb(const std::string& test, const std::string& folder, std::string* output)
+ScreenArea reader_window_frame()
+{
+    std::string window = visible_window("DWirlo");
+    return window.empty() ? ScreenArea{} : window_frame(window);
+}
+
+int run_test_in_xvfb(const std::string& test, const std::string& folder, std::string* output,
+                     const std::string& screen)
 {
     // The session runs as this same test inside the X server, where every wait is a poll. The
     // server must not reset whenever its last client leaves: that would put the pointer back in
     // the middle of the screen after each xdotool call made while no window is open.
     return run_command(
-        "timeout -k 5 150 xvfb-run -a -n 150 -s '-screen 0 1024x768x24 -noreset' env WIRLO_XVFB_SESSION=" + folder +
+        "timeout -k 5 150 xvfb-run -a -n 150 -s '-screen 0 " + screen + " -noreset' env WIRLO_XVFB_SESSION=" + folder +
             " /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + test,
         output);
 }

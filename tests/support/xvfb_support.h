@@ -31,7 +31,8 @@ int differing_pixels(const std::vector<std::uint8_t>& a, const std::vector<std::
 bool poll(double seconds, const std::function<bool()>& done);
 // Runs an X command line, bounded so that a lost window fails instead of hanging; its status.
 int x_call(const std::string& command, std::string* output = nullptr);
-// What the screen shows in frame (also kept as png), or empty when it cannot be taken whole.
+// What the screen shows in frame (also kept as png), or empty when it cannot be taken whole. A
+// frame of a window shown at a whole factor is sampled down to the reader's 640x480 pixels.
 std::vector<std::uint8_t> screenshot(const ScreenArea& frame, const std::string& png);
 // True when the panel and viewport background is drawn (a band across them is not black).
 bool panel_drawn(const std::vector<std::uint8_t>& rgb);
@@ -41,12 +42,17 @@ constexpr const char* kSetupDialogCaption = "Wirlo #5 - Setup";
 std::string visible_window(const char* name);
 // Presses the setup dialog's default button when its window shows; whether it showed.
 bool answer_setup_dialog();
-// Waits up to seconds for the reader's window to show its panel, answering the setup dialog;
-// where the window lies, or width 0 when the reader ended first (*ended then holds its status) or nothing showed.
+// Waits up to seconds for the reader's window (640x480 or a whole multiple) to show its panel,
+// answering the setup dialog; where the window lies, or width 0 when the reader ended first
+// (*ended then holds its status) or nothing showed.
 ScreenArea wait_for_reader_window(ChildProcess& reader, const std::string& png, double seconds, int* ended);
-// Runs test `test` of this same test program again inside a fresh X server, with
-// WIRLO_XVFB_SESSION=folder in its environment; its exit status, its output into *output.
-int run_test_in_xvfb(const std::string& test, const std::string& folder, std::string* output);
+// Runs test `test` of this same test program again inside a fresh X server (of screen, as
+// Xvfb's -screen takes it), with WIRLO_XVFB_SESSION=folder in its environment; its exit
+// status, its output into *output.
+int run_test_in_xvfb(const std::string& test, const std::string& folder, std::string* output,
+                     const std::string& screen = "1024x768x24");
+// The reader's window found by its title: its place, or width 0.
+ScreenArea reader_window_frame();
 // The folder of the session when this run is the one inside the X server, otherwise null.
 const char* xvfb_session_folder();
 // Waits up to 20 s for the reader to end by itself after `what` (a key or a button) and

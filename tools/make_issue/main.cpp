@@ -30,17 +30,29 @@ bool issue_add_jpeg(IssueOutput* out, const std::string& name, const Canvas& pic
 int main(int argc, char** argv)
 {
     std::string fontDir = "/usr/share/consolefonts";
+    std::string iconDir;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--fonts") && i + 1 < argc) fontDir = argv[++i];
+        else if (!std::strcmp(argv[i], "--icons") && i + 1 < argc) iconDir = argv[++i];
         else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             std::printf(
                 "usage: wirlo-make-issue [--fonts DIR] SOURCES OUT\n"
+                "       wirlo-make-issue --icons DIR\n"
                 "  writes the sample issue's members into OUT: pages of SOURCES/pages converted\n"
                 "  from UTF-8 to Windows-1250, skins of SOURCES/skins, and the generated fonts\n"
-                "  (from the Terminus console fonts in DIR), pictures and modules\n");
+                "  (from the Terminus console fonts in DIR), pictures and modules;\n"
+                "  or the reader's icons, drawn from the issue's cover, as DIR/NxN/wirlo.png\n");
             return 0;
         } else positional.push_back(argv[i]);
+    }
+    if (!iconDir.empty()) {
+        std::string error;
+        if (!positional.empty() || !issue_icons(iconDir, &error)) {
+            std::fprintf(stderr, "wirlo-make-issue: %s\n", error.empty() ? "--icons takes no other arguments" : error.c_str());
+            return error.empty() ? 2 : 1;
+        }
+        return 0;
     }
     if (positional.size() != 2) {
         std::fprintf(stderr, "usage: wirlo-make-issue [--fonts DIR] SOURCES OUT\n");

@@ -35,6 +35,9 @@ bool issue_fonts(IssueOutput* out, const std::string& fontDir);
 bool issue_pictures(IssueOutput* out, const PsfFont& labelFont, const PsfFont& bigFont);
 // The tracker modules.
 bool issue_modules(IssueOutput* out);
+// The reader's desktop icons, drawn from the issue's cover: DIR/NxN/wirlo.png for N = 16, 32,
+// 48, 64, 128 and 256, with transparent corners; false with the reason in *error.
+bool issue_icons(const std::string& dir, std::string* error);
 
 // Draws UTF-8 text in a console font at (x, y), each dot scale x scale, coloured by shade(row).
 void draw_text(Canvas* c, const PsfFont& font, const std::string& utf8, int x, int y, int scale, std::uint32_t top,

@@ -310,7 +310,7 @@ int cmd_which(int argc, char** argv)
     } else if (disk_loose_name_allowed(argv[1])) {
         std::printf("%s -> not in the archive: the loose file '%s' in the current folder\n", argv[1], argv[1]);
     } else {
-        std::printf("%s -> not in the archive, and not opened as a loose file (absolute or '..')\n", argv[1]);
+        std::printf("%s -> not in the archive, and not opened as a loose file (empty, absolute or '..')\n", argv[1]);
     }
     disk_close();
     return 0;
@@ -338,6 +338,11 @@ int cmd_extract(int argc, char** argv)
     std::vector<std::uint8_t> data;
     for (int i = 0; i < disk_entry_count(); ++i) {
         const char* name = disk_entry_name(i);
+        if (!*name) {
+            std::fprintf(stderr, "wirlo-disk: extract: skipping entry %d: a member has no name\n", i);
+            status = 1;
+            continue;
+        }
         if (!safe_member_name(name)) {
             std::fprintf(stderr, "wirlo-disk: extract: skipping unsafe name '%s'\n", name);
             status = 1;

@@ -33,18 +33,22 @@ int cmd_articles(int argc, char** argv)
             return 1;
         }
     }
-    int written = 0, skipped = 0;
+    int skipped = 0;
+    ExportReport report{};
     Progress progress("exporting", disk_entry_count());
-    for (int i = 0; i < disk_entry_count(); ++i) {
+    for (int i = 0; i < disk_entry_count() && !report.failedArticle[0]; ++i) {
         const char* name = disk_entry_name(i);
         progress.step(i + 1, name);
         if (!name || !std::strstr(name, ".bml")) continue;
         char file[1024];
         Document* doc = doc_create(name);
-        if (doc && export_file_name(name, file, sizeof file) && export_article(doc)) {
+        if (doc && export_file_name(name, file, sizeof file) && export_article(doc, &report)) {
             progress.clear();
             std::printf("%s -> %s/%s\n", name, kArticlesFolder, file);
-            ++written;
+        } else if (report.failedArticle[0]) {
+            // A file that could not be written (a full disk, a planted link) ends the export.
+            progress.clear();
+            std::fprintf(stderr, "wirlo-disk: %s\n", report.message);
         } else {
             progress.clear();
             std::fprintf(stderr, "wirlo-disk: %s: not exported\n", name);
@@ -53,7 +57,7 @@ int cmd_articles(int argc, char** argv)
         doc_destroy(doc);
     }
     progress.clear();
-    std::printf("%d article%s written\n", written, written == 1 ? "" : "s");
+    std::printf("%d article%s written\n", report.written, report.written == 1 ? "" : "s");
     disk_close();
-    return skipped ? 1 : 0;
+    return skipped || report.failedArticle[0] ? 1 : 0;
 }

@@ -25,13 +25,14 @@
 
 const char* const kCheckHelp =
     "report, one line each as NAME: error|warning: message, what the reader would\n"
-    "      do wrong with the issue; exit 1 when an error is found. Errors: a link to\n"
-    "      a document that is no member, a picture, animation frame or font no member\n"
-    "      provides, a member shadowed by an earlier one, a text member without a final\n"
-    "      line feed, a member the reader asks for by name missing. Warnings: a page\n"
-    "      that cannot be shown in two columns and why, a section link without its\n"
-    "      SECTION, a picture wider than its column (drawn clipped to it), a BMP or\n"
-    "      JPEG the reader refuses.\n"
+    "      do wrong with the issue; exit 1 when an error is found. Errors: a member\n"
+    "      without a name, a link to a document that is no member, a picture,\n"
+    "      animation frame or font no member provides, a member shadowed by an earlier\n"
+    "      one, a text member without a final line feed, a member the reader asks for\n"
+    "      by name missing. Warnings: a page that cannot be shown in two columns and\n"
+    "      why, a section link without its SECTION, a picture wider than its column\n"
+    "      (drawn clipped to it), a BMP or JPEG the reader refuses (over 4096 x 4096\n"
+    "      pixels, cut short).\n"
     "      Pages are laid out with the skin panel.sdl (panel1.sdl when that cannot load).";
 
 namespace {
@@ -110,23 +111,43 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-// The colour components of a JPEG's frame header, or 0 when none is found.
-int jpeg_components(const std::vector<std::uint8_t>& b)
+// What a JPEG's frame header says.
+struct JpegFrame {
+    int components = 0;  // 0 when no frame header is found
+    int width = 0;
+    int height = 0;
+};
+
+JpegFrame jpeg_frame(const std::vector<std::uint8_t>& b)
 {
+    JpegFrame frame;
     std::size_t i = 2;
     while (i + 9 < b.size()) {
-        if (b[i] != 0xFF) return 0;
+        if (b[i] != 0xFF) return frame;
         std::uint8_t marker = b[i + 1];
         if (marker == 0xFF) {
             ++i;
             continue;
         }
         std::size_t length = (b[i + 2] << 8) | b[i + 3];
-        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) return b[i + 9];
+        bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            frame.height = (b[i + 5] << 8) | b[i + 6];
+            frame.width = (b[i + 7] << 8) | b[i + 8];
+            frame.components = b[i + 9];
+            return frame;
+        }
         i += 2 + length;
     }
-    return 0;
+    return frame;
+}
+
+// The reason a picture of this size is refused, or "" when its size is taken.
+std::string size_refusal(std::int64_t width, std::int64_t height)
+{
+    if (image_size_allowed(width, height)) return "";
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the reader takes (sides up to " +
+           std::to_string(kImageMaxSide) + ", at most " + std::to_string(kImageMaxPixels) + " pixels)";
 }
 
 // libjpeg's error exit ends the process, as it does in the reader: the decoder runs in a child.
@@ -157,9 +178,14 @@ bool check_picture(int index)
     disk_read_entry(index, bytes.data());
     bool ok = true;
     if (name.find(".jpg") != std::string::npos) {
-        int components = jpeg_components(bytes);
+        JpegFrame frame = jpeg_frame(bytes);
+        int components = frame.components;
+        std::string tooLarge = frame.components ? size_refusal(frame.width, frame.height) : "";
         if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
             report(name, false, "not a JPEG file: the reader cannot decode it and ends");
+            ok = false;
+        } else if (!tooLarge.empty()) {
+            report(name, false, "the reader refuses this picture: " + tooLarge);
             ok = false;
         } else if (!jpeg_decodes(name.c_str())) {
             report(name, false, "libjpeg cannot decode it: the reader ends when it loads the picture");
@@ -172,9 +198,13 @@ bool check_picture(int index)
         Image* image = load_image(name.c_str());
         if (!image) {
             std::string why = "not a BMP";
-            if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M')
+            if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M' && le32(bytes, 10) != 54)
                 why = "pixel data at offset " + std::to_string(le32(bytes, 10)) +
                       ", not 54 (a colour table or a longer header)";
+            else if (bytes.size() >= 26 && bytes[0] == 'B' && bytes[1] == 'M')
+                why = size_refusal(static_cast<std::int32_t>(le32(bytes, 18)),
+                                   static_cast<std::int32_t>(le32(bytes, 22)));
+            if (why.empty()) why = "not a 24-bit picture, or its rows are missing";
             report(name, false, "the reader refuses this picture: " + why);
             ok = false;
         } else {
@@ -209,6 +239,11 @@ void check_members(std::vector<std::string>* pages, std::vector<std::string>* pi
 {
     for (int i = 0; i < disk_entry_count(); ++i) {
         std::string name = disk_entry_name(i);
+        // No lookup can open it: the reader never asks for an empty name.
+        if (name.empty()) {
+            report("entry " + std::to_string(i), true, "a member has no name");
+            continue;
+        }
         int found = disk_find(name.c_str());
         if (found != i)
             report(name, true,

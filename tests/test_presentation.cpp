@@ -1,0 +1,255 @@
+// test_presentation.cpp -- the scaled window, the screen's place in it, pointer positions mapped
+// back to 640x480, and Alt+Enter / F11 switching to full screen (SDL's dummy driver)
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/log.h"
+#include "display/display.h"
+#include "platform/display_device.h"
+#include "platform/presentation.h"
+#include "platform/window.h"
+#include "test_support.h"
+
+namespace {
+
+std::string shown(const Rect& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+}  // namespace
+
+TEST(Presentation, TheWindowTakesTheLargestWholeFactorThatFits90PercentOrTheOneAsked)
+{
+    struct Case {
+        int requested, usableW, usableH, factor;
+    } cases[] = {
+        {0, 1920, 1080, 2},  // 1280x960 fits 1728x972
+        {0, 1920, 1050, 1},  // a panel takes 30 rows: 960 > 945
+        {0, 1024, 768, 1},   {0, 3840, 2160, 4}, {0, 2560, 1400, 2},
+        {0, 600, 400, 1},    // smaller than the screen: still 1
+        {0, 0, 0, 1},        // the desktop unknown
+        {0, 100000, 100000, 8},
+        {3, 1024, 768, 3},  // asked for: as asked, whether it fits or not
+        {1, 3840, 2160, 1},  {8, 1920, 1080, 8},
+        {9, 1920, 1080, 2},  // out of range: the automatic choice
+        {-1, 1920, 1080, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(presentation_window_factor(c.requested, c.usableW, c.usableH, 640, 480), c.factor)
+            << c.requested << " on " << c.usableW << "x" << c.usableH;
+}
+
+TEST(Presentation, TheScreenLiesAtAWholeMultipleCentredOrFittedWhereNoneFits)
+{
+    struct Case {
+        int outW, outH;
+        const char* area;
+    } cases[] = {
+        {640, 480, "0,0 640x480"},     {1280, 960, "0,0 1280x960"},   {1920, 1080, "320,60 1280x960"},
+        {1024, 768, "192,144 640x480"}, {1279, 959, "319,239 640x480"}, {3840, 2160, "640,120 2560x1920"},
+        {320, 240, "0,0 320x240"},      {800, 400, "133,0 533x400"},   {600, 800, "0,175 600x450"},
+        {0, 480, "0,0 0x0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(presentation_area(c.outW, c.outH, 640, 480)), c.area) << c.outW << "x" << c.outH;
+}
+
+TEST(Presentation, PointsMapBackToTheScreenAndTheBarsToItsEdges)
+{
+    const Rect twice{320, 60, 1600, 1020};  // 2x on 1920x1080
+    const Rect none{0, 0, 0, 0};
+    struct Case {
+        const Rect* area;
+        int x, y, screenX, screenY;
+    } cases[] = {
+        {&twice, 320, 60, 0, 0},       {&twice, 321, 61, 0, 0},      {&twice, 322, 63, 1, 1},
+        {&twice, 1599, 1019, 639, 479}, {&twice, 960, 540, 320, 240}, {&twice, 319, 59, 0, 0},
+        {&twice, 0, 1079, 0, 479},      {&twice, 5000, -5000, 639, 0},
+        {&none, 100, 50, 100, 50},      // nothing shown yet: taken as they come, clamped
+        {&none, 700, -3, 639, 0},
+    };
+    for (const Case& c : cases) {
+        int x = c.x, y = c.y;
+        presentation_map_point(*c.area, 640, 480, &x, &y);
+        EXPECT_EQ(x, c.screenX) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.screenY) << c.x << "," << c.y;
+    }
+}
+
+namespace {
+
+// The real SDL presenter on the dummy driver (a 1024x768 desktop), in a window of factor 2.
+class ScaledWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        log_open(dir.file("wirlo.log").c_str());
+        char error[256];
+        ASSERT_TRUE(platform_video_init(error, sizeof error)) << error;
+        window = platform_window_create("test", 192, 144, 640, 480);
+        ASSERT_NE(window, nullptr);
+        device_set_window_scale(2);
+        display = display_create(window, 640, 480, 16, 0);
+        ASSERT_NE(display, nullptr);
+        display_present(display);
+        drain();
+    }
+    void TearDown() override
+    {
+        display_destroy(display);
+        device_set_window_scale(0);
+        platform_window_destroy(window);
+        platform_video_quit();
+        log_close();
+    }
+
+    // Queued messages dropped: the window's own resize and move events among them.
+    static void drain()
+    {
+        Message m;
+        while (platform_peek_message(&m)) platform_get_message(&m);
+    }
+
+    // The one message what was queued turns into; WM_NULL when none.
+    static Message translated()
+    {
+        Message m{WM_NULL, 0, 0};
+        if (platform_peek_message(&m)) platform_get_message(&m);
+        drain();
+        return m;
+    }
+
+    static Message pointer_at(int x, int y, int pressed = 1)
+    {
+        drain();
+        platform_test_pointer_event(pressed, x, y);
+        return translated();
+    }
+
+    static Message key(int down, std::uint32_t virtualKey, int alt, int repeat = 0)
+    {
+        drain();
+        platform_test_key_event(down, virtualKey, alt, repeat);
+        return translated();
+    }
+
+    static std::string screen_point(const Message& m)
+    {
+        return std::to_string(message_low_word(m.lParam)) + "," + std::to_string(message_high_word(m.lParam));
+    }
+
+    std::string window_geometry() const
+    {
+        int x = 0, y = 0, w = 0, h = 0;
+        platform_window_position(window, &x, &y);
+        platform_window_size(window, &w, &h);
+        return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+    }
+
+    TempDir dir;
+    PlatformWindow* window = nullptr;
+    Display* display = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScaledWindow, PointerPositionsAndWindowDragsAreInScreenPixels)
+{
+    EXPECT_EQ(device_window_factor(), 2);
+    // Grown around the centre it was created with, then kept inside the desktop.
+    EXPECT_EQ(window_geometry(), "0,0 1280x960");
+    EXPECT_NE(read_text_file(dir.file("wirlo.log")).find("] window shown at 2x: 1280x960\n"), std::string::npos);
+
+    struct Case {
+        int x, y;
+        const char* screen;
+    } cases[] = {{0, 0, "0,0"}, {201, 101, "100,50"}, {1279, 959, "639,479"}, {-40, 2000, "0,479"}};
+    for (const Case& c : cases) {
+        Message m = pointer_at(c.x, c.y);
+        EXPECT_EQ(m.message, WM_LBUTTONDOWN);
+        EXPECT_EQ(screen_point(m), c.screen) << c.x << "," << c.y;
+    }
+    Message m = pointer_at(641, 479, 0);
+    EXPECT_EQ(m.message, WM_MOUSEMOVE);
+    EXPECT_EQ(screen_point(m), "320,239");
+
+    // The "move" drag: 10 screen pixels are 20 of the window's.
+    platform_window_drag(window, 10, 5);
+    EXPECT_EQ(window_geometry(), "20,10 1280x960");
+}
+
+TEST_F(ScaledWindow, AltEnterAndF11SwitchToFullScreenAndBackWithoutAMessage)
+{
+    platform_window_move(window, 30, 20);
+    drain();
+    // Alt+Enter goes no further than the platform: the reader never sees an Enter to follow.
+    EXPECT_EQ(key(1, VK_RETURN, 1).message, WM_NULL);
+    EXPECT_EQ(key(0, VK_RETURN, 1).message, WM_NULL);
+    EXPECT_EQ(platform_window_full_screen(window), 1);
+    EXPECT_EQ(window_geometry(), "0,0 1024x768");
+    // Full screen the screen is shown once, centred on black, and the pointer maps through that.
+    EXPECT_EQ(screen_point(pointer_at(192 + 100, 144 + 50)), "100,50");
+    EXPECT_EQ(screen_point(pointer_at(5, 5)), "0,0");
+    // Dragging "move" full screen does nothing.
+    platform_window_drag(window, 10, 5);
+    EXPECT_EQ(window_geometry(), "0,0 1024x768");
+    // The back buffer and its depth are the display's own: nothing of it changed.
+    EXPECT_EQ(display->bitsPerPixel, 32);
+    EXPECT_EQ(display->fullScreen, 0);
+
+    // A held key repeats: one switch per press.
+    EXPECT_EQ(key(1, VK_RETURN, 1, 1).message, WM_NULL);
+    EXPECT_EQ(platform_window_full_screen(window), 1);
+
+    EXPECT_EQ(key(1, VK_F11, 0).message, WM_NULL);
+    EXPECT_EQ(key(0, VK_F11, 0).message, WM_NULL);
+    EXPECT_EQ(platform_window_full_screen(window), 0);
+    EXPECT_EQ(window_geometry(), "30,20 1280x960") << "back where it was, at its factor";
+    EXPECT_EQ(screen_point(pointer_at(201, 101)), "100,50");
+
+    // Enter alone, and F12, are the reader's keys as ever.
+    Message enter = key(1, VK_RETURN, 0);
+    EXPECT_EQ(enter.message, WM_KEYDOWN);
+    EXPECT_EQ(enter.wParam, VK_RETURN);
+    EXPECT_EQ(key(0, VK_RETURN, 0).message, WM_KEYUP);
+    EXPECT_EQ(key(1, VK_F12, 0).wParam, VK_F12);
+
+    std::string log = read_text_file(dir.file("wirlo.log"));
+    EXPECT_NE(log.find("] shown full screen\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] shown in a window\n"), std::string::npos) << log;
+}
+
+TEST(PresentationFullScreen, ADisplaySetUpFullScreenSwitchesToACentredWindow)
+{
+    TempDir dir;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    log_open(dir.file("wirlo.log").c_str());
+    char error[256];
+    ASSERT_TRUE(platform_video_init(error, sizeof error)) << error;
+    PlatformWindow* window = platform_window_create("test", 192, 144, 640, 480);
+    Display* d = display_create(window, 640, 480, 8, 1);
+    ASSERT_NE(d, nullptr);
+    display_present(d);
+    EXPECT_EQ(platform_window_full_screen(window), 1);
+    platform_test_key_event(1, VK_F11, 0, 0);
+    Message m;
+    while (platform_peek_message(&m)) {
+        platform_get_message(&m);
+        EXPECT_NE(m.message, WM_KEYDOWN);
+    }
+    EXPECT_EQ(platform_window_full_screen(window), 0);
+    int x = 0, y = 0;
+    platform_window_position(window, &x, &y);
+    EXPECT_EQ(x, 192);
+    EXPECT_EQ(y, 144);
+    EXPECT_EQ(device_window_factor(), 1);
+    EXPECT_EQ(d->bitsPerPixel, 8) << "the grey 8-bit screen stays 8-bit in the window";
+    display_destroy(d);
+    platform_window_destroy(window);
+    platform_video_quit();
+    log_close();
+}
