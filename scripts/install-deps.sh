@@ -8,6 +8,7 @@ packages=(
   libpng-dev libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick desktop-file-utils man-db shared-mime-info xdg-utils libglib2.0-bin
   fonts-dejavu-core console-setup-linux
+  chromium
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/document.h"
@@ -264,6 +265,17 @@ int open_article_file(int folder, const char* name, const char** why)
     return -1;
 }
 
+// The character layout of a parsed article into out.
+void export_into(FILE* out, Document* article)
+{
+    Exporter e{};
+    e.outFile = out;
+    e.lineRight = e.regionRight = kExportWidth;
+    e.remaining = kExportWidth;
+    e.remainingAfter = kExportWidth;
+    export_chain(e, article);
+}
+
 // Writes the chain into the open file fd (taken over and closed). 0 with *why set when any
 // write or the close failed: a full disk must not pass for a written article.
 int write_article(int fd, Document* article, const char** why)
@@ -274,12 +286,7 @@ int write_article(int fd, Document* article, const char** why)
         close(fd);
         return 0;
     }
-    Exporter e{};
-    e.outFile = out;
-    e.lineRight = e.regionRight = kExportWidth;
-    e.remaining = kExportWidth;
-    e.remainingAfter = kExportWidth;
-    export_chain(e, article);
+    export_into(out, article);
     errno = 0;
     int ok = std::fflush(out) == 0 && !std::ferror(out);
     int failure = errno;
@@ -385,4 +392,26 @@ int export_all_articles(ExportReport* report)
         if (export_named(name, report) == Exported::Failed) return 0;
     }
     return 1;
+}
+
+int export_article_text(const char* name, std::string* out)
+{
+    if (!name || !out) return 0;
+    Document* article = doc_create(name);
+    if (!article) return 0;
+    int done = 0;
+    if (bml_parse(article)) {
+        char* buffer = nullptr;
+        std::size_t size = 0;
+        FILE* memory = open_memstream(&buffer, &size);
+        if (memory) {
+            export_into(memory, article);
+            done = !std::ferror(memory);
+            if (std::fclose(memory) != 0) done = 0;
+            if (done) out->assign(buffer, size);
+            std::free(buffer);
+        }
+    }
+    doc_destroy(article);
+    return done;
 }

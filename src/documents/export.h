@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "vdisk/disk.h"
 
@@ -34,3 +35,6 @@ int export_article(const Document* doc, ExportReport* report = nullptr);
 // request (stop_requested) comes between two articles. 1 when no text file failed; 0 at the
 // first that could not be written whole (the export stops there), named in report.
 int export_all_articles(ExportReport* report = nullptr);
+// The text export_article would write for the document name, into *out (Windows-1250, one
+// line feed a line). 1 when the document was read; 0 and *out unchanged otherwise.
+int export_article_text(const char* name, std::string* out);

@@ -31,3 +31,7 @@ int cmd_picture(int argc, char** argv);
 // Copies the template of a new issue (pages, skins, fonts, pictures, tunes) into a new or
 // empty folder.
 int cmd_new(int argc, char** argv);
+// Writes the issue as a static site of HTML pages over the reader's own pictures.
+int cmd_web(int argc, char** argv);
+extern const char* const kWebUsage;
+extern const char* const kWebHelp;

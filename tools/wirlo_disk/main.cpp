@@ -34,6 +34,7 @@ const Command commands[] = {
      "      reader's -x does (DIR defaults to the current folder); --utf8 writes the\n"
      "      files in UTF-8 instead of the reader's Windows-1250"},
     {"render", cmd_render, kRenderUsage, kRenderHelp},
+    {"web", cmd_web, kWebUsage, kWebHelp},
     {"check", cmd_check, "check FILE", kCheckHelp},
     {"picture", cmd_picture, "picture FILE NAME -o OUT.png [--size N]",
      "decode the picture NAME (BMP or JPEG) with the reader's loader and write it as\n"

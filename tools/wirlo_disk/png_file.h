@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,8 @@ RgbPicture words_to_rgb(const std::uint32_t* pixels, int width, int height);
 // The centre square of the picture scaled to size x size (an average of the pixels each new
 // pixel covers when shrinking, the nearest pixel when growing).
 RgbPicture square_thumbnail(const RgbPicture& picture, int size);
+// Writes an 8-bit RGB PNG into f (left open) at zlib level 0-9, or libpng's default for -1;
+// false with the reason in *error.
+bool write_png_stream(FILE* f, const RgbPicture& picture, int level, std::string* error);
 // Writes an 8-bit RGB PNG to path ("-": standard output); false with the reason in *error.
 bool write_png(const std::string& path, const RgbPicture& picture, std::string* error);

@@ -12,10 +12,12 @@
 #include "display/display.h"
 #include "documents/document_load.h"
 #include "documents/layout.h"
+#include "effects/focus.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
 #include "platform/display_device.h"
 #include "settings/settings.h"
+#include "sprites/panel.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
 #include "vdisk/disk.h"
@@ -38,6 +40,19 @@ SessionState session;
     std::fflush(stdout);
     if (!session.logPath.empty()) unlink(session.logPath.c_str());
     _exit(1);
+}
+
+// The animations of doc back on their first picture, as a newly created one starts.
+void restart_animations(Document* doc)
+{
+    if (!doc) return;
+    for (int i = 0; i < doc->spriteCount && i < kDocMaxSprites; ++i) {
+        Sprite* s = doc->sprites[i];
+        if (!s || s->kind != kSpriteAnimation) continue;
+        s->frame = 0;
+        s->param3 = 0;
+        s->step = 1;
+    }
 }
 
 }  // namespace
@@ -116,4 +131,27 @@ void ReaderSession::load_skin_and_page_buffers(int skin, bool loadInfo)
     doc_set_view(session.info, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
     doc_prepare(session.info);
     if (session.info) doc_layout(session.info, d->viewportWidth >> 1);
+}
+
+void ReaderSession::draw_page_frame()
+{
+    PageView& view = view_page_view();
+    view.mouseMode = 1;
+    view.mouseX = -1;
+    view.mouseY = -1;
+    view.statusShown = 0;
+    focus_set_active(0);
+    NavEntry* entry = nav_current();
+    Document* doc = entry ? entry->document : nullptr;
+    // The panel is drawn before the page, so the page view is drawn once first to put the
+    // reading position of this page on the bar (the reader's frame shows the one before);
+    // what that draw moves on, the title marquee and the animations, is put back.
+    restart_animations(doc);
+    int titleScroll = doc ? doc->titleScroll : 0;
+    view_draw();
+    if (doc) doc->titleScroll = titleScroll;
+    restart_animations(doc);
+    view.statusShown = 0;
+    panel_draw(display_);
+    view_draw();
 }

@@ -24,6 +24,11 @@ public:
     // page: the page buffers, the background, an empty navigation stack and (with loadInfo)
     // "info.bml".
     void load_skin_and_page_buffers(int skin, bool loadInfo = true);
+    // One frame of the current entry over the panel into the back buffer, as the reader shows
+    // it once the page rests: the pointer outside the page, no link framed, the reading
+    // position of this very page on the panel, and the page's animations on their first
+    // picture, so that every position of a page draws as a freshly opened one would.
+    void draw_page_frame();
 
 private:
     Display* display_ = nullptr;

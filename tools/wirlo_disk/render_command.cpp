@@ -7,14 +7,12 @@
 #include "base/document.h"
 #include "commands.h"
 #include "display/display.h"
-#include "effects/focus.h"
 #include "images/image.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
 #include "png_file.h"
 #include "reader_session.h"
 #include "settings/settings.h"
-#include "sprites/panel.h"
 #include "vdisk/disk.h"
 
 const char* const kRenderUsage =
@@ -44,20 +42,6 @@ int usage_error(const char* what)
 {
     std::fprintf(stderr, "wirlo-disk render: %s\nusage: wirlo-disk %s\n", what, kRenderUsage);
     return 2;
-}
-
-// One frame of the page view over the panel, as the frame driver composes it with the
-// pointer resting outside the viewport.
-void draw_page_frame(Display* d)
-{
-    PageView& view = view_page_view();
-    view.mouseMode = 1;
-    view.mouseX = -1;
-    view.mouseY = -1;
-    view.statusShown = 0;
-    focus_set_active(0);
-    panel_draw(d);
-    view_draw();
 }
 
 }  // namespace
@@ -124,7 +108,7 @@ int cmd_render(int argc, char** argv)
         entry->scrollOffset = scroll;
     }
     view_update_link_ranges();
-    draw_page_frame(d);
+    session.draw_page_frame();
 
     std::string error;
     if (!write_png(output, surface_to_rgb(d, d->backBuffer), &error)) {

@@ -1,0 +1,543 @@
+// test_wirlo_disk_web.cpp -- wirlo-disk web: the sample issue as a site checked against the
+// reader's own layout, render and article export; hostile archives kept inside the folder
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/cp1250.h"
+#include "test_support.h"
+#include "vdisk/disk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample skin's viewport, where the pages are drawn.
+constexpr int kVx = 32, kVy = 48, kVw = 576, kVh = 384;
+
+std::string sample_issue()
+{
+    return std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";
+}
+
+std::string html_unescape(std::string s)
+{
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities)
+        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
+            s.replace(at, std::strlen(from), to);
+    return s;
+}
+
+struct Link {
+    std::string href;
+    int left, top, right, bottom;  // pixels of the 640 x 480 frame
+    std::string title;
+};
+
+struct Frame {
+    std::string id;
+    int spread = -1, scroll = -1;
+    std::string picture;
+    std::vector<Link> links;
+    std::vector<std::string> anchors;
+};
+
+struct Page {
+    std::string file, name, title, text;
+    std::vector<Frame> frames;
+};
+
+int pixels(const std::string& percent, int whole)
+{
+    return static_cast<int>(std::lround(std::stod(percent) * whole / 100.0));
+}
+
+// Reads a page as wirlo-disk web writes it: one element a line.
+Page read_page(const fs::path& path)
+{
+    Page page;
+    page.file = path.filename();
+    std::string html = read_text_file(path);
+    std::smatch m;
+    if (std::regex_search(html, m, std::regex("<body data-name=\"([^\"]*)\""))) page.name = html_unescape(m[1]);
+    if (std::regex_search(html, m, std::regex("<title>([^<]*)</title>"))) page.title = html_unescape(m[1]);
+    std::size_t pre = html.find("<pre>"), end = html.find("</pre>");
+    if (pre != std::string::npos && end != std::string::npos) page.text = html_unescape(html.substr(pre + 5, end - pre - 5));
+    const std::regex frame("<div class=\"frame\" id=\"(f\\d+)\"(?: data-spread=\"(\\d+)\")?(?: data-scroll=\"(\\d+)\")?>");
+    const std::regex image("<img src=\"([^\"]*)\"");
+    const std::regex anchor("<span class=\"anchor\" id=\"([^\"]*)\">");
+    const std::regex link("<a href=\"([^\"]*)\" style=\"left:([\\d.]+)%;top:([\\d.]+)%;width:([\\d.]+)%;height:([\\d.]+)%\""
+                          "(?: title=\"([^\"]*)\")?");
+    std::size_t at = 0;
+    while (at < html.size()) {
+        std::size_t eol = html.find('\n', at);
+        std::string line = html.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+        at = eol == std::string::npos ? html.size() : eol + 1;
+        if (std::regex_search(line, m, frame)) {
+            Frame f;
+            f.id = m[1];
+            if (m[2].matched) f.spread = std::stoi(m[2]);
+            if (m[3].matched) f.scroll = std::stoi(m[3]);
+            page.frames.push_back(f);
+        } else if (page.frames.empty()) {
+            continue;
+        } else if (std::regex_search(line, m, image)) {
+            page.frames.back().picture = m[1];
+        } else if (std::regex_search(line, m, anchor)) {
+            page.frames.back().anchors.push_back(m[1]);
+        } else if (std::regex_search(line, m, link)) {
+            int left = pixels(m[2], 640), top = pixels(m[3], 480);
+            page.frames.back().links.push_back(Link{html_unescape(m[1]), left, top, left + pixels(m[4], 640),
+                                                    top + pixels(m[5], 480), html_unescape(m[6])});
+        }
+    }
+    return page;
+}
+
+std::map<std::string, Page> read_site(const fs::path& folder)
+{
+    std::map<std::string, Page> pages;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".html") pages[entry.path().filename()] = read_page(entry.path());
+    return pages;
+}
+
+// The reader's layout of a page, from wirlo-disk layout.
+struct LayoutLink {
+    int left, top, right, bottom, fixed;
+    std::string target, description;
+};
+struct Layout {
+    int height = 0, twoColumns = 0;
+    std::vector<LayoutLink> links;
+    std::vector<int> columnTops;
+    std::vector<std::pair<int, std::string>> anchors;
+};
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        out.push_back(line.substr(start, tab - start));
+    out.push_back(line.substr(start));
+    return out;
+}
+
+Layout layout_of(const std::string& archive, const std::string& page, bool twoColumns)
+{
+    std::string out;
+    run_command(wirlo_disk_binary() + " layout " + archive + " " + page + (twoColumns ? " --two-columns" : ""), &out);
+    Layout l;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t eol = out.find('\n', at);
+        std::vector<std::string> f = fields(out.substr(at, eol - at));
+        at = eol == std::string::npos ? out.size() : eol + 1;
+        if (f[0] == "doc") l.height = std::stoi(f[1]), l.twoColumns = std::stoi(f[2]);
+        if (f[0] == "link")
+            l.links.push_back(LayoutLink{std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]),
+                                         std::stoi(f[6]), f[7], f.size() > 8 ? f[8] : ""});
+        if (f[0] == "column") l.columnTops.push_back(std::stoi(f[1]));
+        if (f[0] == "anchor") l.anchors.emplace_back(std::stoi(f[1]), f[2]);
+    }
+    return l;
+}
+
+int column_of(const Layout& l, int y)
+{
+    int column = -1;
+    for (std::size_t m = 0; m < l.columnTops.size(); ++m)
+        if (l.columnTops[m] <= y) column = static_cast<int>(m);
+    return column;
+}
+
+// Where the pointer takes each link of the layout in a frame, by the page view's geometry.
+std::vector<std::pair<LayoutLink, Link>> expected_links(const Layout& l, const Frame& f)
+{
+    std::vector<std::pair<LayoutLink, Link>> out;
+    const int columns = static_cast<int>(l.columnTops.size());
+    int offset = columns > 1 ? std::min(f.spread * kVw, (columns - 2) * (kVw / 2)) : 0;
+    for (const LayoutLink& k : l.links) {
+        int left, top, right, bottom;
+        if (l.twoColumns) {
+            int m = column_of(l, k.top);
+            int t = l.columnTops[m];
+            if (k.bottom - t > kVh) continue;
+            int x = kVx + m * (kVw / 2) - offset;
+            left = x + k.left, right = x + k.right, top = kVy + k.top - t, bottom = kVy + k.bottom - t;
+        } else {
+            int s = k.fixed ? 0 : f.scroll;
+            left = kVx + k.left, right = kVx + k.right, top = kVy + k.top - s, bottom = kVy + k.bottom - s;
+        }
+        left = std::max(left, kVx), right = std::min(right, kVx + kVw);
+        top = std::max(top, kVy), bottom = std::min(bottom, kVy + kVh);
+        if (left < right && top < bottom) out.emplace_back(k, Link{"", left, top, right, bottom, ""});
+    }
+    return out;
+}
+
+// The site's file of the page the reader opens for a document name.
+std::string file_of(const std::map<std::string, Page>& site, const std::string& name)
+{
+    int member = disk_find(name.c_str());
+    if (member < 0) return "error.html";
+    for (const auto& [file, page] : site)
+        if (page.name == disk_entry_name(member) && file != "index.html") return file;
+    return disk_entry_name(member) == std::string("index.bml") ? "index.html" : "";
+}
+
+bool has_id(const fs::path& file, const std::string& id)
+{
+    return read_text_file(file).find(" id=\"" + id + "\"") != std::string::npos;
+}
+
+// Every address a file of the site names stays inside it and exists, or is an outside address
+// of a link (mail, web, FTP); a fragment names an element of its page.
+void expect_only_inside_references(const fs::path& folder)
+{
+    const std::regex reference("(<[a-z]+) [^>]*?(?:src|href)=\"([^\"]*)\"");
+    const std::regex outside("^(mailto:|https?://|ftp://)");
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::string text = read_text_file(entry.path());
+        std::string ext = entry.path().extension();
+        if (ext == ".css") {
+            EXPECT_EQ(text.find("url("), std::string::npos) << entry.path();
+        }
+        if (ext == ".js") {
+            for (const char* word : {"http:", "https:", "fetch(", "XMLHttpRequest", "import("})
+                EXPECT_EQ(text.find(word), std::string::npos) << entry.path() << " " << word;
+        }
+        if (ext != ".html") continue;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), reference); it != std::sregex_iterator(); ++it) {
+            std::string element = (*it)[1], ref = html_unescape((*it)[2]);
+            if (std::regex_search(ref, outside)) {
+                EXPECT_EQ(element, "<a") << entry.path() << ": " << ref;
+                continue;
+            }
+            std::size_t hash = ref.find('#');
+            std::string path = ref.substr(0, hash), fragment = hash == std::string::npos ? "" : ref.substr(hash + 1);
+            EXPECT_EQ(path.find(".."), std::string::npos) << entry.path() << ": " << ref;
+            EXPECT_EQ(path.find(':'), std::string::npos) << entry.path() << ": " << ref;
+            EXPECT_FALSE(!path.empty() && path[0] == '/') << entry.path() << ": " << ref;
+            fs::path target = path.empty() ? entry.path() : folder / path;
+            EXPECT_TRUE(fs::is_regular_file(target)) << entry.path() << ": " << ref;
+            if (!fragment.empty() && fs::is_regular_file(target)) {
+                EXPECT_TRUE(has_id(target, fragment)) << entry.path() << ": " << ref;
+            }
+        }
+    }
+}
+
+// The files below folder, for seeing that nothing appeared outside the site.
+std::set<std::string> tree(const fs::path& folder, const fs::path& except)
+{
+    std::set<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path() == except) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        files.insert(it->path().string());
+    }
+    return files;
+}
+
+// A PNG's pixels as RGB bytes; empty when it cannot be read.
+std::vector<std::uint8_t> png_pixels(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    return rgb;
+}
+
+class SampleSite : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+// The sample issue in both layouts: a page per reachable document, every link of the reader's
+// layout in each frame with its target, pictures as render draws them, the article text.
+TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
+{
+    const bool twoColumns = GetParam();
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site" + (twoColumns ? " --two-columns" : ""),
+                          &out),
+              0)
+        << out;
+    ASSERT_TRUE(disk_open(sample_issue().c_str()));
+    std::map<std::string, Page> site = read_site("site");
+
+    // One page per document: every ".bml" member (the search lists them), the hidden page, and
+    // whatever they link to (here nothing else); index.html is index.bml.
+    std::set<std::string> expected = {"index.hdp"}, shown;
+    for (int i = 0; i < disk_entry_count(); ++i)
+        if (std::strstr(disk_entry_name(i), ".bml")) expected.insert(disk_entry_name(i));
+    for (const auto& [file, page] : site) {
+        if (file == "index.html") {
+            EXPECT_EQ(page.name, "index.bml");
+            continue;
+        }
+        EXPECT_TRUE(shown.insert(page.name).second) << "two pages for " << page.name;
+    }
+    expected.erase("index.bml");
+    EXPECT_EQ(shown, expected);
+
+    // Articles as the reader's export writes them.
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " articles " + sample_issue() + " texts > /dev/null"), 0);
+    for (const auto& [file, page] : site) {
+        SCOPED_TRACE(file);
+        ASSERT_FALSE(page.frames.empty());
+        Layout layout = layout_of(sample_issue(), page.name, twoColumns);
+        std::string stem = page.name.substr(0, page.name.find('.'));
+        if (page.name.find(".bml") != std::string::npos) {
+            EXPECT_EQ(page.text, cp1250_to_utf8(read_text_file("texts/Articles/" + stem + ".txt").c_str()));
+        }
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < page.frames.size(); ++i) {
+            const Frame& f = page.frames[i];
+            EXPECT_EQ(f.id, "f" + std::to_string(i));
+            EXPECT_EQ(f.spread >= 0, layout.twoColumns == 1);
+            for (const auto& [k, where] : expected_links(layout, f)) {
+                std::string target = k.target, anchor;
+                if (target.find('#') != std::string::npos) anchor = target.substr(target.find('#') + 1), target.resize(target.find('#'));
+                std::string href;
+                if (k.target == "wirlo://exit") href = "index.html";
+                else if (k.target.rfind("mailto:", 0) == 0 || k.target.rfind("http://", 0) == 0) href = k.target;
+                else if (k.target.find(".xm") != std::string::npos) href = "music/" + k.target;
+                else if (target.empty() || disk_find(target.c_str()) == disk_find(page.name.c_str())) href = "";
+                else href = file_of(site, target);
+                auto found = std::find_if(f.links.begin(), f.links.end(), [&](const Link& l) {
+                    std::string path = l.href.substr(0, l.href.find('#'));
+                    return l.left == where.left && l.top == where.top && l.right == where.right &&
+                           l.bottom == where.bottom && path == href;
+                });
+                ASSERT_NE(found, f.links.end()) << f.id << ": " << k.target << " at " << where.left << "," << where.top;
+                EXPECT_EQ(found->title, cp1250_to_utf8(k.description.c_str()));
+                if (!anchor.empty()) {
+                    EXPECT_EQ(found->href.substr(found->href.find('#') + 1), "s-" + anchor);
+                }
+                seen.insert(k.target);
+            }
+            // The panel's arrows turn to the frames beside this one.
+            for (std::size_t j : {i - 1, i + 1}) {
+                std::string turn = "#f" + std::to_string(j);
+                if (j < page.frames.size()) {
+                    EXPECT_TRUE(std::any_of(f.links.begin(), f.links.end(), [&](const Link& l) { return l.href == turn; }))
+                        << f.id << " has no arrow to " << turn;
+                }
+            }
+        }
+        for (const LayoutLink& k : layout.links) EXPECT_TRUE(seen.count(k.target)) << k.target << " on no frame";
+        // Each SECTION sits in the frame that shows it.
+        for (const auto& [y, name] : layout.anchors) {
+            auto holder = std::find_if(page.frames.begin(), page.frames.end(), [&](const Frame& f) {
+                return std::count(f.anchors.begin(), f.anchors.end(), "s-" + name.substr(1)) > 0;
+            });
+            ASSERT_NE(holder, page.frames.end()) << name;
+            if (layout.twoColumns) {
+                int columns = static_cast<int>(layout.columnTops.size());
+                int first = std::min(holder->spread * 2, std::max(0, columns - 2));
+                EXPECT_TRUE(column_of(layout, y) == first || column_of(layout, y) == first + 1) << name;
+            } else {
+                EXPECT_LE(holder->scroll, y) << name;
+                EXPECT_GT(holder->scroll + kVh, y) << name;
+            }
+        }
+    }
+
+    // Pictures as render draws the same page at the same position (a long page whole, the
+    // first frame of every other).
+    for (const auto& [file, page] : site) {
+        for (std::size_t i = 0; i < page.frames.size(); ++i) {
+            if (i > 0 && page.name != "art_city.bml" && page.name != "help.bml") continue;
+            const Frame& f = page.frames[i];
+            std::string where = f.spread >= 0 ? " --two-columns --spread " + std::to_string(f.spread)
+                                              : (twoColumns ? " --two-columns" : "") + std::string(" --scroll ") + std::to_string(f.scroll);
+            ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page.name + " -o r.png" + where +
+                                  " 2>/dev/null"),
+                      0);
+            std::vector<std::uint8_t> rendered = png_pixels("r.png");
+            ASSERT_EQ(rendered.size(), 640u * 480 * 3);
+            EXPECT_TRUE(rendered == png_pixels("site/" + f.picture)) << file << " " << f.id;
+        }
+    }
+    expect_only_inside_references("site");
+    disk_close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SampleSite, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TwoColumns" : "OneColumn"; });
+
+namespace {
+
+const char* const kPanel = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n";
+
+std::vector<ArchiveMember> small_issue(const std::string& index)
+{
+    return {member("index.bml", index), member("info.bml", "<B>info\n"), member("error.bml", "<B>error page\n"),
+            member("font1.bmp", font_bmp()), member("panel.sdl", kPanel), member("bg.bmp", bmp_filled(640, 480, 0x00102030))};
+}
+
+// Every tag and attribute of the site's pages is one the export writes itself.
+void expect_only_own_markup(const fs::path& folder)
+{
+    const std::set<std::string> tags = {"!DOCTYPE", "html", "head", "meta", "title", "link", "script", "body", "main",
+                                        "h1", "div", "span", "img", "a", "pre", "footer", "form", "input", "button",
+                                        "label", "ul"};
+    const std::set<std::string> attributes = {"html", "charset", "name", "content", "rel", "href", "src", "defer",
+                                              "class", "id", "width", "height", "alt", "style", "title", "download",
+                                              "hidden", "type", "maxlength", "aria-label", "value", "checked"};
+    const std::regex tag("<(/?)([A-Za-z!][A-Za-z0-9]*)([^>]*)>");
+    const std::regex attribute("\\s([A-Za-z-]+)(=\"[^\"]*\")?");
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".html") continue;
+        std::string html = read_text_file(entry.path());
+        for (auto t = std::sregex_iterator(html.begin(), html.end(), tag); t != std::sregex_iterator(); ++t) {
+            EXPECT_TRUE(tags.count((*t)[2])) << entry.path() << ": " << (*t)[0];
+            if ((*t)[1] == "" && (*t)[2] == "script") {
+                EXPECT_EQ((*t)[0], "<script src=\"wirlo.js\" defer>") << entry.path();
+            }
+            std::string rest = (*t)[3];
+            for (auto a = std::sregex_iterator(rest.begin(), rest.end(), attribute); a != std::sregex_iterator(); ++a) {
+                std::string name = (*a)[1];
+                EXPECT_TRUE(attributes.count(name) || name.rfind("data-", 0) == 0) << entry.path() << ": " << (*t)[0];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Names that leave the folder, addresses and texts full of markup, a loose file beside the
+// archive, a page the reader cannot draw: all stays inside the site, escaped, or reported.
+TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
+{
+    TempDir dir;
+    const std::string absolute = "/tmp/wirlo-web-absolute-" + std::to_string(getpid()) + ".bml";
+    const std::string index =
+        "<TITLE NAME=\"&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">\n"
+        "<AUTHOR NAME=\"&quot;&gt;&lt;img src=x onerror=alert(2)&gt;\">\n"
+        "&lt;script&gt;alert(3)&lt;/script&gt; &quot;&#39;\n"
+        "<SECTION NAME=\"#a&quot;&gt;&lt;b\">\n"
+        "<B><LINK NAME=\"javascript:alert(4)\">js</LINK>\n"
+        "<B><LINK NAME=\"http://example.org/&quot;&gt;&lt;script&gt;alert(5)&lt;/script&gt;\" "
+        "DESC=\"&quot; onmouseover=&quot;alert(6)\">web</LINK>\n"
+        "<B><LINK NAME=\"../escape.bml\">up</LINK>\n"
+        "<B><LINK NAME=\"" + absolute + "\">abs</LINK>\n"
+        "<B><LINK NAME=\"/etc/passwd\">passwd</LINK>\n"
+        "<B><LINK NAME=\"secret.bml\">secret</LINK>\n"
+        "<B><LINK NAME=\"../evil.xm\">module</LINK>\n"
+        "<B><LINK NAME=\"#a&quot;&gt;&lt;b\">section</LINK>\n"
+        "<B><LINK NAME=\"pics.bml\">pics</LINK>\n"
+        "<B><LINK NAME=\" http://example.org/\">spaced</LINK>\n"
+        "<B><LINK NAME=\"data:text/html,&lt;script&gt;alert(7)&lt;/script&gt;\">data</LINK>\n"
+        "<B><LINK NAME=\"notes.txt\">notes</LINK>\n";
+    std::vector<ArchiveMember> members = small_issue(index);
+    members.push_back(member("pics.bml", "<IMG NAME=absent.bmp>\n"));
+    members.push_back(member("../escape.bml", "<B>escaped\n"));
+    members.push_back(member(absolute, "<B>absolute\n"));
+    members.push_back(member("../evil.xm", "module bytes"));
+    // Pages only a link reaches, found while the pages are drawn.
+    members.push_back(member("notes.txt", "<B><LINK NAME=more.txt>more</LINK>\n"));
+    members.push_back(member("more.txt", "<B>more\n"));
+    write_archive("wirlo.res", members);
+    write_text_file("secret.bml", "<B>TOP SECRET\n");
+    fs::create_directories("outside");
+    write_text_file("outside/victim.html", "victim\n");
+    fs::create_directories("site");
+    fs::create_symlink("../outside/victim.html", "site/index.html");
+    const std::set<std::string> before = tree(dir.path(), dir.file("site"));
+
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web wirlo.res site 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("pics.bml: the reader stopped on it; links to it open error.bml"), std::string::npos) << out;
+    EXPECT_NE(out.find("the link to ' http://example.org/' is not a plain mail, web or ftp address; left out"),
+              std::string::npos)
+        << out;
+
+    EXPECT_EQ(tree(dir.path(), dir.file("site")), before) << "a file outside the site";
+    EXPECT_FALSE(fs::exists(absolute));
+    EXPECT_EQ(read_text_file("outside/victim.html"), "victim\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("site/index.html")));
+    for (const auto& entry : fs::recursive_directory_iterator("site")) {
+        EXPECT_FALSE(fs::is_symlink(entry.symlink_status())) << entry.path();
+        EXPECT_EQ(read_text_file(entry.path().string()).find("TOP SECRET"), std::string::npos) << entry.path();
+    }
+    EXPECT_TRUE(fs::is_regular_file("site/music/evil.xm"));
+    EXPECT_NE(read_text_file("site/notes.html").find("href=\"more.html\""), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file("site/more.html"));
+    EXPECT_EQ(read_text_file("site/search-index.js").find('<'), std::string::npos);
+    expect_only_own_markup("site");
+    expect_only_inside_references("site");
+    std::string page = read_text_file("site/index.html");
+    EXPECT_NE(page.find("<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;</title>"), std::string::npos);
+    EXPECT_NE(page.find("href=\"http://example.org/%22%3E%3Cscript%3Ealert(5)%3C/script%3E\""), std::string::npos);
+    EXPECT_NE(page.find("href=\"#s-a-b\""), std::string::npos);
+}
+
+// A site whose first page is missing opens on error.bml; a folder in the way of the pictures
+// stops the export before anything is written through it.
+TEST(WebHostile, MissingFirstPageAndAPicturesFolderThatIsALink)
+{
+    TempDir dir;
+    std::vector<ArchiveMember> members = small_issue("<B>first\n");
+    members.erase(members.begin());
+    write_archive("noindex.res", members);
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web noindex.res site 2>&1", &out), 0) << out;
+    EXPECT_NE(read_text_file("site/index.html").find("data-name=\"error.bml\""), std::string::npos);
+    EXPECT_NE(out.find("index.bml: cannot be shown; index.html shows error.bml"), std::string::npos) << out;
+
+    write_archive("wirlo.res", small_issue("<B>first\n"));
+    fs::create_directories("outside");
+    fs::create_directories("linked");
+    fs::create_directory_symlink("../outside", "linked/img");
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " web wirlo.res linked 2>&1", &out), 1) << out;
+    EXPECT_NE(out.find("a link or a file is in the way"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty("outside"));
+}
+
+TEST(WebUsage, RefusesWhatItCannotDo)
+{
+    TempDir dir;
+    write_text_file("plain", "not a folder\n");
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"", 2, "FILE and OUTDIR are needed"},
+        {sample_issue(), 2, "FILE and OUTDIR are needed"},
+        {sample_issue() + " out --skin 2", 2, "--skin must be 0 or 1"},
+        {sample_issue() + " out --skin", 2, "--skin needs a value"},
+        {sample_issue() + " out --bits 8", 2, "unknown option '--bits'"},
+        {sample_issue() + " out extra", 2, "unexpected argument 'extra'"},
+        {"nowhere.res out", 1, "cannot open nowhere.res"},
+        {sample_issue() + " plain", 1, "plain"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_command(wirlo_disk_binary() + " web " + c.args + " 2>&1", &out), c.status) << c.args;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+    }
+    EXPECT_FALSE(fs::exists("out"));
+}

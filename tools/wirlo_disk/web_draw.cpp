@@ -1,0 +1,388 @@
+// web_draw.cpp -- one document drawn frame by frame by the reader's code, in a child process
+#include "web_draw.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/document.h"
+#include "display/display.h"
+#include "documents/export.h"
+#include "markup/bml.h"
+#include "navigation/nav.h"
+#include "navigation/view.h"
+#include "png_file.h"
+#include "reader_session.h"
+#include "web_files.h"
+
+namespace {
+
+// A page the reader's code has not drawn by then is taken for hung.
+constexpr unsigned kChildSeconds = 120;
+// The zlib level of the pictures: the smallest files.
+constexpr int kPngLevel = 9;
+// Words kept of a link's text.
+constexpr std::size_t kLinkTextMax = 300;
+
+// ---- the page's frames and links ----
+
+// The column of a two-column document whose band holds document y: the last one that starts
+// at or above it.
+int column_at(const Document* doc, std::int64_t y)
+{
+    int column = -1;
+    for (int m = 0; m < doc->columnCount && m < kDocMaxColumns; ++m)
+        if (doc->columnTop[m] <= y) column = m;
+    return column;
+}
+
+// Where each frame puts the page: spreads of two columns (the last one held in range by the
+// page view as it draws), or screenfuls of one column a page move apart, the last one ending
+// at the document's end.
+std::vector<std::int64_t> frame_positions(const Document* doc, const NavEntry& entry, const Display* d, bool* cut)
+{
+    std::vector<std::int64_t> positions;
+    const std::int64_t vh = d->viewportHeight;
+    if (entry.twoColumns) {
+        int spreads = doc->columnCount <= 2 ? 1 : (doc->columnCount + 1) / 2;
+        for (int s = 0; s < spreads && s < kWebMaxFrames; ++s) positions.push_back(s);
+        *cut = spreads > kWebMaxFrames;
+        return positions;
+    }
+    const std::int64_t last = std::max<std::int64_t>(0, std::int64_t{doc->documentHeight} - vh);
+    // A page move is 32 steps of a 32nd of the viewport.
+    const std::int64_t step = vh / 32 > 0 ? (vh / 32) * 32 : std::max<std::int64_t>(1, vh);
+    for (std::int64_t y = 0;; y += step) {
+        if (positions.size() == static_cast<std::size_t>(kWebMaxFrames)) {
+            *cut = true;
+            break;
+        }
+        positions.push_back(std::min(y, last));
+        if (y >= last) break;
+    }
+    return positions;
+}
+
+// The words laid out inside link i's rectangle.
+std::string link_text(const Document* doc, const DocLink& l)
+{
+    std::string text;
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        if (item->kind != kItemText || !item->inLink || item->linkTarget != l.target || !item->text) continue;
+        if (item->y < l.top || item->y >= l.bottom || item->x < l.left || item->x >= l.right) continue;
+        if (!text.empty()) text += ' ';
+        text += item->text;
+        if (text.size() > kLinkTextMax) {
+            text.resize(kLinkTextMax);
+            break;
+        }
+    }
+    return text;
+}
+
+// The links the pointer can take in the frame shown, as doc_link_at finds them: a rectangle on
+// the screen, cut to the viewport; in two columns none cut off by its column's lower edge.
+std::vector<WebLink> visible_links(const Document* doc, const NavEntry& entry, const Display* d)
+{
+    std::vector<WebLink> links;
+    const std::int64_t vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
+    const std::int64_t half = vw >> 1;
+    for (int i = 0; i < doc->linkCount && i < kDocMaxLinks; ++i) {
+        const DocLink& l = doc->links[i];
+        std::int64_t left, top, right, bottom;
+        if (entry.twoColumns) {
+            int m = column_at(doc, l.top);
+            if (m < 0) continue;
+            const std::int64_t t = doc->columnTop[m];
+            if (std::int64_t{l.bottom} - t > vh) continue;
+            const std::int64_t x = vx + m * half - entry.columnOffset;
+            left = x + l.left, right = x + l.right;
+            top = vy + l.top - t, bottom = vy + l.bottom - t;
+        } else {
+            const std::int64_t s = l.fixed ? 0 : entry.scrollOffset;
+            left = vx + l.left, right = vx + l.right;
+            top = vy + l.top - s, bottom = vy + l.bottom - s;
+        }
+        left = std::max(left, vx), right = std::min(right, vx + vw);
+        top = std::max(top, vy), bottom = std::min(bottom, vy + vh);
+        if (left >= right || top >= bottom) continue;
+        WebLink link;
+        link.left = static_cast<int>(left), link.top = static_cast<int>(top);
+        link.right = static_cast<int>(right), link.bottom = static_cast<int>(bottom);
+        link.target = l.target ? l.target : "";
+        link.description = l.description ? l.description : "";
+        link.text = link_text(doc, l);
+        links.push_back(std::move(link));
+    }
+    return links;
+}
+
+// The frame that shows each SECTION: the spread of the column that holds it, or the last
+// screenful that begins at or above it.
+std::vector<WebAnchor> frame_anchors(const Document* doc, const NavEntry& entry,
+                                     const std::vector<std::int64_t>& positions)
+{
+    std::vector<WebAnchor> anchors;
+    if (!doc->anchors || positions.empty()) return anchors;
+    const int last = static_cast<int>(positions.size()) - 1;
+    for (const Item* a = doc->anchors->firstItem; a; a = a->next) {
+        if (!a->text || a->text[0] != '#') continue;  // only a name that begins with "#" can be linked to
+        int frame = 0;
+        if (entry.twoColumns) {
+            frame = std::min(std::max(column_at(doc, a->anchorY), 0) / 2, last);
+        } else {
+            for (int i = 0; i <= last; ++i)
+                if (positions[i] <= a->anchorY) frame = i;
+        }
+        anchors.push_back(WebAnchor{a->text, frame});
+    }
+    return anchors;
+}
+
+bool write_frame_picture(int picturesFd, const std::string& file, const Display* d, std::string* why)
+{
+    RgbPicture picture = surface_to_rgb(d, d->backBuffer);
+    return web_write_file(
+        picturesFd, file, [&picture](FILE* f, std::string* error) { return write_png_stream(f, picture, kPngLevel, error); },
+        why);
+}
+
+// Draws every frame of the page the reader now shows; false with *why when a picture cannot be written.
+bool draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut, std::string* why)
+{
+    const Display* d = display_current();
+    NavEntry* entry = nav_current();
+    Document* doc = entry->document;
+    page.title = doc->title ? doc->title : "";
+    page.twoColumns = entry->twoColumns;
+    std::vector<std::int64_t> positions = frame_positions(doc, *entry, d, cut);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        WebFrame frame;
+        if (entry->twoColumns) {
+            frame.spread = static_cast<int>(positions[i]);
+            entry->columnOffset = static_cast<int>(positions[i] * d->viewportWidth);
+        } else {
+            frame.scroll = static_cast<int>(positions[i]);
+            entry->scrollOffset = static_cast<int>(positions[i]);
+        }
+        view_update_link_ranges();
+        session.draw_page_frame();
+        frame.picture = page.stem + "-" + std::to_string(i) + ".png";
+        if (!write_frame_picture(picturesFd, frame.picture, d, why)) return false;
+        frame.links = visible_links(doc, *entry, d);
+        page.frames.push_back(std::move(frame));
+    }
+    page.anchors = frame_anchors(doc, *entry, positions);
+    export_article_text(page.name.c_str(), &page.text);
+    return true;
+}
+
+// ---- the child's report: one record a line, fields split by tabs ----
+
+std::string escape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+std::string unescape(const std::string& s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+    }
+    return out;
+}
+
+std::string serialise(const WebPage& page, bool cut)
+{
+    std::string out = "T\t" + escape(page.title) + "\nC\t" + std::to_string(page.twoColumns) + "\t" +
+                      (cut ? "1" : "0") + "\n";
+    for (const WebFrame& f : page.frames) {
+        out += "F\t" + std::to_string(f.spread) + "\t" + std::to_string(f.scroll) + "\t" + escape(f.picture) + "\n";
+        for (const WebLink& l : f.links)
+            out += "L\t" + std::to_string(l.left) + "\t" + std::to_string(l.top) + "\t" + std::to_string(l.right) +
+                   "\t" + std::to_string(l.bottom) + "\t" + escape(l.target) + "\t" + escape(l.description) + "\t" +
+                   escape(l.text) + "\n";
+    }
+    for (const WebAnchor& a : page.anchors) out += "A\t" + std::to_string(a.frame) + "\t" + escape(a.name) + "\n";
+    out += "X\t" + escape(page.text) + "\n.\n";
+    return out;
+}
+
+std::vector<std::string> split_tabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+// Fills page from the child's report; false when it is incomplete.
+bool parse_report(const std::string& report, WebPage& page, bool* cut)
+{
+    std::size_t start = 0;
+    while (start < report.size()) {
+        std::size_t end = report.find('\n', start);
+        if (end == std::string::npos) return false;
+        std::vector<std::string> f = split_tabs(report.substr(start, end - start));
+        start = end + 1;
+        const std::string& kind = f[0];
+        if (kind == "." && f.size() == 1) return true;
+        try {
+            if (kind == "T" && f.size() == 2) {
+                page.title = unescape(f[1]);
+            } else if (kind == "C" && f.size() == 3) {
+                page.twoColumns = std::stoi(f[1]);
+                *cut = f[2] == "1";
+            } else if (kind == "F" && f.size() == 4) {
+                WebFrame frame;
+                frame.spread = std::stoi(f[1]);
+                frame.scroll = std::stoi(f[2]);
+                frame.picture = unescape(f[3]);
+                page.frames.push_back(std::move(frame));
+            } else if (kind == "L" && f.size() == 8 && !page.frames.empty()) {
+                WebLink l;
+                l.left = std::stoi(f[1]), l.top = std::stoi(f[2]), l.right = std::stoi(f[3]), l.bottom = std::stoi(f[4]);
+                l.target = unescape(f[5]), l.description = unescape(f[6]), l.text = unescape(f[7]);
+                page.frames.back().links.push_back(std::move(l));
+            } else if (kind == "A" && f.size() == 3) {
+                page.anchors.push_back(WebAnchor{unescape(f[2]), std::stoi(f[1])});
+            } else if (kind == "X" && f.size() == 2) {
+                page.text = unescape(f[1]);
+            } else {
+                return false;
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool write_all(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The child: opens the page as a link does and reports it; exit status 0 drawn, 3 shown as
+// error.bml instead, 4 a picture that could not be written (its reason on stderr).
+[[noreturn]] void draw_in_child(ReaderSession& session, int picturesFd, WebPage& page, int reportFd)
+{
+    alarm(kChildSeconds);
+    nav_open(page.name.c_str(), 1);
+    NavEntry* entry = nav_current();
+    if (!entry || !entry->document ||
+        (std::strcmp(entry->path, kNavErrorDocument) == 0 && page.name != kNavErrorDocument))
+        _exit(3);
+    bool cut = false;
+    std::string why;
+    if (!draw_frames(session, picturesFd, page, &cut, &why)) {
+        std::fprintf(stderr, "wirlo-disk web: %s\n", why.c_str());
+        _exit(4);
+    }
+    _exit(write_all(reportFd, serialise(page, cut)) ? 0 : 4);
+}
+
+std::string read_all(int fd)
+{
+    std::string bytes;
+    char buffer[65536];
+    while (true) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string why_child_failed(int status)
+{
+    if (WIFEXITED(status)) {
+        switch (WEXITSTATUS(status)) {
+        case 1: return "the reader stopped on it";
+        case 3: return "the reader cannot open it";
+        case 4: return "its pictures could not be written";
+        default: return "drawing it failed";
+        }
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "drawing it took too long";
+    if (WIFSIGNALED(status)) return std::string("drawing it crashed (") + strsignal(WTERMSIG(status)) + ")";
+    return "drawing it failed";
+}
+
+}  // namespace
+
+void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* cut, std::string* why)
+{
+    page.drawn = false;
+    *cut = false;
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) != 0) {
+        *why = std::string("no pipe: ") + std::strerror(errno);
+        return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) {
+        *why = std::string("no child process: ") + std::strerror(errno);
+        close(channel[0]);
+        close(channel[1]);
+        return;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        draw_in_child(session, picturesFd, page, channel[1]);
+    }
+    close(channel[1]);
+    std::string report = read_all(channel[0]);
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *why = why_child_failed(status);
+        return;
+    }
+    WebPage drawn;
+    drawn.name = page.name;
+    drawn.stem = page.stem;
+    if (!parse_report(report, drawn, cut)) {
+        *why = "drawing it gave an incomplete report";
+        return;
+    }
+    drawn.drawn = true;
+    page = std::move(drawn);
+}

@@ -1,0 +1,505 @@
+// web_site.cpp -- an issue as a static site: its documents as the reader draws them, as HTML pages
+#include "web_site.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "navigation/nav.h"
+#include "platform/opener.h"
+#include "progress.h"
+#include "reader_session.h"
+#include "settings/settings.h"
+#include "setup/search.h"
+#include "sprites/skin.h"
+#include "sprites/sprite.h"
+#include "vdisk/disk.h"
+#include "web_draw.h"
+#include "web_files.h"
+#include "web_html.h"
+#include "web_search.h"
+
+namespace {
+
+constexpr const char* kCommand = "wirlo-disk web";
+constexpr const char* kFirstPage = "index.bml";
+constexpr const char* kHelpPage = "help.bml";
+constexpr const char* kMusicPage = "music.bml";
+constexpr const char* kPicturesFolder = "img";
+constexpr const char* kMusicFolder = "music";
+
+// What following a target does, decided in the reader's order. "https://" counts as an address
+// here whatever the reader's own list says, since a browser opens it as well as any.
+enum class TargetKind { Exit, Address, Module, Document };
+
+TargetKind target_kind(const std::string& target)
+{
+    if (target == kNavExitTarget) return TargetKind::Exit;
+    for (const char* scheme : {"mailto:", "http://", "https://", "ftp://"})
+        if (target.find(scheme) != std::string::npos) return TargetKind::Address;
+    for (const char* extension : {".mo3", ".xm"})
+        if (target.find(extension) != std::string::npos) return TargetKind::Module;
+    return TargetKind::Document;
+}
+
+// A panel button and what it does on the web.
+struct PanelButton {
+    std::string name;
+    int left, top, right, bottom;
+};
+
+struct Site {
+    int folderFd = -1;
+    int picturesFd = -1;
+    int musicFd = -1;
+    std::string archive;  // absolute, for opening it again
+    std::string folder;   // as the user named it
+    std::vector<WebPage> pages;
+    std::map<int, std::size_t> pageOfMember;
+    std::set<std::string> stems;
+    std::vector<std::map<std::string, std::string>> anchorIds;  // per page: "#name" -> id
+    std::map<int, std::string> moduleFiles;                      // member -> file below music/
+    std::set<std::string> moduleNames;
+    std::set<std::string> said;
+    std::vector<PanelButton> panel;
+    int pictures = 0;
+    bool failed = false;  // a file of the site could not be written
+};
+
+Site site;
+
+// Says message about page once; nothing for an unnamed page (a lookup of the keys' pages).
+void report(const std::string& page, const std::string& message)
+{
+    if (page.empty()) return;
+    std::string line = std::string(kCommand) + ": " + web_text(page) + ": " + message;
+    if (site.said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// ---- documents ----
+
+std::string unique_stem(const std::string& wanted)
+{
+    std::string stem = wanted;
+    for (int n = 2; site.stems.count(stem); ++n) stem = wanted + "-" + std::to_string(n);
+    site.stems.insert(stem);
+    return stem;
+}
+
+// The page of the member the reader opens for name; -1 when there is none (yet).
+long page_index(const std::string& name)
+{
+    auto known = site.pageOfMember.find(disk_find(name.c_str()));
+    return known == site.pageOfMember.end() ? -1 : static_cast<long>(known->second);
+}
+
+// The same, the page added (to be drawn) when new, with stem as its file name when given; -1
+// when no member answers the name.
+long page_for(const std::string& name, const char* stem = nullptr)
+{
+    int member = disk_find(name.c_str());
+    if (member < 0) return -1;
+    long known = page_index(name);
+    if (known >= 0) return known;
+    WebPage page;
+    page.name = disk_entry_name(member);
+    page.stem = stem ? stem : unique_stem(web_file_stem(page.name));
+    site.pages.push_back(std::move(page));
+    site.pageOfMember[member] = site.pages.size() - 1;
+    return static_cast<long>(site.pages.size() - 1);
+}
+
+void split_target(const std::string& target, std::string* name, std::string* anchor)
+{
+    std::size_t hash = target.find('#');
+    *name = target.substr(0, hash);
+    *anchor = hash == std::string::npos ? "" : target.substr(hash);
+}
+
+// The documents drawn page `index` links to join the site (which may move the pages, so the
+// names are taken first).
+void find_linked_pages(std::size_t index)
+{
+    std::vector<std::string> names;
+    for (const WebFrame& frame : site.pages[index].frames)
+        for (const WebLink& link : frame.links) {
+            if (target_kind(link.target) != TargetKind::Document) continue;
+            std::string name, anchor;
+            split_target(link.target, &name, &anchor);
+            if (!name.empty()) names.push_back(name);
+        }
+    for (const std::string& name : names) page_for(name);
+}
+
+void collect_panel(const Display* d)
+{
+    for (const Sprite* s = d->spriteHead; s; s = s->next) {
+        if (s->kind != kSpriteButton || s->visible != 1 || s->level >= 255) continue;
+        int w = s->frameWidth[0], h = s->frameHeight[0];
+        if (w <= 0 || h <= 0) continue;
+        site.panel.push_back(PanelButton{s->name, s->x, s->y, s->x + w, s->y + h});
+    }
+}
+
+// Every document the reader can reach without a link of the pages: the first page, the error
+// page it shows for a missing one, the pages of the H and M keys and the panel, every page the
+// search dialog can list, and the hidden one.
+void add_start_pages()
+{
+    site.stems.insert("index");
+    page_for(kFirstPage, "index");
+    for (const char* name : {kNavErrorDocument, kHelpPage, kMusicPage}) page_for(name);
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        std::string entry = disk_entry_name(i);
+        if (entry.find(".bml") != std::string::npos && target_kind(entry) == TargetKind::Document) page_for(entry);
+    }
+    page_for(kSearchHiddenDocument);
+}
+
+// Draws every page, the ones found on the way included; false when the archive cannot be read
+// again after a page.
+bool draw_pages(ReaderSession& session)
+{
+    Progress progress("drawing", static_cast<int>(site.pages.size()));
+    for (std::size_t i = 0; i < site.pages.size(); ++i) {
+        WebPage& page = site.pages[i];
+        progress.step(static_cast<int>(i + 1), page.name.c_str());
+        bool cut = false;
+        std::string why;
+        web_draw_page(session, site.picturesFd, page, &cut, &why);
+        // The child read the archive through the same open file; a fresh one keeps this
+        // process's reads where they belong.
+        const char* reason = nullptr;
+        if (!disk_open_checked(site.archive.c_str(), &reason)) {
+            progress.clear();
+            std::fprintf(stderr, "%s: %s cannot be read again: %s\n", kCommand, site.archive.c_str(),
+                         reason ? reason : "not an archive");
+            return false;
+        }
+        progress.clear();
+        if (!page.drawn) {
+            report(page.name, why + "; links to it open " + kNavErrorDocument + " instead, as in the reader");
+            continue;
+        }
+        if (cut) report(page.name, "only its first " + std::to_string(kWebMaxFrames) + " screens are exported");
+        site.pictures += static_cast<int>(page.frames.size());
+        find_linked_pages(i);
+    }
+    return true;
+}
+
+// ---- links ----
+
+// The drawn page the reader shows for name, or null.
+const WebPage* drawn_page(const char* name)
+{
+    long index = page_index(name);
+    if (index < 0) return nullptr;
+    const WebPage& page = site.pages[static_cast<std::size_t>(index)];
+    return page.drawn ? &page : nullptr;
+}
+
+const WebPage* error_page()
+{
+    return drawn_page(kNavErrorDocument);
+}
+
+std::size_t index_of(const WebPage& page)
+{
+    return static_cast<std::size_t>(&page - site.pages.data());
+}
+
+std::string page_file(const WebPage& page)
+{
+    return page.stem + ".html";
+}
+
+std::string module_file_name(const std::string& entry)
+{
+    std::size_t dot = entry.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : web_file_stem(entry.substr(dot + 1));
+    std::string stem = web_file_stem(entry), name = stem + "." + extension;
+    for (int n = 2; site.moduleNames.count(name); ++n) name = stem + "-" + std::to_string(n) + "." + extension;
+    site.moduleNames.insert(name);
+    return name;
+}
+
+// The module's member written below music/ once; "" (reported) when it cannot be.
+std::string module_href(const std::string& from, const std::string& target)
+{
+    int member = disk_find(target.c_str());
+    if (member < 0) {
+        report(from, "the link to the module '" + target + "' names no member; left out");
+        return "";
+    }
+    auto known = site.moduleFiles.find(member);
+    if (known != site.moduleFiles.end()) return known->second.empty() ? "" : std::string(kMusicFolder) + "/" + known->second;
+    std::string error, file = module_file_name(disk_entry_name(member));
+    std::string bytes(disk_entry_size(member), '\0');
+    if (site.musicFd < 0) site.musicFd = web_open_subfolder(site.folderFd, kMusicFolder, &error);
+    bool written = site.musicFd >= 0 && (bytes.empty() || disk_read_entry(member, bytes.data())) &&
+                   web_write_text(site.musicFd, file, bytes, &error);
+    if (!written) {
+        report(from, "the module '" + target + "' could not be written: " + error);
+        site.failed = true;
+        file.clear();
+    }
+    site.moduleFiles[member] = file;
+    return file.empty() ? "" : std::string(kMusicFolder) + "/" + file;
+}
+
+// Where a document target leads from page `from` showing frame `frame`; "" when the reader
+// would do nothing with it or show no page. Findings are reported as about fromName.
+std::string document_href(const WebPage* from, const std::string& fromName, std::size_t frame,
+                          const std::string& target)
+{
+    std::string name, anchor;
+    split_target(target, &name, &anchor);
+    long index = name.empty() ? (from ? static_cast<long>(index_of(*from)) : -1) : page_index(name);
+    const WebPage* page = index >= 0 ? &site.pages[static_cast<std::size_t>(index)] : nullptr;
+    if (!page || !page->drawn) {
+        const WebPage* error = error_page();
+        std::string why = page ? "cannot be drawn" : "names no member";
+        if (!error) {
+            report(fromName, "the link to '" + target + "' " + why + ", nor can " + kNavErrorDocument + "; left out");
+            return "";
+        }
+        report(fromName, "the link to '" + target + "' " + why + "; it opens " + kNavErrorDocument);
+        return page_file(*error);
+    }
+    const auto& ids = site.anchorIds[static_cast<std::size_t>(index)];
+    auto section = anchor.empty() ? ids.end() : ids.find(anchor);
+    if (page == from) {
+        // The page shown: only a section moves it.
+        if (section != ids.end()) return "#" + section->second;
+        if (anchor.empty()) return "#f" + std::to_string(frame);
+        report(fromName, "the link to '" + target + "' has no SECTION; left out, as the reader does nothing");
+        return "";
+    }
+    if (!anchor.empty() && section == ids.end())
+        report(fromName, "the link to '" + target + "' has no SECTION; it opens the page at its start");
+    return page_file(*page) + (section != ids.end() ? "#" + section->second : "");
+}
+
+std::string target_href(const WebPage& from, std::size_t frame, const std::string& target, bool* download)
+{
+    const std::string& fromName = from.name;
+    *download = false;
+    switch (target_kind(target)) {
+    case TargetKind::Exit:
+        return "index.html";
+    case TargetKind::Address:
+        if (platform_external_allowed(target.c_str())) return web_url(target);
+        report(fromName, "the link to '" + target + "' is not a plain mail, web or ftp address; left out");
+        return "";
+    case TargetKind::Module:
+        *download = true;
+        return module_href(fromName, target);
+    case TargetKind::Document:
+        break;
+    }
+    return document_href(&from, fromName, frame, target);
+}
+
+// The panel's buttons in frame i of n: the arrows turn spreads or screenfuls, MENU and EXIT go
+// to the first page, MUZA and HELP open their pages, the numbered buttons give their modules.
+void add_panel_links(const WebPage& page, std::size_t i, std::vector<HtmlLink>& links)
+{
+    const std::size_t n = page.frames.size();
+    for (const PanelButton& b : site.panel) {
+        HtmlLink l;
+        l.left = b.left, l.top = b.top, l.right = b.right, l.bottom = b.bottom;
+        if ((b.name == "left" || b.name == "up") && i > 0) {
+            l.href = "#f" + std::to_string(i - 1), l.text = "previous";
+        } else if ((b.name == "right" || b.name == "down") && i + 1 < n) {
+            l.href = "#f" + std::to_string(i + 1), l.text = "next";
+        } else if (b.name == "menu" || b.name == "exit") {
+            l.href = "index.html", l.text = b.name == "menu" ? "contents" : "exit";
+        } else if (b.name == "music" || b.name == "help") {
+            l.href = document_href(nullptr, "the panel", i, b.name == "music" ? kMusicPage : kHelpPage);
+            l.text = b.name;
+        } else if (b.name.size() == 7 && b.name.compare(0, 6, "music0") == 0 && b.name[6] >= '1' && b.name[6] <= '8') {
+            std::string file = skin_music_file(b.name[6] - '0');
+            if (!file.empty()) l.href = module_href("the panel", file), l.download = true, l.text = web_text(file);
+        }
+        if (l.href.empty()) continue;
+        l.title = l.text;
+        links.push_back(std::move(l));
+    }
+}
+
+// ---- writing ----
+
+void assign_anchor_ids()
+{
+    site.anchorIds.assign(site.pages.size(), {});
+    for (std::size_t p = 0; p < site.pages.size(); ++p) {
+        std::set<std::string> used;
+        for (const WebAnchor& a : site.pages[p].anchors) {
+            std::string id = web_section_id(a.name), wanted = id;
+            for (int n = 2; used.count(id); ++n) id = wanted + "-" + std::to_string(n);
+            used.insert(id);
+            site.anchorIds[p][a.name] = id;
+        }
+    }
+}
+
+HtmlPage html_for(const WebPage& page)
+{
+    HtmlPage html;
+    html.name = web_text(page.name);
+    html.title = web_text(page.title.empty() ? page.name : page.title);
+    html.text = web_text(page.text);
+    html.help = document_href(nullptr, "", 0, kHelpPage);
+    html.music = document_href(nullptr, "", 0, kMusicPage);
+    const auto& ids = site.anchorIds[index_of(page)];
+    for (std::size_t i = 0; i < page.frames.size(); ++i) {
+        const WebFrame& f = page.frames[i];
+        HtmlFrame frame;
+        frame.id = "f" + std::to_string(i);
+        frame.picture = std::string(kPicturesFolder) + "/" + f.picture;
+        frame.spread = f.spread;
+        frame.scroll = f.scroll;
+        for (const WebAnchor& a : page.anchors)
+            if (a.frame == static_cast<int>(i)) frame.anchorIds.push_back(ids.at(a.name));
+        for (const WebLink& link : f.links) {
+            HtmlLink l;
+            l.left = link.left, l.top = link.top, l.right = link.right, l.bottom = link.bottom;
+            l.href = target_href(page, i, link.target, &l.download);
+            if (l.href.empty()) continue;
+            l.title = web_text(link.description);
+            l.text = web_text(!link.text.empty() ? link.text : !link.description.empty() ? link.description : link.target);
+            frame.links.push_back(std::move(l));
+        }
+        add_panel_links(page, i, frame.links);
+        html.frames.push_back(std::move(frame));
+    }
+    return html;
+}
+
+void write_site_file(int fd, const std::string& name, const std::string& bytes)
+{
+    std::string error;
+    if (web_write_text(fd, name, bytes, &error)) return;
+    std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
+    site.failed = true;
+}
+
+std::string search_index()
+{
+    std::vector<WebSearchPage> pages;
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        std::string entry = disk_entry_name(i);
+        if (entry.find(".bml") == std::string::npos || target_kind(entry) != TargetKind::Document) continue;
+        std::string href = document_href(nullptr, "", 0, entry);
+        if (!href.empty()) pages.push_back(WebSearchPage{entry, href});
+    }
+    std::string hidden = disk_find(kSearchHiddenDocument) >= 0 ? document_href(nullptr, "", 0, kSearchHiddenDocument) : "";
+    return web_search_index(pages, hidden);
+}
+
+// The pages, the first one as index.html (the error page when the first cannot be shown), and
+// the shared files; false when there is no first page to write.
+bool write_pages()
+{
+    assign_anchor_ids();
+    int written = 0;
+    for (const WebPage& page : site.pages) {
+        if (!page.drawn) continue;
+        write_site_file(site.folderFd, page_file(page), html_page(html_for(page)));
+        ++written;
+    }
+    if (!drawn_page(kFirstPage)) {
+        const WebPage* error = error_page();
+        if (!error) {
+            std::fprintf(stderr, "%s: neither %s nor %s can be shown: no site written\n", kCommand, kFirstPage,
+                         kNavErrorDocument);
+            return false;
+        }
+        report(kFirstPage, std::string("cannot be shown; index.html shows ") + kNavErrorDocument + ", as the reader does");
+        write_site_file(site.folderFd, "index.html", html_page(html_for(*error)));
+    }
+    write_site_file(site.folderFd, "wirlo.css", kWebStyle);
+    write_site_file(site.folderFd, "wirlo.js", kWebScript);
+    write_site_file(site.folderFd, "search-index.js", search_index());
+    std::printf("%d page%s, %d picture%s and %zu module%s written into %s\n", written, written == 1 ? "" : "s",
+                site.pictures, site.pictures == 1 ? "" : "s", site.moduleNames.size(),
+                site.moduleNames.size() == 1 ? "" : "s", site.folder.c_str());
+    return true;
+}
+
+// The export reads nothing but the archive: it runs in an empty folder of its own, so that no
+// loose file beside the user's current folder can end up on a public site.
+class EmptyFolder {
+public:
+    EmptyFolder()
+    {
+        char name[] = "/tmp/wirlo-disk-web-XXXXXX";
+        if (mkdtemp(name) && chdir(name) == 0) path_ = name;
+    }
+    ~EmptyFolder()
+    {
+        if (path_.empty()) return;
+        if (chdir("/") == 0) rmdir(path_.c_str());
+    }
+    EmptyFolder(const EmptyFolder&) = delete;
+    EmptyFolder& operator=(const EmptyFolder&) = delete;
+    bool entered() const { return !path_.empty(); }
+
+private:
+    std::string path_;
+};
+
+void close_folders()
+{
+    for (int* fd : {&site.musicFd, &site.picturesFd, &site.folderFd}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+}  // namespace
+
+int web_export(const WebOptions& options)
+{
+    site = Site{};
+    ReaderSession session(kCommand);
+    if (!session.open_archive(options.archive)) return 1;
+    char absolute[PATH_MAX];
+    std::string error;
+    if (!realpath(options.archive, absolute)) {
+        std::fprintf(stderr, "%s: cannot find %s again\n", kCommand, options.archive);
+        return 1;
+    }
+    site.archive = absolute;
+    site.folder = options.folder;
+    site.folderFd = web_open_folder(options.folder, &error);
+    if (site.folderFd >= 0) site.picturesFd = web_open_subfolder(site.folderFd, kPicturesFolder, &error);
+    if (site.picturesFd < 0) {
+        std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
+        close_folders();
+        return 1;
+    }
+    EmptyFolder scratch;
+    if (!scratch.entered()) {
+        std::fprintf(stderr, "%s: no scratch folder below /tmp\n", kCommand);
+        close_folders();
+        return 1;
+    }
+    Display* d = session.open_display(32);
+    session.load_skin_and_page_buffers(options.skin);
+    settings().format = options.twoColumns;
+    collect_panel(d);
+    add_start_pages();
+    bool done = draw_pages(session) && write_pages();
+    close_folders();
+    return done && !site.failed ? 0 : 1;
+}
