@@ -117,38 +117,6 @@ bool write_png_stream(FILE* f, const RgbPicture& picture, int level, std::string
     return true;
 }
 
-bool write_png_stream(FILE* f, const RgbPicture& picture, int level, std::string* error)
-{
-    if (picture.width <= 0 || picture.height <= 0) {
-        *error = "nothing to write";
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = "out of memory";
-        return false;
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y)
-        rows[y] = const_cast<png_bytep>(picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        *error = "libpng could not write it";
-        return false;
-    }
-    png_init_io(png, f);
-    if (level >= 0) png_set_compression_level(png, level);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 bool write_png(const std::string& path, const RgbPicture& picture, std::string* error)
 {
     if (picture.width <= 0 || picture.height <= 0) {
