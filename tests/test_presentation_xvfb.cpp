@@ -153,13 +153,7 @@ void run_session(const std::string& folder)
 
 TEST(PresentationUnderXvfb, ScaledWindowClickAndFullScreenAtAKey)
 {
-    if (const char* folder = xvfb_session_folder()) {
-        run_session(folder);
-        return;
-    }
-    const std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";
-    if (!xvfb_tools_present()) GTEST_SKIP() << "no Xvfb tools";
-    ASSERT_TRUE(fs::exists(issue)) << "build the wirlo-issue target first: " << issue;
+    WIRLO_XVFB_TEST_OPENING(run_session);
 
     TempDir dir;
     int linkX = 0, linkY = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,3 +59,15 @@ const char* xvfb_session_folder();
 // Waits up to 20 s for the reader to end by itself after `what` (a key or a button) and
 // expects the status of a normal run; a reader still running is stopped and fails the test.
 void expect_reader_exits(ChildProcess& reader, const char* what);
+
+// The opening of every test that drives the real reader under Xvfb. Inside the X server's
+// session the test body is session(folder) and nothing more; outside it the test skips without
+// the Xvfb tools and needs the packed sample issue, whose path it leaves in `issue`.
+#define WIRLO_XVFB_TEST_OPENING(session)                                                          \
+    if (const char* sessionFolder = xvfb_session_folder()) {                                      \
+        session(sessionFolder);                                                                   \
+        return;                                                                                   \
+    }                                                                                             \
+    const std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";                 \
+    if (!xvfb_tools_present()) GTEST_SKIP() << "no Xvfb tools";                                   \
+    ASSERT_TRUE(std::filesystem::exists(issue)) << "build the wirlo-issue target first: " << issue
