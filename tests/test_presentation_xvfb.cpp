@@ -27,12 +27,8 @@ constexpr ScreenArea kViewport{32, 48, 576, 384};
 // Windowed, the system pointer, no covers, page effect or music; the visited pages are kept.
 HarnessSettings window_settings()
 {
-    HarnessSettings s;
-    s.mode = 0;
+    HarnessSettings s;  // windowed, no covers, page effect or music already
     s.cursor = 0;
-    s.pagefx = 0;
-    s.covers = 0;
-    s.music = 0;
     return s;
 }
 

@@ -143,12 +143,8 @@ std::string shown()
 // frame), no covers, page effect or music; the rest as the setup dialog's defaults.
 HarnessSettings reading_settings()
 {
-    HarnessSettings s;
-    s.mode = 0;
+    HarnessSettings s;  // windowed, no covers, page effect or music already
     s.cursor = 0;
-    s.pagefx = 0;
-    s.covers = 0;
-    s.music = 0;
     return s;
 }
 
