@@ -126,9 +126,6 @@ TEST(SetupDialogUnderXvfb, ShowsItsControlsAndItsButtonsAct)
     TempDir dir;
     fs::copy_file(issue, "wirlo.res");
     fs::create_directories("config/wirlo5");
-    // The accessibility bridge keeps a few strings for the life of the process, which the
-    // sanitizer build would report as the test's leak; the dialog needs no screen reader here.
-    setenv("NO_AT_BRIDGE", "1", 1);
     std::string out;
     int status = run_test_in_xvfb("SetupDialogUnderXvfb.ShowsItsControlsAndItsButtonsAct", dir.path(), &out);
     ASSERT_EQ(status, 0) << out;

@@ -183,11 +183,13 @@ int run_test_in_xvfb(const std::string& test, const std::string& folder, std::st
 {
     // The session runs as this same test inside the X server, where every wait is a poll. The
     // server must not reset whenever its last client leaves: that would put the pointer back in
-    // the middle of the screen after each xdotool call made while no window is open.
-    return run_command(
-        "timeout -k 5 150 xvfb-run -a -n 150 -s '-screen 0 " + screen + " -noreset' env WIRLO_XVFB_SESSION=" + folder +
-            " /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + test,
-        output);
+    // the middle of the screen after each xdotool call made while no window is open. GTK's
+    // accessibility bridge keeps a few strings for the life of the process, which the sanitizer
+    // build would report as the test's leak; no dialog here needs a screen reader.
+    return run_command("timeout -k 5 150 xvfb-run -a -n 150 -s '-screen 0 " + screen +
+                           " -noreset' env NO_AT_BRIDGE=1 WIRLO_XVFB_SESSION=" + folder + " /proc/" +
+                           std::to_string(getpid()) + "/exe --gtest_filter=" + test,
+                       output);
 }
 
 const char* xvfb_session_folder()
