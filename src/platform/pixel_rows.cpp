@@ -158,10 +158,18 @@ template <int Loads>
 __attribute__((target("ssse3"))) void shuffle_blocks(std::uint16_t* out, const std::uint16_t* in,
                                                      const StretchPlan16* plan)
 {
+    // Held in locals: the stores to out could otherwise alias the plan and reload it.
     const std::int32_t* starts = plan->starts.data();
     const std::uint8_t* masks = plan->masks.data();
-    for (std::int64_t b = 0; b < plan->shuffled; ++b)
-        store_keyed8(out + b * 8, pick8<Loads>(in + starts[b], masks + b * kStretchMaskBytes));
+    const std::int64_t count = plan->shuffled;
+    std::int64_t b = 0;
+    for (; b + 2 <= count; b += 2) {
+        __m128i v0 = pick8<Loads>(in + starts[b], masks + b * kStretchMaskBytes);
+        __m128i v1 = pick8<Loads>(in + starts[b + 1], masks + (b + 1) * kStretchMaskBytes);
+        store_keyed8(out + b * 8, v0);
+        store_keyed8(out + b * 8 + 8, v1);
+    }
+    if (b < count) store_keyed8(out + b * 8, pick8<Loads>(in + starts[b], masks + b * kStretchMaskBytes));
 }
 
 // The leading blocks the plan covers by shuffles, the same number of loads for each so that
