@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/document.h"
+#include "base/memory.h"
 #include "markup/bml.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
@@ -47,18 +48,23 @@ const std::string& archive()
     return path;
 }
 
-// The page size in KiB is the argument; the per-byte cost should not grow with it.
+// The page size in KiB is the argument; the per-byte cost should not grow with it, nor the
+// arena a page takes per byte of its source (arena_per_byte).
 void BM_ParsePage(benchmark::State& state)
 {
     if (!disk_open(archive().c_str())) state.SkipWithError("archive refused");
     std::string name = "page" + std::to_string(state.range(0)) + ".bml";
+    std::size_t arenaBytes = 0;
     for (auto _ : state) {
         Document* doc = doc_create(name.c_str());
         if (!bml_parse(doc)) state.SkipWithError("page not read");
         benchmark::DoNotOptimize(doc->lastItem);
+        arenaBytes = arena_bytes(doc->arena);
         doc_destroy(doc);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (state.range(0) << 10));
+    std::int64_t pageBytes = state.range(0) << 10;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * pageBytes);
+    state.counters["arena_per_byte"] = static_cast<double>(arenaBytes) / static_cast<double>(pageBytes);
     disk_close();
 }
 BENCHMARK(BM_ParsePage)->Arg(64)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);

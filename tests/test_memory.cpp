@@ -154,28 +154,56 @@ TEST(TextHelpers, ReplaceAllRescansSoNewOccurrencesAreReplaced)
 }
 
 // Past the first block requests come from chained chunks: zero-filled, aligned, apart, and
-// counted one by one so that the leak meter balances only when each is released.
+// counted one by one so that the leak meter balances only when each is released. The second
+// arena gets the first one's chunks back, zeroed again, and releases its blocks newest first.
 TEST(Arena, ChainsChunksPastTheBlockAndKeepsTheCountsBalanced)
 {
-    int allocs = mem_alloc_count(), frees = mem_free_count();
+    for (int round = 0; round < 2; ++round) {
+        int allocs = mem_alloc_count(), frees = mem_free_count();
+        Arena* arena = arena_create();
+        ASSERT_NE(arena, nullptr);
+        ASSERT_NE(arena_alloc(arena, static_cast<std::size_t>(arena->remaining - 16)), nullptr);
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < 3000; ++i) {
+            auto* p = static_cast<unsigned char*>(arena_alloc(arena, 2000));
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+            if (!blocks.empty()) {
+                ASSERT_GE(p < blocks.back() ? blocks.back() - p : p - blocks.back(), 2016);
+            }
+            for (int j = 0; j < 2016; ++j) ASSERT_EQ(p[j], 0) << "round " << round << " block " << i;
+            std::memset(p, 'x', 2000);
+            blocks.push_back(p);
+        }
+        EXPECT_EQ(arena->remaining, 0);
+        EXPECT_EQ(mem_alloc_count() - allocs, 2 + 3000);
+        if (round == 0) {
+            for (std::size_t i = 0; i + 1 < blocks.size(); ++i) arena_free(arena, blocks[i]);
+        } else {
+            for (std::size_t i = blocks.size() - 1; i > 0; --i) arena_free(arena, blocks[i]);
+        }
+        EXPECT_EQ(arena_destroy(arena), 1);
+        EXPECT_EQ((mem_alloc_count() - allocs) - (mem_free_count() - frees), 1) << "the block never released shows";
+    }
+}
+
+// Records carry no spare bytes but stay zero-filled and aligned, in the block and in chunks.
+TEST(Arena, RecordsTakeTheirSizeRoundedToSixteen)
+{
     Arena* arena = arena_create();
     ASSERT_NE(arena, nullptr);
+    auto* a = static_cast<unsigned char*>(arena_alloc_record(arena, sizeof(Item)));
+    auto* b = static_cast<unsigned char*>(arena_alloc_record(arena, sizeof(Attribute)));
+    EXPECT_EQ(b - a, static_cast<std::ptrdiff_t>((sizeof(Item) + 15) / 16 * 16));
+    EXPECT_EQ(arena->used, static_cast<std::int32_t>((sizeof(Item) + 15) / 16 * 16 + (sizeof(Attribute) + 15) / 16 * 16));
     ASSERT_NE(arena_alloc(arena, static_cast<std::size_t>(arena->remaining - 16)), nullptr);
-    std::vector<unsigned char*> blocks;
-    for (int i = 0; i < 3000; ++i) {
-        auto* p = static_cast<unsigned char*>(arena_alloc(arena, 2000));
-        ASSERT_NE(p, nullptr);
-        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
-        if (!blocks.empty()) {
-            ASSERT_GE(p < blocks.back() ? blocks.back() - p : p - blocks.back(), 2016);
-        }
-        for (int j = 0; j < 2016; ++j) ASSERT_EQ(p[j], 0) << "block " << i;
-        std::memset(p, 'x', 2000);
-        blocks.push_back(p);
-    }
-    EXPECT_EQ(arena->remaining, 0);
-    EXPECT_EQ(mem_alloc_count() - allocs, 2 + 3000);
-    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) arena_free(arena, blocks[i]);
-    EXPECT_EQ(arena_destroy(arena), 1);
-    EXPECT_EQ((mem_alloc_count() - allocs) - (mem_free_count() - frees), 1) << "the block never released shows";
+    auto* c = static_cast<unsigned char*>(arena_alloc_record(arena, sizeof(Item)));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c) % 16, 0u);
+    for (std::size_t i = 0; i < sizeof(Item); ++i) ASSERT_EQ(c[i], 0);
+    arena_free(arena, c);
+    arena_destroy(arena);
+    void* loose = arena_alloc_record(nullptr, 8);
+    EXPECT_NE(loose, nullptr);
+    arena_free(nullptr, loose);
 }

@@ -5,6 +5,25 @@
 
 #include "base/memory.h"
 
+namespace {
+
+// The item's text, its attributes and the item itself, each through the arena.
+void item_release(Arena* arena, Item* item)
+{
+    arena_free(arena, item->text);
+    Attribute* a = item->firstAttribute;
+    while (a) {
+        Attribute* next = a->next;
+        arena_free(arena, a->name);
+        arena_free(arena, a->value);
+        arena_free(arena, a);
+        a = next;
+    }
+    arena_free(arena, item);
+}
+
+}  // namespace
+
 Document* doc_create(const char* name)
 {
     if (!name) name = "";
@@ -40,7 +59,16 @@ void doc_destroy(Document* doc)
     mem_free(doc->columnTop);
     mem_free(doc->columnBottom);
     doc_destroy(doc->anchors);
-    while (doc->firstItem) doc_remove_item(doc, doc->firstItem);
+    // The chain goes with the arena, so nothing is unlinked: the walk only releases what lies
+    // outside the arena (a list's heap strings) and counts out what lies inside.
+    Item* item = doc->firstItem;
+    while (item) {
+        Item* next = item->next;
+        item_release(doc->arena, item);
+        item = next;
+    }
+    doc->firstItem = nullptr;
+    doc->lastItem = nullptr;
     arena_destroy(doc->arena);
     mem_free(doc);
 }
@@ -48,7 +76,7 @@ void doc_destroy(Document* doc)
 Item* doc_add_item(Document* doc)
 {
     if (!doc) return nullptr;
-    auto* item = static_cast<Item*>(arena_alloc(doc->arena, sizeof(Item)));
+    auto* item = static_cast<Item*>(arena_alloc_record(doc->arena, sizeof(Item)));
     if (!item) return nullptr;
     item->owner = doc;
     item->prev = doc->lastItem;
@@ -62,7 +90,7 @@ Item* item_insert_after(Item* item)
 {
     if (!item || !item->owner) return nullptr;
     Document* doc = item->owner;
-    auto* added = static_cast<Item*>(arena_alloc(doc->arena, sizeof(Item)));
+    auto* added = static_cast<Item*>(arena_alloc_record(doc->arena, sizeof(Item)));
     if (!added) return nullptr;
     added->owner = doc;
     added->prev = item;
@@ -76,7 +104,7 @@ Item* item_insert_after(Item* item)
 Attribute* item_add_attribute(Document* doc, Item* item)
 {
     if (!item) return nullptr;
-    auto* a = static_cast<Attribute*>(arena_alloc(doc ? doc->arena : nullptr, sizeof(Attribute)));
+    auto* a = static_cast<Attribute*>(arena_alloc_record(doc ? doc->arena : nullptr, sizeof(Attribute)));
     if (!a) return nullptr;
     if (item->lastAttribute) item->lastAttribute->next = a;
     else item->firstAttribute = a;
@@ -91,16 +119,7 @@ void doc_remove_item(Document* doc, Item* item)
     else doc->firstItem = item->next;
     if (item->next) item->next->prev = item->prev;
     else doc->lastItem = item->prev;
-    arena_free(doc->arena, item->text);
-    Attribute* a = item->firstAttribute;
-    while (a) {
-        Attribute* next = a->next;
-        arena_free(doc->arena, a->name);
-        arena_free(doc->arena, a->value);
-        arena_free(doc->arena, a);
-        a = next;
-    }
-    arena_free(doc->arena, item);
+    item_release(doc->arena, item);
 }
 
 int doc_has_item(const Document* doc, const char* s)

@@ -33,9 +33,9 @@ struct Item {
     std::uint8_t transparent;
     std::uint8_t stay;
     std::uint8_t inLink;
+    std::int32_t anchorY;   // anchor list entries only; here it fills the gap before the pointers
     char* linkTarget;       // borrowed from the LINK's attribute
     char* linkDescription;  // borrowed, or null
-    std::int32_t anchorY;   // anchor list entries only
     Sprite* font;
     Sprite* visitedFont;
     Sprite* picture;

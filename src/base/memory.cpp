@@ -31,18 +31,46 @@ struct SpareBlock {
 
 SpareBlock spare;
 
-constexpr std::size_t kChunkSpace = static_cast<std::size_t>(kArenaSize);
-constexpr std::size_t kChunkBytes = sizeof(ArenaChunk) + kChunkSpace;
+// Chunks kept back from the last large Documents, zeroed again as far as they were used: a
+// large page parsed again reuses warm pages instead of mapping and faulting in new ones.
+constexpr int kChunkPoolSize = 4;
+
+struct ChunkPool {
+    ArenaChunk* chunks[kChunkPoolSize] = {};
+    int count = 0;
+};
+
+ChunkPool pool;
+
+// A chunk is two huge pages, header included, so that it costs two faults rather than a
+// thousand; the kernel gives small pages where it has no huge ones.
+constexpr std::size_t kHugePage = 2u << 20;
+constexpr std::size_t kChunkBytes = static_cast<std::size_t>(kArenaSize);
+constexpr std::size_t kChunkSpace = kChunkBytes - sizeof(ArenaChunk);
+static_assert(kChunkBytes % kHugePage == 0, "a chunk is whole huge pages");
 static_assert(sizeof(ArenaChunk) % 16 == 0, "chunk space starts aligned");
 
 // Arena blocks are fresh private mappings: already zero, and a page costs only once it is
 // touched. A heap block of 4 MiB reused after a free would be cleared in full by calloc,
 // though a small page never touches most of it.
-void* map_zeroed(std::size_t size, bool populate)
+void* map_zeroed(std::size_t size)
 {
-    int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
+}
+
+// A zeroed chunk on a huge-page boundary: a larger mapping trimmed at both ends.
+void* map_chunk()
+{
+    auto* p = static_cast<std::uint8_t*>(map_zeroed(kChunkBytes + kHugePage));
+    if (!p) return nullptr;
+    std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    std::size_t head = (kHugePage - at % kHugePage) % kHugePage;
+    if (head) munmap(p, head);
+    munmap(p + head + kChunkBytes, kHugePage - head);
+    p += head;
+    madvise(p, kChunkBytes, MADV_HUGEPAGE);
+    return p;
 }
 
 std::uint8_t* chunk_space(ArenaChunk* c)
@@ -50,11 +78,41 @@ std::uint8_t* chunk_space(ArenaChunk* c)
     return reinterpret_cast<std::uint8_t*>(c + 1);
 }
 
-bool in_chunks(const Arena* arena, const std::uint8_t* q)
+bool in_chunk(ArenaChunk* c, const std::uint8_t* q)
 {
-    for (ArenaChunk* c = arena->chunks; c; c = c->next)
-        if (q >= chunk_space(c) && q < chunk_space(c) + kChunkSpace) return true;
+    return q >= chunk_space(c) && q < chunk_space(c) + kChunkSpace;
+}
+
+// Blocks are mostly released in the order they were handed out, so the chunk that held the
+// last one nearly always holds the next: the list is walked only when that guess misses.
+bool in_chunks(Arena* arena, const std::uint8_t* q)
+{
+    if (arena->lastChunk && in_chunk(arena->lastChunk, q)) return true;
+    for (ArenaChunk* c = arena->chunks; c; c = c->next) {
+        if (in_chunk(c, q)) {
+            arena->lastChunk = c;
+            return true;
+        }
+    }
     return false;
+}
+
+ArenaChunk* chunk_take()
+{
+    if (pool.count > 0) return pool.chunks[--pool.count];
+    return static_cast<ArenaChunk*>(map_chunk());
+}
+
+void chunk_give_back(ArenaChunk* c)
+{
+    if (pool.count == kChunkPoolSize) {
+        munmap(c, kChunkBytes);
+        return;
+    }
+    std::memset(chunk_space(c), 0, c->used);
+    c->next = nullptr;
+    c->used = 0;
+    pool.chunks[pool.count++] = c;
 }
 
 }  // namespace
@@ -99,7 +157,7 @@ Arena* arena_create()
         arena->base = spare.block;
         spare.block = nullptr;
     } else {
-        arena->base = static_cast<std::uint8_t*>(map_zeroed(static_cast<std::size_t>(kArenaSize) + 16, false));
+        arena->base = static_cast<std::uint8_t*>(map_zeroed(static_cast<std::size_t>(kArenaSize) + 16));
     }
     // Without its block the arena behaves as a full one: every request goes to mem_alloc.
     arena->remaining = arena->base ? kArenaSize : 0;
@@ -107,14 +165,20 @@ Arena* arena_create()
     return arena;
 }
 
+std::size_t arena_bytes(const Arena* arena)
+{
+    if (!arena || !arena->base) return 0;
+    std::size_t total = static_cast<std::size_t>(arena->used);
+    for (ArenaChunk* c = arena->chunks; c; c = c->next) total += c->used;
+    return total;
+}
+
 // From the newest chunk, or a new one chained in front when it is full.
 void* chunk_alloc(Arena* arena, std::size_t step)
 {
     ArenaChunk* c = arena->chunks;
     if (!c || step > kChunkSpace - c->used) {
-        // A chunk is only made for a page that fills it: its pages are entered in one go
-        // rather than one fault at a time.
-        c = static_cast<ArenaChunk*>(map_zeroed(kChunkBytes, true));
+        c = chunk_take();
         if (!c) return nullptr;
         c->next = arena->chunks;
         arena->chunks = c;
@@ -125,12 +189,11 @@ void* chunk_alloc(Arena* arena, std::size_t step)
     return p;
 }
 
-void* arena_alloc(Arena* arena, std::size_t size)
+namespace {
+
+// step bytes from the block, else from the chunks, else size bytes from mem_alloc.
+void* arena_take(Arena* arena, std::size_t size, std::size_t step)
 {
-    if (!arena || !arena->base || size > SIZE_MAX - 32) return mem_alloc(size);
-    // The 16 spare bytes match mem_alloc: every block ends in zeros, never reused. The step is
-    // rounded up to 16 so that records carved after an odd-sized string stay aligned.
-    std::size_t step = (size + 16 + 15) & ~static_cast<std::size_t>(15);
     if (step > static_cast<std::size_t>(arena->remaining)) {
         // A request the chunks cannot hold either still comes from mem_alloc.
         void* p = step <= kChunkSpace ? chunk_alloc(arena, step) : nullptr;
@@ -140,6 +203,28 @@ void* arena_alloc(Arena* arena, std::size_t size)
     arena->used += static_cast<std::int32_t>(step);
     arena->remaining -= static_cast<std::int32_t>(step);
     return p;
+}
+
+std::size_t round16(std::size_t n)
+{
+    return (n + 15) & ~static_cast<std::size_t>(15);
+}
+
+}  // namespace
+
+void* arena_alloc(Arena* arena, std::size_t size)
+{
+    if (!arena || !arena->base || size > SIZE_MAX - 32) return mem_alloc(size);
+    // The 16 spare bytes match mem_alloc: every block ends in zeros, never reused. The step is
+    // rounded up to 16 so that records carved after an odd-sized string stay aligned.
+    return arena_take(arena, size, round16(size + 16));
+}
+
+void* arena_alloc_record(Arena* arena, std::size_t size)
+{
+    if (!arena || !arena->base || size > SIZE_MAX - 32) return mem_alloc(size);
+    // Nothing is ever copied into a record past its end, so it needs no spare bytes.
+    return arena_take(arena, size, round16(size));
 }
 
 void arena_free(Arena* arena, void* p)
@@ -165,8 +250,9 @@ int arena_destroy(Arena* arena)
     }
     while (ArenaChunk* c = arena->chunks) {
         arena->chunks = c->next;
-        munmap(c, kChunkBytes);
+        chunk_give_back(c);
     }
+    arena->lastChunk = nullptr;
     ++counters.freeCount;
     if (!spare.block) {
         std::memset(arena->base, 0, static_cast<std::size_t>(arena->used));

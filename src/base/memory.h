@@ -24,6 +24,7 @@ struct Arena {
     std::int32_t used;       // bytes of the first block handed out; remaining + used is always kArenaSize
     std::uint8_t* base;      // the arena block from mem_alloc, or null when it was refused
     ArenaChunk* chunks;      // the chained chunks, newest first; null while the block suffices
+    ArenaChunk* lastChunk;   // the chunk that held the last block released, or null
 };
 
 constexpr std::int32_t kArenaSize = 4194304;
@@ -37,9 +38,14 @@ Arena* arena_create();
 // chunk, or any request of a null or blockless arena, comes from mem_alloc. Null only when
 // memory is refused.
 void* arena_alloc(Arena* arena, std::size_t size);
+// As arena_alloc for a fixed-size record (an item, an attribute): zero-filled and aligned,
+// but without the 16 spare bytes, which only strings copied to their full length need.
+void* arena_alloc_record(Arena* arena, std::size_t size);
 // Releases p with mem_free unless it lies inside the arena block (freed with the arena). A
 // block inside a chained chunk is counted as a mem_free and stays until the arena goes.
 void arena_free(Arena* arena, void* p);
+// The bytes handed out from the block and the chunks, spare and rounding included.
+std::size_t arena_bytes(const Arena* arena);
 // Releases the block, the chained chunks and the record; 0 when arena is null or has no
 // block, else 1.
 int arena_destroy(Arena* arena);

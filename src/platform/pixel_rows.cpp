@@ -1,8 +1,11 @@
 // pixel_rows.cpp -- keyed copies, keyed stretches and 16-bit expansion, SSE2 and scalar
 #include "platform/pixel_rows.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -115,18 +118,76 @@ void stretch_keyed32_sse2(std::uint32_t* out, const std::uint32_t* in, const std
     stretch_keyed_scalar(out + i, in, xs + i, n - i);
 }
 
+// Eight pixels gathered through the table, joined four to a 64-bit word: two moves into the
+// register instead of eight inserts.
+inline __m128i gather8(const std::uint16_t* in, const std::int32_t* xs)
+{
+    auto quad = [&](const std::int32_t* x) {
+        return static_cast<long long>(std::uint64_t{in[x[0]]} | std::uint64_t{in[x[1]]} << 16 |
+                                      std::uint64_t{in[x[2]]} << 32 | std::uint64_t{in[x[3]]} << 48);
+    };
+    return _mm_set_epi64x(quad(xs + 4), quad(xs));
+}
+
+inline void store_keyed8(std::uint16_t* out, __m128i v)
+{
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), select_block<16>(v, d));
+}
+
 void stretch_keyed16_sse2(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs, std::int64_t n)
 {
     std::int64_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m128i v = _mm_set_epi16(static_cast<short>(in[xs[i + 7]]), static_cast<short>(in[xs[i + 6]]),
-                                  static_cast<short>(in[xs[i + 5]]), static_cast<short>(in[xs[i + 4]]),
-                                  static_cast<short>(in[xs[i + 3]]), static_cast<short>(in[xs[i + 2]]),
-                                  static_cast<short>(in[xs[i + 1]]), static_cast<short>(in[xs[i]]));
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), select_block<16>(v, d));
-    }
+    for (; i + 8 <= n; i += 8) store_keyed8(out + i, gather8(in, xs + i));
     stretch_keyed_scalar(out + i, in, xs + i, n - i);
+}
+
+// Eight pixels picked from Loads blocks of 16 bytes by their shuffles (byte 0x80 gives 0).
+template <int Segments>
+__attribute__((target("ssse3"))) inline __m128i pick8(const std::uint16_t* at, const std::uint8_t* masks)
+{
+    const auto* from = reinterpret_cast<const __m128i*>(at);
+    const auto* mask = reinterpret_cast<const __m128i*>(masks);
+    __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(from), _mm_loadu_si128(mask));
+    for (int k = 1; k < Segments; ++k)
+        v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(from + k), _mm_loadu_si128(mask + k)));
+    return v;
+}
+
+template <int Loads>
+__attribute__((target("ssse3"))) void shuffle_blocks(std::uint16_t* out, const std::uint16_t* in,
+                                                     const StretchPlan16* plan)
+{
+    // Held in locals: the stores to out could otherwise alias the plan and reload it.
+    const std::int32_t* starts = plan->starts.data();
+    const std::uint8_t* masks = plan->masks.data();
+    const std::int64_t count = plan->shuffled;
+    std::int64_t b = 0;
+    for (; b + 2 <= count; b += 2) {
+        __m128i v0 = pick8<Loads>(in + starts[b], masks + b * kStretchMaskBytes);
+        __m128i v1 = pick8<Loads>(in + starts[b + 1], masks + (b + 1) * kStretchMaskBytes);
+        store_keyed8(out + b * 8, v0);
+        store_keyed8(out + b * 8 + 8, v1);
+    }
+    if (b < count) store_keyed8(out + b * 8, pick8<Loads>(in + starts[b], masks + b * kStretchMaskBytes));
+}
+
+// The leading blocks the plan covers by shuffles, the same number of loads for each so that
+// the loop takes no branch per block; the rest gathered one pixel at a time.
+__attribute__((target("ssse3"))) void stretch_keyed16_ssse3(std::uint16_t* out, const std::uint16_t* in,
+                                                            const std::int32_t* xs, const StretchPlan16* plan,
+                                                            std::int64_t n)
+{
+    if (plan->loads == 2) shuffle_blocks<2>(out, in, plan);
+    else if (plan->loads == 4) shuffle_blocks<4>(out, in, plan);
+    std::int64_t i = plan->loads ? plan->shuffled * 8 : 0;
+    stretch_keyed16_sse2(out + i, in, xs + i, n - i);
+}
+
+bool has_ssse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
 }
 
 // Eight 16-bit pixels into XRGB8888, worked on in their own 16-bit lanes: each channel is
@@ -181,6 +242,36 @@ void rows_stretch_keyed32_scalar(std::uint32_t* out, const std::uint32_t* in, co
     stretch_keyed_scalar(out, in, xs, n);
 }
 
+void rows_plan_stretch16(StretchPlan16* plan, const std::int32_t* xs, std::int64_t n, std::int64_t readable)
+{
+    std::size_t blocks = static_cast<std::size_t>(n / 8);
+    std::int32_t widest = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::int32_t* x = xs + b * 8;
+        widest = std::max(widest, *std::max_element(x, x + 8) - *std::min_element(x, x + 8) + 1);
+    }
+    plan->loads = widest <= 16 ? 2 : widest <= 32 ? 4 : 0;
+    plan->shuffled = 0;
+    plan->starts.assign(blocks, 0);
+    plan->masks.assign(blocks * kStretchMaskBytes, 0x80);
+    if (!plan->loads) return;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::int32_t* x = xs + b * 8;
+        std::int32_t start = *std::min_element(x, x + 8);
+        // The loads must stay inside the source row; the blocks from here on are gathered.
+        if (start + plan->loads * 8 > readable) break;
+        plan->starts[b] = start;
+        plan->shuffled = static_cast<std::int64_t>(b) + 1;
+        for (int k = 0; k < 8; ++k) {
+            // Each 16 bytes of source has its own shuffle, which leaves the others' lanes zero.
+            int from = (x[k] - start) * 2;
+            std::uint8_t* mask = plan->masks.data() + b * kStretchMaskBytes + (from / 16) * 16;
+            mask[k * 2] = static_cast<std::uint8_t>(from % 16);
+            mask[k * 2 + 1] = static_cast<std::uint8_t>(from % 16 + 1);
+        }
+    }
+}
+
 void rows_expand16_scalar(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask)
 {
     bool five = greenMask == 0x03E0;
@@ -209,6 +300,13 @@ void rows_stretch_keyed32(std::uint32_t* out, const std::uint32_t* in, const std
     stretch_keyed32_sse2(out, in, xs, n);
 }
 
+void rows_stretch_keyed16_planned(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs,
+                                  const StretchPlan16* plan, std::int64_t n)
+{
+    if (has_ssse3()) stretch_keyed16_ssse3(out, in, xs, plan, n);
+    else stretch_keyed16_sse2(out, in, xs, n);
+}
+
 void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask)
 {
     expand16_sse2(out, in, n, greenMask == 0x03E0);
@@ -232,6 +330,12 @@ void rows_stretch_keyed16(std::uint16_t* out, const std::uint16_t* in, const std
 }
 
 void rows_stretch_keyed32(std::uint32_t* out, const std::uint32_t* in, const std::int32_t* xs, std::int64_t n)
+{
+    stretch_keyed_scalar(out, in, xs, n);
+}
+
+void rows_stretch_keyed16_planned(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs,
+                                  const StretchPlan16*, std::int64_t n)
 {
     stretch_keyed_scalar(out, in, xs, n);
 }

@@ -310,6 +310,8 @@ DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* sr
         xs[static_cast<std::size_t>(x - x0)] = static_cast<std::int32_t>(s.left + (x - d.left) * sw / dw);
     bool keyed = (flags & DEVICE_BLT_KEYSRC) != 0;
     std::int64_t n = x1 - x0;
+    StretchPlan16 plan;
+    if (keyed && dest->bitsPerPixel == 16) rows_plan_stretch16(&plan, xs.data(), n, from->width);
     for (std::int64_t y = y0; y < y1; ++y) {
         std::int64_t sy = s.top + (y - d.top) * sh / dh;
         const std::uint8_t* in = pixel_at(from, 0, sy);
@@ -319,7 +321,7 @@ DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* sr
         } else if (dest->bitsPerPixel == 16) {
             auto* out16 = reinterpret_cast<std::uint16_t*>(out);
             auto* in16 = reinterpret_cast<const std::uint16_t*>(in);
-            if (keyed) rows_stretch_keyed16(out16, in16, xs.data(), n);
+            if (keyed) rows_stretch_keyed16_planned(out16, in16, xs.data(), &plan, n);
             else stretch_row(out16, in16, xs.data(), n, false);
         } else {
             auto* out32 = reinterpret_cast<std::uint32_t*>(out);
