@@ -2,7 +2,9 @@
 #include "web_html.h"
 
 // The frame is 640 x 480 on black and grows by whole steps while the window holds it, drawn
-// with square pixels; below 640 pixels it shrinks to the width. Without the script every frame
+// with square pixels; below 640 pixels it shrinks to the width. Each step leaves room for a
+// classic scroll bar (the search and footer below the frame make the page scroll), which would
+// otherwise push an exact fit into a horizontal scroll. Without the script every frame
 // of a page stands one under the other; with it one frame shows at a time.
 const char* const kWebStyle = R"css(/* wirlo.css -- the pages of an issue exported by wirlo-disk web */
 html { background: #000; color: #ccc; font: 16px/1.4 sans-serif; }
@@ -20,13 +22,13 @@ main { display: flex; flex-direction: column; align-items: center; }
 @media (max-width: 639px) {
   .frame, .screen { width: 100vw; height: 75vw; }
 }
-@media (min-width: 1280px) and (min-height: 960px) {
+@media (min-width: 1300px) and (min-height: 960px) {
   .frame, .screen { width: 1280px; height: 960px; }
 }
-@media (min-width: 1920px) and (min-height: 1440px) {
+@media (min-width: 1940px) and (min-height: 1440px) {
   .frame, .screen { width: 1920px; height: 1440px; }
 }
-@media (min-width: 2560px) and (min-height: 1920px) {
+@media (min-width: 2580px) and (min-height: 1920px) {
   .frame, .screen { width: 2560px; height: 1920px; }
 }
 .sr, .text { position: absolute; width: 1px; height: 1px; margin: -1px; padding: 0; overflow: hidden;
