@@ -44,7 +44,7 @@ void draw_custom_cursor(Display* d)
     else draw_cursor_sprite(sprite_find(d, "cursorlink"), input);
 }
 
-// Step 2: a two-column page moves one column at a time. A step that would cross a column
+// Column snapping: a two-column page moves one column at a time. A step that would cross a column
 // boundary ends exactly on it (the divisions truncate toward zero, as the moves count on).
 void snap_columns(const Display* d, PageView& view, NavEntry* entry)
 {
@@ -70,7 +70,7 @@ void snap_columns(const Display* d, PageView& view, NavEntry* entry)
     }
 }
 
-// Step 3: the scroll moves the page; a held key or button keeps it going.
+// The scroll step: the scroll moves the page; a held key or button keeps it going.
 void scroll_step(PageView& view, NavEntry* entry)
 {
     if (!view.scrollFramesLeft) return;
@@ -81,7 +81,7 @@ void scroll_step(PageView& view, NavEntry* entry)
     if (view.scrollHeld != 1) --view.scrollFramesLeft;
 }
 
-// Step 5.3: with the keyboard, the selected link is framed and its description shown.
+// Framing the keyboard's link: with the keyboard, the selected link is framed and its description shown.
 void frame_keyboard_selection()
 {
     PageView& view = view_page_view();

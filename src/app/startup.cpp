@@ -105,7 +105,7 @@ void report_fatal_error(const char* message)
     report_failure(message);
 }
 
-// Step 1: the log first, so that everything after it can be traced.
+// The log first, so that everything after it can be traced.
 void open_log()
 {
     shownLogPath = log_open(log_path().c_str()) ? absolute_path(log_path()) : "none written";
@@ -131,7 +131,7 @@ std::string disk_failure(const char* reason)
     return name + " is damaged: " + (reason ? reason : "not a Wirlo archive");
 }
 
-// Step 2: without a valid archive there is nothing to read.
+// Without a valid archive there is nothing to read.
 int open_virtual_disk(std::string* failure)
 {
     const char* reason = nullptr;
@@ -142,7 +142,7 @@ int open_virtual_disk(std::string* failure)
     return 0;
 }
 
-// Step 3: "-x" writes every article before anything else is shown. A stop request ends the
+// "-x" writes every article before anything else is shown. A stop request ends the
 // export between two articles, and then it is not done. 0 when an article could not be
 // written (a full disk): the box names it instead of "Done!" and the run ends as failed.
 int export_articles_if_asked(std::string* failure)
@@ -175,14 +175,14 @@ int leave_on_stop_request()
     return leave(1, "stopped by a signal before the window was created");
 }
 
-// Step 5: the first run stores the defaults before the setup dialog reads them.
+// The first run stores the defaults before the setup dialog reads them.
 void open_settings()
 {
     settings_start();
     exit_path_push([] { settings_close(settings_store()); });
 }
 
-// Step 6: the setup dialog, modal, before the window exists ("--run" skips it and runs with
+// The setup dialog, modal, before the window exists ("--run" skips it and runs with
 // the stored settings, as its "Run" does). 0 when "Exit" (or closing it) ends the run with
 // nothing more created.
 int show_setup_dialog()
@@ -194,14 +194,14 @@ int show_setup_dialog()
     return setup_dialog_show() == kSetupGoesOn;
 }
 
-// Step 12: the names opened in earlier runs colour visited links.
+// The names opened in earlier runs colour visited links.
 void load_visited_list()
 {
     visited_set_folder(options.stateFolder.c_str());
     if (settings().history == 1) visited_load();
 }
 
-// Shutdown step 2: the visited list outlives the run in "history.log".
+// At the end: the visited list outlives the run in "history.log".
 void save_visited_list()
 {
     if (settings().history == 1) visited_save();
@@ -216,7 +216,7 @@ void close_window()
     platform_video_quit();
 }
 
-// Step 7: the borderless window centred on the desktop; the display set-up sizes it.
+// The borderless window centred on the desktop; the display set-up sizes it.
 int create_window(std::string* failure)
 {
     char error[256];
@@ -263,7 +263,7 @@ void choose_window_scale()
     device_set_window_scale(scale);
 }
 
-// Step 8: the Display in the mode the setup dialog chose; an unknown mode runs windowed.
+// The Display in the mode the setup dialog chose; an unknown mode runs windowed.
 int create_display()
 {
     static const int kModeDepth[4] = {16, 8, 16, 32};
@@ -274,7 +274,7 @@ int create_display()
     return display != nullptr;
 }
 
-// Step 9: the skin the "panel" setting names. Another stored value (a hand-edited file) would
+// The skin the "panel" setting names. Another stored value (a hand-edited file) would
 // leave no skin and no viewport, and the page buffers could not be made: the first skin is
 // used, for this run only, and the log says so.
 void load_skin()
@@ -287,7 +287,7 @@ void load_skin()
     skin_load(display_current(), panel == 0 ? "panel.sdl" : "panel1.sdl");
 }
 
-// After step 10: the window shows something as soon as there is something to show, rather than
+// Once the back buffer is cleared: the window shows something as soon as there is something to show, rather than
 // staying black until the documents, fonts and covers pictures are loaded: the panel, or, when
 // the covers open the run, the black they dissolve in from. Drawing the panel changes no state
 // (no button is pressed yet) and the loop's first frame draws it again over the same pixels.
@@ -299,14 +299,14 @@ void present_first_frame()
     startup_trace("first-present");
 }
 
-// Shutdown step 3; the device is closed too, so that no audio thread outlives the run.
+// Music stops at the end; the device is closed too, so that no audio thread outlives the run.
 void stop_music()
 {
     if (settings().music > 0) platform_music_stop();
     platform_music_reset();
 }
 
-// Step 11: music needs the library the reader was made for and a device that opens; without
+// Music needs the library the reader was made for and a device that opens; without
 // either the run goes on silently and the setting is saved switched off.
 void start_music()
 {
@@ -332,14 +332,14 @@ void start_music()
 }
 
 
-// Step 10: frames are composed in the back buffer, black to begin with.
+// Frames are composed in the back buffer, black to begin with.
 void clear_back_buffer()
 {
     set_target(display_current(), nullptr);
     display_clear_target(display_current());
 }
 
-// Step 13: the reading-position bar, the two page buffers and the background.
+// The reading-position bar, the two page buffers and the background.
 void create_page_buffers()
 {
     Display* d = display_current();
@@ -348,7 +348,7 @@ void create_page_buffers()
     d->background = sprite_find(d, "tlo0");
 }
 
-// Step 14: a display without room for two more viewport-sized canvases turns pages at once.
+// A display without room for two more viewport-sized canvases turns pages at once.
 // For this run only: the stored setting is left alone.
 void check_page_turn_memory()
 {
@@ -357,13 +357,13 @@ void check_page_turn_memory()
     log_write("[%s] not enought free vram, crunch effect disabled!", log_time_stamp());
 }
 
-// Step 15: the canvases the page turn captures the two pages into.
+// The canvases the page turn captures the two pages into.
 void create_snapshots()
 {
     if (settings().pagefx == 1) transition_create_snapshots(display_current());
 }
 
-// Step 16: the skin's animated cursor replaces the system pointer for the whole run.
+// The skin's animated cursor replaces the system pointer for the whole run.
 void enable_custom_cursor()
 {
     if (settings().cursor != 1) return;
@@ -376,7 +376,7 @@ void enable_custom_cursor()
     settings_save();
 }
 
-// Step 17 and 18: no link hovered, no document current, an empty navigation stack.
+// No link hovered, no document current, an empty navigation stack.
 void reset_navigation()
 {
     view_page_view().hoverHandled = 0;
@@ -384,13 +384,13 @@ void reset_navigation()
     nav_reset();
 }
 
-// Step 19: the skin's start music; an empty name does nothing.
+// The skin's start music; an empty name does nothing.
 void play_start_music()
 {
     if (settings().music > 0) nav_open(display_current()->startMusic, 1);
 }
 
-// Step 20: "info.bml" brings its fonts and pictures into the sprite list for the whole run.
+// "info.bml" brings its fonts and pictures into the sprite list for the whole run.
 void load_info_page()
 {
     Display* d = display_current();
@@ -400,13 +400,13 @@ void load_info_page()
     if (app.info) doc_layout(app.info, d->viewportWidth >> 1);
 }
 
-// Step 21: the first page.
+// The first page.
 void open_first_page()
 {
     nav_open("index.bml", 1);
 }
 
-// Steps 22 and 23: the covers' pictures in the screen's format. The backdrop is black while the
+// The covers' pictures in the screen's format. The backdrop is black while the
 // covers run (they paint it), otherwise the skin's background; the focus plasma blends over it.
 // A picture that does not load stays null and the covers draw nothing for it.
 void load_covers_pictures()
@@ -429,7 +429,7 @@ void load_covers_pictures()
     exit_path_push(covers_free_pictures);
 }
 
-// Shutdown step 1: the document shown goes; the others were freed when they were left.
+// At the end the document shown goes; the others were freed when they were left.
 void free_documents()
 {
     if (NavEntry* entry = nav_current()) {

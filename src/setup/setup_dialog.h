@@ -39,6 +39,6 @@ void setup_apply_form(const SetupDialogForm& form, Settings* values);
 // goes on; "Run" goes on with the settings read at opening; "Exit" and closing the window
 // end; "Extract Articles" exports every article, shows "Done!" and stays open, as does Escape.
 int setup_command(int command, const SetupDialogForm& controls);
-// Start-up's step 6: reads the settings, shows the dialog modally and returns kSetupGoesOn or
+// Start-up's setup dialog: reads the settings, shows the dialog modally and returns kSetupGoesOn or
 // kSetupEnds. Without a display it writes one log line and goes on as after "Run".
 int setup_dialog_show();
