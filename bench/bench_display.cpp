@@ -79,6 +79,30 @@ void BM_Present(benchmark::State& state)
     platform_window_destroy(window);
 }
 
+// Presenting a frame of which the first N rows changed (the argument), at 16 bits on SDL's
+// dummy driver: the focus frame changes a few rows, a page turn all 480.
+void BM_PresentChanged(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    char error[256];
+    if (!platform_video_init(error, sizeof error)) {
+        state.SkipWithError(error);
+        return;
+    }
+    PlatformWindow* window = platform_window_create("bench", 0, 0, 640, 480);
+    Display* d = display_create(window, 640, 480, 16, 1);
+    DeviceSurface* back = d->backBuffer;
+    const int rows = static_cast<int>(state.range(0));
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        ++value;
+        for (int y = 0; y < rows; ++y) std::memset(back->pixels + static_cast<std::size_t>(y) * back->pitch, value, 1280);
+        display_present(d);
+    }
+    display_destroy(d);
+    platform_window_destroy(window);
+}
+
 void BM_Memcpy(benchmark::State& state)
 {
     std::vector<std::uint8_t> a(640 * 480 * 4, 1), b(640 * 480 * 4);
@@ -128,4 +152,5 @@ BENCHMARK(BM_CopyUnkeyed)->Arg(32)->Arg(16);
 BENCHMARK(BM_CopyKeyed)->Arg(32)->Arg(16);
 BENCHMARK(BM_Stretch)->Arg(32)->Arg(16);
 BENCHMARK(BM_Present)->Arg(32)->Arg(16);
+BENCHMARK(BM_PresentChanged)->Arg(8)->Arg(480);
 BENCHMARK(BM_Memcpy);

@@ -49,11 +49,12 @@ struct PresentState {
 PresentState state;
 
 // The back buffer's pixels into XRGB8888 rows: the one place the old screen depths are imitated.
-void convert_frame(const DeviceSurface* src, std::uint8_t* out, int outPitch)
+// Rows first..last of the frame into out, which holds row first at its start.
+void convert_rows(const DeviceSurface* src, int first, int last, std::uint8_t* out, int outPitch)
 {
-    for (int y = 0; y < src->height; ++y) {
+    for (int y = first; y <= last; ++y) {
         const std::uint8_t* in = src->pixels + static_cast<std::size_t>(y) * src->pitch;
-        auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(y) * outPitch);
+        auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(y - first) * outPitch);
         if (src->bitsPerPixel == 32) {
             std::memcpy(row, in, static_cast<std::size_t>(src->width) * 4);
         } else if (src->bitsPerPixel == 16) {
@@ -94,23 +95,35 @@ int SDLCALL watch_resets(void*, SDL_Event* e)
     return 1;
 }
 
-// Whether the back buffer holds exactly the frame presented last; remembers it when not.
-bool same_as_shown(const DeviceSurface* src)
+// The rows of the back buffer that differ from the frame presented last (first > last when
+// none), remembered as they are compared: one pass, and only changed rows are copied. A frame
+// of another shape is all changed.
+struct ChangedRows {
+    int first = 0;
+    int last = -1;
+};
+
+ChangedRows take_changed_rows(const DeviceSurface* src)
 {
     std::size_t rowBytes = static_cast<std::size_t>(src->width) * static_cast<std::size_t>(src->bitsPerPixel / 8);
-    bool same = src->width == state.shownWidth && src->height == state.shownHeight &&
-                src->bitsPerPixel == state.shownBits && state.shown.size() == rowBytes * src->height;
-    for (int y = 0; same && y < src->height; ++y)
-        same = std::memcmp(state.shown.data() + rowBytes * y, src->pixels + static_cast<std::size_t>(y) * src->pitch,
-                           rowBytes) == 0;
-    if (same) return true;
-    state.shown.resize(rowBytes * src->height);
-    for (int y = 0; y < src->height; ++y)
-        std::memcpy(state.shown.data() + rowBytes * y, src->pixels + static_cast<std::size_t>(y) * src->pitch, rowBytes);
-    state.shownWidth = src->width;
-    state.shownHeight = src->height;
-    state.shownBits = src->bitsPerPixel;
-    return false;
+    bool sameShape = src->width == state.shownWidth && src->height == state.shownHeight &&
+                     src->bitsPerPixel == state.shownBits && state.shown.size() == rowBytes * src->height;
+    if (!sameShape) {
+        state.shown.resize(rowBytes * src->height);
+        state.shownWidth = src->width;
+        state.shownHeight = src->height;
+        state.shownBits = src->bitsPerPixel;
+    }
+    ChangedRows rows{src->height, -1};
+    for (int y = 0; y < src->height; ++y) {
+        std::uint8_t* kept = state.shown.data() + rowBytes * y;
+        const std::uint8_t* now = src->pixels + static_cast<std::size_t>(y) * src->pitch;
+        if (sameShape && std::memcmp(kept, now, rowBytes) == 0) continue;
+        std::memcpy(kept, now, rowBytes);
+        if (rows.first > y) rows.first = y;
+        rows.last = y;
+    }
+    return rows;
 }
 
 void drop_texture()
@@ -379,11 +392,18 @@ DdResult present(const DeviceSurface* backBuffer)
     // An unchanged frame is already on screen: neither upload nor present it again. The frame
     // was still composed and paced, so every per-frame count has moved on as usual.
     bool repaint = state.repaintPending.exchange(0) != 0;
-    if (same_as_shown(backBuffer) && !repaint) return DD_OK;
+    ChangedRows rows = take_changed_rows(backBuffer);
+    if (repaint) rows = ChangedRows{0, backBuffer->height - 1};
+    if (rows.first > rows.last) return DD_OK;
+    // Only the rows that changed are converted and uploaded; the texture keeps the others.
+    SDL_Rect changed{0, rows.first, backBuffer->width, rows.last - rows.first + 1};
     void* texels = nullptr;
     int texturePitch = 0;
-    if (SDL_LockTexture(state.texture, nullptr, &texels, &texturePitch) != 0) return DDERR_SURFACEBUSY;
-    convert_frame(backBuffer, static_cast<std::uint8_t*>(texels), texturePitch);
+    if (SDL_LockTexture(state.texture, &changed, &texels, &texturePitch) != 0) {
+        state.repaintPending = 1;
+        return DDERR_SURFACEBUSY;
+    }
+    convert_rows(backBuffer, rows.first, rows.last, static_cast<std::uint8_t*>(texels), texturePitch);
     SDL_UnlockTexture(state.texture);
     // Whole multiples of the screen, nearest neighbour, on black: the pixel art stays crisp.
     int outW = 0, outH = 0;
