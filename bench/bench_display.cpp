@@ -63,44 +63,51 @@ void BM_Stretch(benchmark::State& state)
     }
 }
 
+// A full-screen Display of depth bits in a window on SDL's dummy driver; d is null (and the
+// benchmark skipped) when the video cannot start.
+struct DummyScreen {
+    PlatformWindow* window = nullptr;
+    Display* d = nullptr;
+    DummyScreen(benchmark::State& state, int bits)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        char error[256];
+        if (!platform_video_init(error, sizeof error)) {
+            state.SkipWithError(error);
+            return;
+        }
+        window = platform_window_create("bench", 0, 0, 640, 480);
+        d = display_create(window, 640, 480, bits, 1);
+    }
+    ~DummyScreen()
+    {
+        display_destroy(d);
+        platform_window_destroy(window);
+    }
+};
+
 // Converting the back buffer and presenting it, on SDL's dummy driver.
 void BM_Present(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    char error[256];
-    if (!platform_video_init(error, sizeof error)) {
-        state.SkipWithError(error);
-        return;
-    }
-    PlatformWindow* window = platform_window_create("bench", 0, 0, 640, 480);
-    Display* d = display_create(window, 640, 480, static_cast<int>(state.range(0)), 1);
-    for (auto _ : state) display_present(d);
-    display_destroy(d);
-    platform_window_destroy(window);
+    DummyScreen screen(state, static_cast<int>(state.range(0)));
+    if (!screen.d) return;
+    for (auto _ : state) display_present(screen.d);
 }
 
 // Presenting a frame of which the first N rows changed (the argument), at 16 bits on SDL's
 // dummy driver: the focus frame changes a few rows, a page turn all 480.
 void BM_PresentChanged(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    char error[256];
-    if (!platform_video_init(error, sizeof error)) {
-        state.SkipWithError(error);
-        return;
-    }
-    PlatformWindow* window = platform_window_create("bench", 0, 0, 640, 480);
-    Display* d = display_create(window, 640, 480, 16, 1);
-    DeviceSurface* back = d->backBuffer;
+    DummyScreen screen(state, 16);
+    if (!screen.d) return;
+    DeviceSurface* back = screen.d->backBuffer;
     const int rows = static_cast<int>(state.range(0));
     std::uint8_t value = 0;
     for (auto _ : state) {
         ++value;
         for (int y = 0; y < rows; ++y) std::memset(back->pixels + static_cast<std::size_t>(y) * back->pitch, value, 1280);
-        display_present(d);
+        display_present(screen.d);
     }
-    display_destroy(d);
-    platform_window_destroy(window);
 }
 
 void BM_Memcpy(benchmark::State& state)

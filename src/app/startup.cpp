@@ -287,9 +287,9 @@ void load_skin()
     skin_load(display_current(), panel == 0 ? "panel.sdl" : "panel1.sdl");
 }
 
-// Once the back buffer is cleared: the window shows something as soon as there is something to show, rather than
-// staying black until the documents, fonts and covers pictures are loaded: the panel, or, when
-// the covers open the run, the black they dissolve in from. Drawing the panel changes no state
+// Once the back buffer is cleared the window shows something as soon as there is something
+// to show, rather than staying black until the documents, fonts and covers pictures are
+// loaded: the panel, or, when the covers open the run, the black they dissolve in from. Drawing the panel changes no state
 // (no button is pressed yet) and the loop's first frame draws it again over the same pixels.
 void present_first_frame()
 {
@@ -330,7 +330,6 @@ void start_music()
     if (s.music > 0) platform_music_start();
     exit_path_push(stop_music);
 }
-
 
 // Frames are composed in the back buffer, black to begin with.
 void clear_back_buffer()
@@ -624,10 +623,11 @@ int reader_stop()
 int reader_reload()
 {
     const char* reason = nullptr;
-    if (!disk_reopen_checked(kDiskName, &reason)) {
-        log_write("[%s] virtual disk '%s' not reloaded, the one loaded stays: %s\n", log_time_stamp(), kDiskName,
+    // The archive this run opened, also when the command line named one of another name.
+    if (!disk_reopen_checked(disk_name(), &reason)) {
+        log_write("[%s] virtual disk '%s' not reloaded, the one loaded stays: %s\n", log_time_stamp(), disk_name(),
                   disk_failure(reason).c_str());
-        view_set_notice((std::string(kDiskName) + " not reloaded: " + (reason ? reason : "not valid")).c_str());
+        view_set_notice((std::string(disk_name()) + " not reloaded: " + (reason ? reason : "not valid")).c_str());
         return 0;
     }
     // The page lets go of its pictures before info.bml does, so that neither keeps a sprite
@@ -638,7 +638,7 @@ int reader_reload()
     load_info_page();
     nav_reload_shown();
     view_set_notice(nullptr);
-    log_write("[%s] virtual disk '%s' reloaded\n", log_time_stamp(), kDiskName);
+    log_write("[%s] virtual disk '%s' reloaded\n", log_time_stamp(), disk_name());
     return 1;
 }
 

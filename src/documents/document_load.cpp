@@ -150,13 +150,20 @@ int doc_last_link(const Document* doc)
 
 int doc_nearest_link(const Document* doc, int column, int fromColumn, int link)
 {
+    return doc_nearest_link_among(doc, column, fromColumn, link, 0, doc ? link_total(doc) - 1 : -1);
+}
+
+int doc_nearest_link_among(const Document* doc, int column, int fromColumn, int link, int first, int last)
+{
     if (!has_links(doc) || column_out_of_range(doc, column) || column_out_of_range(doc, fromColumn)) return -1;
     // The link asked about must exist; the queries elsewhere never hand in a stale index.
     if (link < 0 || link >= link_total(doc)) return -1;
+    if (first < 0) first = 0;
+    if (last >= link_total(doc)) last = link_total(doc) - 1;
     std::int64_t from = diff(doc->links[link].top, doc->columnTop[fromColumn]);
     std::int64_t best = 10000;
     int found = -1;
-    for (int i = 0; i < link_total(doc); ++i) {
+    for (int i = first; i <= last; ++i) {
         const DocLink& l = doc->links[i];
         if (l.fixed) continue;
         std::int64_t d = from - diff(l.top, doc->columnTop[column]);

@@ -33,6 +33,8 @@ int doc_last_link(const Document* doc);
 // The free link of column m whose height in its column is nearest to that of link k in column
 // fromColumn; ties keep the lower index, distances of 10000 or more never qualify.
 int doc_nearest_link(const Document* doc, int column, int fromColumn, int link);
+// doc_nearest_link among the links first..last only (a column's own links).
+int doc_nearest_link_among(const Document* doc, int column, int fromColumn, int link, int first, int last);
 // The link under the screen point (x, y), borders excluded; position is the column in
 // two-column mode and the scroll position otherwise. rect (may be null) receives the link's
 // screen rectangle. In two columns a link cut off by the column's bottom is not taken when

@@ -74,22 +74,8 @@ int nearest_in_column(const Document* doc, int column, int fromColumn, int link)
 {
     const int first = view_column_first_link(doc, column);
     const int last = view_column_last_link(doc, column);
-    if (first == -1 || last == -1 || link < 0 || link >= doc->linkCount || link >= kDocMaxLinks) return -1;
-    if (fromColumn < 0 || fromColumn > doc->columnCount || fromColumn >= kDocMaxColumns) return -1;
-    const std::int64_t from = std::int64_t{doc->links[link].top} - doc->columnTop[fromColumn];
-    std::int64_t best = 10000;
-    int found = -1;
-    for (int i = first; i <= last; ++i) {
-        const DocLink& l = doc->links[i];
-        if (l.fixed) continue;
-        std::int64_t d = from - (std::int64_t{l.top} - doc->columnTop[column]);
-        if (d < 0) d = -d;
-        if (d < best) {
-            best = d;
-            found = i;
-        }
-    }
-    return found;
+    if (first == -1 || last == -1) return -1;
+    return doc_nearest_link_among(doc, column, fromColumn, link, first, last);
 }
 
 // selectedLink for the link of column nearest to link of fromColumn, at least 0.
