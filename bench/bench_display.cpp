@@ -105,7 +105,8 @@ void BM_PresentChanged(benchmark::State& state)
     std::uint8_t value = 0;
     for (auto _ : state) {
         ++value;
-        for (int y = 0; y < rows; ++y) std::memset(back->pixels + static_cast<std::size_t>(y) * back->pitch, value, 1280);
+        for (int y = 0; y < rows; ++y)
+            std::memset(back->pixels + static_cast<std::size_t>(y) * back->pitch, value, 1280);
         display_present(screen.d);
     }
 }
