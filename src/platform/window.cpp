@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,15 @@ SDL_Surface* make_icon()
 SDL_Window* platform_sdl_window(PlatformWindow* window)
 {
     return window ? window->sdl : nullptr;
+}
+
+unsigned long platform_x11_window(PlatformWindow* window)
+{
+    if (!window || !window->sdl) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
 }
 
 void platform_set_shown_area(const Rect& area, int width, int height)
