@@ -5,6 +5,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -218,6 +219,40 @@ void expand16_sse2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, 
     for (; i < n; ++i) out[i] = expand16(in[i], five);
 }
 
+// The same steps as expand8 on sixteen pixels. The interleave works within each 128-bit half,
+// so the halves are put back in pixel order before the stores.
+__attribute__((target("avx2"))) inline void expand16x16(std::uint32_t* out, __m256i p, bool five)
+{
+    const __m256i top5 = _mm256_set1_epi16(0xF8), low3 = _mm256_set1_epi16(7);
+    __m256i r, g;
+    if (five) {
+        r = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 7), top5), _mm256_and_si256(_mm256_srli_epi16(p, 12), low3));
+        g = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 2), top5), _mm256_and_si256(_mm256_srli_epi16(p, 7), low3));
+    } else {
+        r = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 8), top5), _mm256_srli_epi16(p, 13));
+        g = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 3), _mm256_set1_epi16(0xFC)),
+                            _mm256_and_si256(_mm256_srli_epi16(p, 9), _mm256_set1_epi16(3)));
+    }
+    __m256i b = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(p, 3), top5), _mm256_and_si256(_mm256_srli_epi16(p, 2), low3));
+    __m256i gb = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
+    __m256i lo = _mm256_unpacklo_epi16(gb, r), hi = _mm256_unpackhi_epi16(gb, r);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+__attribute__((target("avx2"))) void expand16_avx2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, bool five)
+{
+    std::int64_t i = 0;
+    for (; i + 16 <= n; i += 16) expand16x16(out + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), five);
+    expand16_sse2(out + i, in + i, n - i, five);
+}
+
+bool has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 #endif
 
 }  // namespace
@@ -309,7 +344,8 @@ void rows_stretch_keyed16_planned(std::uint16_t* out, const std::uint16_t* in, c
 
 void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask)
 {
-    expand16_sse2(out, in, n, greenMask == 0x03E0);
+    if (has_avx2()) expand16_avx2(out, in, n, greenMask == 0x03E0);
+    else expand16_sse2(out, in, n, greenMask == 0x03E0);
 }
 
 #else
