@@ -173,6 +173,33 @@ __attribute__((target("ssse3"))) void shuffle_blocks(std::uint16_t* out, const s
     if (b < count) store_keyed8(out + b * 8, pick8<Loads>(in + starts[b], masks + b * kStretchMaskBytes));
 }
 
+// Two rows of one plan: each block's start and masks are loaded once for both rows, which
+// leaves the loads of the two sources and of the two destinations.
+template <int Loads>
+__attribute__((target("ssse3"))) void shuffle_blocks_pair(std::uint16_t* out0, std::uint16_t* out1,
+                                                          const std::uint16_t* in0, const std::uint16_t* in1,
+                                                          const StretchPlan16* plan)
+{
+    const std::int32_t* starts = plan->starts.data();
+    const std::uint8_t* masks = plan->masks.data();
+    const std::int64_t count = plan->shuffled;
+    for (std::int64_t b = 0; b < count; ++b) {
+        const auto* mask = reinterpret_cast<const __m128i*>(masks + b * kStretchMaskBytes);
+        const auto* from0 = reinterpret_cast<const __m128i*>(in0 + starts[b]);
+        const auto* from1 = reinterpret_cast<const __m128i*>(in1 + starts[b]);
+        __m128i m = _mm_loadu_si128(mask);
+        __m128i v0 = _mm_shuffle_epi8(_mm_loadu_si128(from0), m);
+        __m128i v1 = _mm_shuffle_epi8(_mm_loadu_si128(from1), m);
+        for (int k = 1; k < Loads; ++k) {
+            m = _mm_loadu_si128(mask + k);
+            v0 = _mm_or_si128(v0, _mm_shuffle_epi8(_mm_loadu_si128(from0 + k), m));
+            v1 = _mm_or_si128(v1, _mm_shuffle_epi8(_mm_loadu_si128(from1 + k), m));
+        }
+        store_keyed8(out0 + b * 8, v0);
+        store_keyed8(out1 + b * 8, v1);
+    }
+}
+
 // The leading blocks the plan covers by shuffles, the same number of loads for each so that
 // the loop takes no branch per block; the rest gathered one pixel at a time.
 __attribute__((target("ssse3"))) void stretch_keyed16_ssse3(std::uint16_t* out, const std::uint16_t* in,
@@ -342,6 +369,22 @@ void rows_stretch_keyed16_planned(std::uint16_t* out, const std::uint16_t* in, c
     else stretch_keyed16_sse2(out, in, xs, n);
 }
 
+void rows_stretch_keyed16_planned_pair(std::uint16_t* out0, std::uint16_t* out1, const std::uint16_t* in0,
+                                       const std::uint16_t* in1, const std::int32_t* xs, const StretchPlan16* plan,
+                                       std::int64_t n)
+{
+    if (!has_ssse3() || !plan->loads) {
+        rows_stretch_keyed16_planned(out0, in0, xs, plan, n);
+        rows_stretch_keyed16_planned(out1, in1, xs, plan, n);
+        return;
+    }
+    if (plan->loads == 2) shuffle_blocks_pair<2>(out0, out1, in0, in1, plan);
+    else shuffle_blocks_pair<4>(out0, out1, in0, in1, plan);
+    std::int64_t i = plan->shuffled * 8;
+    stretch_keyed16_sse2(out0 + i, in0, xs + i, n - i);
+    stretch_keyed16_sse2(out1 + i, in1, xs + i, n - i);
+}
+
 void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask)
 {
     if (has_avx2()) expand16_avx2(out, in, n, greenMask == 0x03E0);
@@ -349,6 +392,15 @@ void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, 
 }
 
 #else
+
+void rows_stretch_keyed16_planned_pair(std::uint16_t* out0, std::uint16_t* out1, const std::uint16_t* in0,
+                                       const std::uint16_t* in1, const std::int32_t* xs, const StretchPlan16* plan,
+                                       std::int64_t n)
+{
+    rows_stretch_keyed16_planned(out0, in0, xs, plan, n);
+    rows_stretch_keyed16_planned(out1, in1, xs, plan, n);
+}
+
 
 void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards)
 {

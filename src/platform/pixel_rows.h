@@ -27,6 +27,11 @@ struct StretchPlan16 {
 void rows_plan_stretch16(StretchPlan16* plan, const std::int32_t* xs, std::int64_t n, std::int64_t readable);
 void rows_stretch_keyed16_planned(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs,
                                   const StretchPlan16* plan, std::int64_t n);
+// Two rows of one blit at once (out0 and out1 distinct rows; in0 and in1 may be one row): the
+// plan's loads are shared by both.
+void rows_stretch_keyed16_planned_pair(std::uint16_t* out0, std::uint16_t* out1, const std::uint16_t* in0,
+                                       const std::uint16_t* in1, const std::int32_t* xs, const StretchPlan16* plan,
+                                       std::int64_t n);
 // 16-bit pixels (5-6-5, or 5-5-5 when greenMask is 0x03E0) into XRGB8888, each channel widened
 // by repeating its top bits (31 -> 255, 0 -> 0).
 void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask);
