@@ -9,8 +9,8 @@
 
 namespace {
 
-// Widths around the 8- and 4-pixel blocks, and a full screen row.
-const std::int64_t kWidths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 640};
+// Widths around the 8- and 4-pixel blocks and the 32-byte pairs, and a full screen row.
+const std::int64_t kWidths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 100, 161, 640};
 
 // Random pixels of which about a third are the key 0.
 template <typename T>

@@ -280,6 +280,39 @@ bool has_avx2()
     return has;
 }
 
+// copy_pair on 32-byte blocks: the same order of loads and stores, twice the pixels a step.
+template <int Bits>
+__attribute__((target("avx2"))) inline void copy_pair_avx2(void* out, const void* in)
+{
+    auto* o = static_cast<__m256i*>(out);
+    const auto* i = static_cast<const __m256i*>(in);
+    __m256i v0 = _mm256_loadu_si256(i), v1 = _mm256_loadu_si256(i + 1);
+    __m256i d0 = _mm256_loadu_si256(o), d1 = _mm256_loadu_si256(o + 1);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i k0 = Bits == 16 ? _mm256_cmpeq_epi16(v0, zero) : _mm256_cmpeq_epi32(v0, zero);
+    __m256i k1 = Bits == 16 ? _mm256_cmpeq_epi16(v1, zero) : _mm256_cmpeq_epi32(v1, zero);
+    _mm256_storeu_si256(o, _mm256_or_si256(v0, _mm256_and_si256(k0, d0)));
+    _mm256_storeu_si256(o + 1, _mm256_or_si256(v1, _mm256_and_si256(k1, d1)));
+}
+
+// Pairs of 32-byte blocks, the rest (at the end going forwards, at the start going
+// backwards) by the SSE2 form, which keeps the order that makes overlapping rows safe.
+template <typename T>
+__attribute__((target("avx2"))) void copy_keyed_avx2(T* out, const T* in, std::int64_t n, bool backwards)
+{
+    constexpr int kStep = 64 / sizeof(T);
+    constexpr int kBits = sizeof(T) * 8;
+    std::int64_t pairs = n / kStep;
+    std::int64_t rest = n - pairs * kStep;
+    if (backwards) {
+        for (std::int64_t p = pairs - 1; p >= 0; --p) copy_pair_avx2<kBits>(out + rest + p * kStep, in + rest + p * kStep);
+        copy_keyed_sse2(out, in, rest, true);
+    } else {
+        for (std::int64_t p = 0; p < pairs; ++p) copy_pair_avx2<kBits>(out + p * kStep, in + p * kStep);
+        copy_keyed_sse2(out + pairs * kStep, in + pairs * kStep, rest, false);
+    }
+}
+
 #endif
 
 }  // namespace
@@ -344,12 +377,14 @@ void rows_expand16_scalar(std::uint32_t* out, const std::uint16_t* in, std::int6
 
 void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards)
 {
-    copy_keyed_sse2(out, in, n, backwards);
+    if (has_avx2()) copy_keyed_avx2(out, in, n, backwards);
+    else copy_keyed_sse2(out, in, n, backwards);
 }
 
 void rows_copy_keyed32(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool backwards)
 {
-    copy_keyed_sse2(out, in, n, backwards);
+    if (has_avx2()) copy_keyed_avx2(out, in, n, backwards);
+    else copy_keyed_sse2(out, in, n, backwards);
 }
 
 void rows_stretch_keyed16(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs, std::int64_t n)

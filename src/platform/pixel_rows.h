@@ -7,7 +7,8 @@
 
 // Keyed copies: every source pixel but the key 0 replaces the destination pixel. Overlapping
 // rows are safe when out lies after in and backwards is set, or before in and it is not.
-// The plain forms use SSE2 where the compiler targets it and fall back to the scalar ones.
+// The plain forms use AVX2 where the CPU has it, else SSE2 where the compiler targets it, and
+// fall back to the scalar ones.
 void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards);
 void rows_copy_keyed32(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool backwards);
 // Keyed stretches: out[i] takes in[xs[i]] unless that is the key 0. in and out do not overlap.
