@@ -34,6 +34,15 @@ std::vector<std::uint8_t> still_screenshot(const Button& frame, const std::strin
     return last;
 }
 
+// The reader program started in folder on the X server, with the settings stored there.
+// SDL's X11 back end leaves a libdbus block behind, which a leak check would count.
+ChildProcess spawn_reader(const std::string& program, const std::string& folder)
+{
+    return spawn_process({program}, folder,
+                         {"XDG_CONFIG_HOME=" + folder + "/config", "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
+                          "ASAN_OPTIONS=detect_leaks=0"});
+}
+
 // Inside the X server: starts the reader in folder, waits for its panel, holds the menu button
 // down for held.png (normal.png just before), then presses exit and waits for the reader to end.
 void run_session(const std::string& folder)
@@ -45,10 +54,7 @@ void run_session(const std::string& folder)
     ASSERT_GT(menu.width, 0);
     ASSERT_GT(exit.width, 0);
 
-    // SDL's X11 back end leaves a libdbus block behind, which a leak check would count.
-    ChildProcess reader = spawn_process({wirlo_binary()}, folder,
-                                        {"XDG_CONFIG_HOME=" + folder + "/config", "SDL_AUDIODRIVER=dummy",
-                                         "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    ChildProcess reader = spawn_reader(wirlo_binary(), folder);
     ASSERT_GT(reader.pid, 0);
     int ended = -2;
     const Button frame = wait_for_reader_window(reader, folder + "/first.png", 60, &ended);
@@ -124,9 +130,7 @@ namespace {
 void run_without_module_session(const std::string& folder)
 {
     fs::copy_file(wirlo_binary(), folder + "/wirlo");
-    ChildProcess reader = spawn_process({folder + "/wirlo"}, folder,
-                                        {"XDG_CONFIG_HOME=" + folder + "/config", "SDL_AUDIODRIVER=dummy",
-                                         "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    ChildProcess reader = spawn_reader(folder + "/wirlo", folder);
     ASSERT_GT(reader.pid, 0);
     int ended = -2;
     const Button frame = wait_for_reader_window(reader, folder + "/first.png", 60, &ended);

@@ -2,6 +2,7 @@
 #include "platform/pixel_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -218,25 +219,37 @@ bool has_ssse3()
     return has;
 }
 
-// Eight 16-bit pixels into XRGB8888, worked on in their own 16-bit lanes: each channel is
-// shifted into its byte and its top bits repeated below it, blue and green are joined into one
-// lane, and red with its zero byte is interleaved after them.
+// 16-bit pixels into XRGB8888, worked on in their own 16-bit lanes (of a vector of either
+// width): each channel is shifted into its byte and its top bits repeated below it, and blue
+// and green are joined into one lane (gb); red with its zero byte (r) is interleaved after them.
+template <typename V>
+__attribute__((always_inline)) inline void expand_lanes(const V& p, bool five, V* gb, V* r)
+{
+    V g;
+    if (five) {
+        *r = ((p >> 7) & 0xF8) | ((p >> 12) & 7);
+        g = ((p >> 2) & 0xF8) | ((p >> 7) & 7);
+    } else {
+        *r = ((p >> 8) & 0xF8) | (p >> 13);
+        g = ((p >> 3) & 0xFC) | ((p >> 9) & 3);
+    }
+    *gb = (((p << 3) & 0xF8) | ((p >> 2) & 7)) | (g << 8);
+}
+
+using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+
 inline void expand8(std::uint32_t* out, __m128i p, bool five)
 {
-    const __m128i top5 = _mm_set1_epi16(0xF8), low3 = _mm_set1_epi16(7);
-    __m128i r, g;
-    if (five) {
-        r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 7), top5), _mm_and_si128(_mm_srli_epi16(p, 12), low3));
-        g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 2), top5), _mm_and_si128(_mm_srli_epi16(p, 7), low3));
-    } else {
-        r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 8), top5), _mm_srli_epi16(p, 13));
-        g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 3), _mm_set1_epi16(0xFC)),
-                         _mm_and_si128(_mm_srli_epi16(p, 9), _mm_set1_epi16(3)));
-    }
-    __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), top5), _mm_and_si128(_mm_srli_epi16(p, 2), low3));
-    __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(gb, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(gb, r));
+    // The same bits seen as eight 16-bit lanes and back; memcpy is how that is said portably.
+    Lanes8 lanes, gb, r;
+    std::memcpy(&lanes, &p, sizeof lanes);
+    expand_lanes(lanes, five, &gb, &r);
+    __m128i lanesGb, lanesR;
+    std::memcpy(&lanesGb, &gb, sizeof gb);
+    std::memcpy(&lanesR, &r, sizeof r);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(lanesGb, lanesR));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(lanesGb, lanesR));
 }
 
 void expand16_sse2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, bool five)
@@ -246,23 +259,17 @@ void expand16_sse2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, 
     for (; i < n; ++i) out[i] = expand16(in[i], five);
 }
 
-// The same steps as expand8 on sixteen pixels. The interleave works within each 128-bit half,
-// so the halves are put back in pixel order before the stores.
+// The same steps on sixteen pixels. The interleave works within each 128-bit half, so the
+// halves are put back in pixel order before the stores.
 __attribute__((target("avx2"))) inline void expand16x16(std::uint32_t* out, __m256i p, bool five)
 {
-    const __m256i top5 = _mm256_set1_epi16(0xF8), low3 = _mm256_set1_epi16(7);
-    __m256i r, g;
-    if (five) {
-        r = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 7), top5), _mm256_and_si256(_mm256_srli_epi16(p, 12), low3));
-        g = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 2), top5), _mm256_and_si256(_mm256_srli_epi16(p, 7), low3));
-    } else {
-        r = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 8), top5), _mm256_srli_epi16(p, 13));
-        g = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 3), _mm256_set1_epi16(0xFC)),
-                            _mm256_and_si256(_mm256_srli_epi16(p, 9), _mm256_set1_epi16(3)));
-    }
-    __m256i b = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(p, 3), top5), _mm256_and_si256(_mm256_srli_epi16(p, 2), low3));
-    __m256i gb = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
-    __m256i lo = _mm256_unpacklo_epi16(gb, r), hi = _mm256_unpackhi_epi16(gb, r);
+    Lanes16 lanes, gb, r;
+    std::memcpy(&lanes, &p, sizeof lanes);
+    expand_lanes(lanes, five, &gb, &r);
+    __m256i lanesGb, lanesR;
+    std::memcpy(&lanesGb, &gb, sizeof gb);
+    std::memcpy(&lanesR, &r, sizeof r);
+    __m256i lo = _mm256_unpacklo_epi16(lanesGb, lanesR), hi = _mm256_unpackhi_epi16(lanesGb, lanesR);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
