@@ -232,13 +232,11 @@ protected:
         ASSERT_NE(nav_current(), nullptr);
         EXPECT_EQ(std::string(nav_current()->path), target(link));
     }
-    // One keyboard-mode frame of a one-column page: the scroll step, the framing, the view.
+    // One keyboard-mode frame of a one-column page: the frame driver's scroll step, the
+    // framing, the view.
     void frame()
     {
-        if (view.scrollFramesLeft != 0) {
-            entry->scrollOffset += view.scrollStep;
-            if (!view.scrollHeld) --view.scrollFramesLeft;
-        }
+        frame_scroll_step(view, entry);
         view_focus_link(view.selectedLink);
         view_draw();
     }
@@ -633,4 +631,38 @@ TEST_F(MovesTest, APageOfOneColumnHasNoLinksOnTheRight)
     view_select_hovered(1);
     EXPECT_EQ(view.selectedColumn, 0);
     EXPECT_EQ(view.selectedLink, 1);
+}
+
+// A step that would reach or cross a column boundary ends on it and stops the scroll, forward and
+// back; a step that starts on the boundary leaves it (the divisions truncate toward zero).
+TEST_F(MovesTest, AColumnStepEndsOnTheBoundaryItWouldCross)
+{
+    show_columns();
+    struct Case {
+        int offset;
+        int step;
+        int wantOffset;
+        int wantFramesLeft;
+    };
+    const Case cases[] = {
+        {kHalf - 5, 10, kHalf, 0},           // forward across the boundary: snapped
+        {kHalf - 10, 10, kHalf, 0},          // forward onto the boundary: stops there
+        {kHalf, 10, kHalf + 10, 4},          // forward off the boundary
+        {kHalf + 5, -10, kHalf, 0},          // back across the boundary: snapped
+        {kHalf + 10, -10, kHalf, 0},         // back onto the boundary: stops there
+        {kHalf, -10, kHalf - 10, 4},         // back off the boundary
+        {2 * kHalf + 3, -10, 2 * kHalf, 0},  // back across the second boundary
+        {5, -10, -5, 4},                     // back past the page's start: the view's bounds clamp it later
+    };
+    for (const Case& c : cases) {
+        entry->columnOffset = c.offset;
+        view.scrollStep = c.step;
+        view.scrollFramesLeft = 5;
+        view.scrollHeld = 0;
+        view.scrollFree = 0;
+        frame_snap_columns(d, view, entry);
+        frame_scroll_step(view, entry);
+        EXPECT_EQ(entry->columnOffset, c.wantOffset) << c.offset << " " << c.step;
+        EXPECT_EQ(view.scrollFramesLeft, c.wantFramesLeft) << c.offset << " " << c.step;
+    }
 }
