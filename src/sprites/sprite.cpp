@@ -11,6 +11,7 @@
 #include "display/pixels.h"
 #include "images/image.h"
 #include "platform/display_device.h"
+// Each way with font.cpp: a font is a sprite, and restoring lost surfaces remakes the fonts.
 #include "sprites/font.h"
 
 namespace {
