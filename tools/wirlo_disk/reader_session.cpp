@@ -16,6 +16,7 @@
 #include "navigation/nav.h"
 #include "navigation/view.h"
 #include "platform/display_device.h"
+#include "platform/music.h"
 #include "settings/settings.h"
 #include "sprites/panel.h"
 #include "sprites/skin.h"
@@ -106,6 +107,7 @@ Display* ReaderSession::open_display(int bits)
     s.history = 0;
     s.mode = bits == 8 ? 1 : bits == 16 ? 2 : 3;
     device_use_backend(DeviceBackend::Null);
+    platform_music_use_backend(MusicBackend::Null);
     display_ = display_create(nullptr, 640, 480, bits, 1);
     display_set_current(display_);
     return display_;
