@@ -51,7 +51,7 @@ void restart_animations(Document* doc)
         Sprite* s = doc->sprites[i];
         if (!s || s->kind != kSpriteAnimation) continue;
         s->frame = 0;
-        s->param3 = 0;
+        s->animation.steps = 0;
         s->step = 1;
     }
 }
@@ -120,8 +120,10 @@ void ReaderSession::load_skin_and_page_buffers(int skin, bool loadInfo)
     skin_load(d, skin == 1 ? "panel1.sdl" : "panel.sdl");
     set_target(d, nullptr);
     display_clear_target(d);
-    sprite_add_canvas(d, "buf01", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
-    sprite_add_canvas(d, "buf02", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
+    sprite_add_canvas(
+        d, "buf01", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
+    sprite_add_canvas(
+        d, "buf02", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
     d->background = sprite_find(d, "tlo0");
     view_module_reset();
     view_page_view().hoverHandled = 0;
