@@ -4,7 +4,7 @@
 namespace {
 
 // The output never opens, so the reader goes on silently with music switched off.
-bool open(int)
+bool open_output(int)
 {
     return false;
 }
@@ -35,8 +35,8 @@ int channel_stop(MusicHandle)
     return 0;
 }
 
-void close() {}
+void close_output() {}
 
 }  // namespace
 
-const MusicPlayer kNullPlayer = {open, start, stop, load, play, channel_stop, close};
+const MusicPlayer kNullPlayer = {open_output, start, stop, load, play, channel_stop, close_output};

@@ -50,7 +50,7 @@ openmpt_module* swap_module(openmpt_module* mod, MusicHandle handle)
     return old;
 }
 
-bool open(int frequency)
+bool open_output(int frequency)
 {
     if (!music.audioStarted) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -107,7 +107,7 @@ int channel_stop(MusicHandle handle)
     return 1;
 }
 
-void close()
+void close_output()
 {
     if (music.device) SDL_CloseAudioDevice(music.device);
     if (music.module) openmpt_module_destroy(music.module);
@@ -117,4 +117,4 @@ void close()
 
 }  // namespace
 
-const MusicPlayer kSdlPlayer = {open, start, stop, load, play, channel_stop, close};
+const MusicPlayer kSdlPlayer = {open_output, start, stop, load, play, channel_stop, close_output};
