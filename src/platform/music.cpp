@@ -89,7 +89,6 @@ openmpt_module* music_build_module(const void* data, std::size_t size, int loop,
     return mod;
 }
 
-
 void platform_music_use_backend(MusicBackend backend)
 {
     platform_music_reset();
