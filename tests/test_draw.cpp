@@ -343,7 +343,7 @@ TEST_F(DrawTest, AnimationStepsPerMode)
     };
     for (const Case& c : cases) {
         anim->picture->frame = 0;
-        anim->picture->param3 = 0;
+        anim->picture->animation.steps = 0;
         doc_set_view(doc, 0, c.shiftY, 0, 100, 200, c.viewHeight);
         clear();
         EXPECT_EQ(c.draw(doc), 1) << c.what;

@@ -113,7 +113,7 @@ TEST_F(LayoutTest, FontMeasuresAsDesigned)
     ASSERT_NE(run->font, nullptr);
     EXPECT_EQ(run->width, 40);
     EXPECT_EQ(run->height, 10);
-    EXPECT_EQ(run->font->param1, 9);
+    EXPECT_EQ(run->font->font.advance, 9);
     EXPECT_EQ(doc->documentHeight, 10);
 }
 
@@ -411,7 +411,7 @@ TEST_F(LayoutTest, AnimationsUnderLowVideoMemoryBecomeStillPictures)
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->picture->kind, kSpriteAnimation);
     EXPECT_EQ(anim->picture->surfaceCount, 2);
-    EXPECT_EQ(anim->picture->param2, 3);
+    EXPECT_EQ(anim->picture->animation.delay, 3);
     EXPECT_EQ(anim->picture->visible, 0);
 
     display->lowVideoMemory = 1;

@@ -342,8 +342,10 @@ void clear_back_buffer()
 void create_page_buffers()
 {
     Display* d = display_current();
-    sprite_add_canvas(d, "buf01", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
-    sprite_add_canvas(d, "buf02", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
+    sprite_add_canvas(
+        d, "buf01", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
+    sprite_add_canvas(
+        d, "buf02", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
     d->background = sprite_find(d, "tlo0");
 }
 

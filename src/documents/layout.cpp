@@ -70,7 +70,7 @@ bool named(const Attribute* a, const char* name)
 
 std::int32_t space_advance(const Item* item)
 {
-    return item->font ? item->font->param1 : 0;
+    return item->font ? item->font->font.advance : 0;
 }
 
 // ---- prepare ----
@@ -155,15 +155,18 @@ void prepare_picture(Document* doc, Item* item)
     Sprite* p = fromAnimation ? nullptr : sprite_find(d, name);
     if (!p) {
         set_surfaces_in_system_memory(1);
+        bool keyed = item->transparent == 1;
         if (fromAnimation && !lowMemory)
-            p = sprite_add_animation(d, name, name, 0, 0, item->transparent, kPictureLevel, loopMode, delay, nullptr);
-        else p = sprite_add_bitmap(d, name, name, 0, 0, item->transparent, kPictureLevel, nullptr);
+            p = sprite_add_animation(
+                d, name, name,
+                AnimationOptions{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay});
+        else p = sprite_add_bitmap(d, name, name, PictureOptions{.keyed = keyed, .level = kPictureLevel});
         set_surfaces_in_system_memory(0);
         doc_add_sprite(doc, p);
     }
     item->picture = p;
     if (!p) return;
-    p->visible = 0;
+    p->visible = false;
     item->width = p->width;
     item->height = p->height;
     if (item->width > (doc->viewWidth >> 1)) doc->twoColumnsPossible = 0;
@@ -485,7 +488,8 @@ int open_dots(Document* doc, Item* item)
     std::int64_t s = 0;
     for (Item* i = item->next; i && !is_tag(i, TAG_DOTS); i = i->next) {
         s += i->width;
-        if (i->spaceAfter) s += i->font ? i->font->param1 : (state.currentFont ? state.currentFont->param1 : 0);
+        if (i->spaceAfter)
+            s += i->font ? i->font->font.advance : (state.currentFont ? state.currentFont->font.advance : 0);
     }
     Item* last = doc->lastText;
     if (last && !last->spaceAfter) last->spaceAfter = 1;

@@ -99,7 +99,7 @@ void set_reading_position(Display* d, std::int64_t shownEnd, std::int64_t total)
     Sprite* bar = sprite_find(d, kReadingBar);
     if (!bar) return;
     std::int64_t v = total == 0 ? kBarFull : shownEnd * kBarFull / total;
-    bar->param2 = static_cast<std::int32_t>(v > kBarFull ? kBarFull : v < 0 ? 0 : v);
+    bar->bar.fill = static_cast<std::int32_t>(v > kBarFull ? kBarFull : v < 0 ? 0 : v);
 }
 
 Sprite* title_font(Display* d)
