@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/pointer.h"
+#include "app/input.h"
 #include "app/window_proc.h"
 #include "display/display.h"
 #include "harness.h"
@@ -16,7 +17,7 @@
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "platform/display_device.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
@@ -95,10 +96,9 @@ std::int64_t press_exit()
 {
     int x = 0, y = 0;
     centre_of("exit", &x, &y);
-    std::int64_t at = message_make_lparam(x, y);
-    window_proc(WM_MOUSEMOVE, 0, at);
-    window_proc(WM_LBUTTONDOWN, 1, at);
-    return window_proc(WM_LBUTTONUP, 0, at);
+    window_proc(Event{.kind = EventKind::PointerMove, .x = x, .y = y});
+    window_proc(Event{.kind = EventKind::ButtonDown, .button = PointerButton::Left, .x = x, .y = y});
+    return window_proc(Event{.kind = EventKind::ButtonUp, .button = PointerButton::Left, .x = x, .y = y});
 }
 
 }  // namespace
@@ -270,7 +270,7 @@ TEST(Entering, ATurnSqueezesThePagesForThirtyTwoFrames)
     reader.frames(1);
     reader.checkpoint("transition_page_after");
 
-    reader.key(VK_ESCAPE);
+    reader.key(Key::Escape);
     EXPECT_EQ(t.transitionRunning, 1);
     EXPECT_EQ(t.transitionBack, 1);
     reader.frames(16);

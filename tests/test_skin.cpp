@@ -5,7 +5,7 @@
 
 #include "app/frame.h"
 #include "app/pointer.h"
-#include "app/window_proc.h"
+#include "app/input.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "images/image.h"
