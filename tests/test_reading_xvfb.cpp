@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The reading sequence, done the same way in both runs: through X events under Xvfb and
-// through posted messages in the harness, which then draws `frames` frames for its checkpoint.
+// through posted events in the harness, which then draws `frames` frames for its checkpoint.
 enum class Action { None, Hover, Click, PageDown, RightClick };
 
 struct Step {

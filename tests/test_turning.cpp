@@ -36,6 +36,31 @@ void centre_of(const char* sprite, int* x, int* y)
     *y = s->y + s->frameHeight[frame] / 2;
 }
 
+// Where the reader is after a key or a panel button on an article's second spread.
+struct Outcome {
+    std::string path;
+    int depth = 0;
+    int columnOffset = 0;
+};
+
+void outcome_of(Key key, const char* button, Outcome* out)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    reader.key(Key::PageDown);
+    reader.frames(40);
+    if (button) {
+        int x = 0, y = 0;
+        centre_of(button, &x, &y);
+        reader.click(x, y);
+    } else {
+        reader.key(key);
+    }
+    reader.frames(40);
+    *out = Outcome{nav_current()->path, nav_depth(), nav_current()->columnOffset};
+}
+
 }  // namespace
 
 // An article without links: Page Down moves the page at once.
@@ -164,6 +189,41 @@ TEST(Turning, F2WritesTheShownArticle)
     EXPECT_TRUE(std::filesystem::exists(reader.folder() + "/Articles/art_city.txt"));
 }
 
+// The panel's arrows, HELP and MUZA do what the keys the README pairs them with do.
+TEST(Turning, PanelButtonsDoWhatTheirKeysDo)
+{
+    const struct {
+        const char* button;
+        Key key;
+    } cases[] = {{"right", Key::PageDown}, {"left", Key::PageUp}, {"down", Key::Down},
+                 {"up", Key::Up},          {"help", Key::H},      {"music", Key::M}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Outcome byKey, byButton;
+        outcome_of(c.key, nullptr, &byKey);
+        outcome_of(Key::NoKey, c.button, &byButton);
+        EXPECT_EQ(byButton.path, byKey.path);
+        EXPECT_EQ(byButton.depth, byKey.depth);
+        EXPECT_EQ(byButton.columnOffset, byKey.columnOffset);
+    }
+}
+
+// "menu", which no key gives, goes back to the first page.
+TEST(Turning, MenuGoesBackToTheFirstPage)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    reader.key(Key::H);
+    reader.frames(2);
+    ASSERT_EQ(nav_depth(), 3);
+    int x = 0, y = 0;
+    centre_of("menu", &x, &y);
+    reader.click(x, y);
+    reader.frames(2);
+    EXPECT_EQ(nav_depth(), 1);
+}
+
 TEST(Turning, ExitAndQQuitAtOnceWithCoversOff)
 {
     for (bool button : {true, false}) {
@@ -175,7 +235,7 @@ TEST(Turning, ExitAndQQuitAtOnceWithCoversOff)
             centre_of("exit", &x, &y);
             reader.click(x, y);
         } else {
-            reader.key('Q');
+            reader.key(Key::Q);
         }
         reader.frames(1);
         EXPECT_FALSE(reader.running()) << (button ? "exit" : "Q");

@@ -584,7 +584,7 @@ int reader_start(const char* commandTail, int* status)
     return 1;
 }
 
-// One thread, no timers: a waiting message is dispatched, otherwise a frame is drawn.
+// One thread, no timers: a waiting event is dispatched, otherwise a frame is drawn.
 int reader_turn()
 {
     if (app.quit) return 0;
