@@ -167,24 +167,24 @@ void first_page()
 
 // Keys in the order README.md and the manual page list them.
 constexpr Command kCommands[] = {
-    {"page forward", {Key::PageDown, Key::Right}, "right", PanelMoment::Release, page_forward},
-    {"page back", {Key::PageUp, Key::Left}, "left", PanelMoment::Release, page_back},
+    {.name = "page forward", .keys = {Key::PageDown, Key::Right}, .button = "right", .run = page_forward},
+    {.name = "page back", .keys = {Key::PageUp, Key::Left}, .button = "left", .run = page_back},
     // The panel's arrows scroll from the press; held, they keep scrolling.
-    {"line forward", {Key::Down}, "down", PanelMoment::Press, line_forward},
-    {"line back", {Key::Up}, "up", PanelMoment::Press, line_back},
-    {"to the end", {Key::End}, nullptr, PanelMoment::Release, to_the_end},
-    {"to the start", {Key::Home}, nullptr, PanelMoment::Release, to_the_start},
-    {"follow the selected link", {Key::Return}, nullptr, PanelMoment::Release, follow_selected_link},
-    {"go back", {Key::Escape}, nullptr, PanelMoment::Release, command_go_back},
-    {"help page", {Key::H}, "help", PanelMoment::Release, open_help},
-    {"music page", {Key::M}, "music", PanelMoment::Release, open_music},
-    {"one or two columns", {Key::F1}, nullptr, PanelMoment::Release, switch_columns_once},
-    {"export the article", {Key::F2}, nullptr, PanelMoment::Release, export_shown_article},
-    {"reload the issue", {Key::F5}, nullptr, PanelMoment::Release, reload},
-    {"search", {Key::F7}, nullptr, PanelMoment::Release, open_search},
+    {.name = "line forward", .keys = {Key::Down}, .button = "down", .moment = PanelMoment::Press, .run = line_forward},
+    {.name = "line back", .keys = {Key::Up}, .button = "up", .moment = PanelMoment::Press, .run = line_back},
+    {.name = "to the end", .keys = {Key::End}, .run = to_the_end},
+    {.name = "to the start", .keys = {Key::Home}, .run = to_the_start},
+    {.name = "follow the selected link", .keys = {Key::Return}, .run = follow_selected_link},
+    {.name = "go back", .keys = {Key::Escape}, .run = command_go_back},
+    {.name = "help page", .keys = {Key::H}, .button = "help", .run = open_help},
+    {.name = "music page", .keys = {Key::M}, .button = "music", .run = open_music},
+    {.name = "one or two columns", .keys = {Key::F1}, .run = switch_columns_once},
+    {.name = "export the article", .keys = {Key::F2}, .run = export_shown_article},
+    {.name = "reload the issue", .keys = {Key::F5}, .run = reload},
+    {.name = "search", .keys = {Key::F7}, .run = open_search},
     // "exit" with the covers on is finished by the window procedure (see command_quit_or_close).
-    {"quit", {Key::Q}, "exit", PanelMoment::Release, command_quit_or_close},
-    {"first page", {}, "menu", PanelMoment::Release, first_page},
+    {.name = "quit", .keys = {Key::Q}, .button = "exit", .run = command_quit_or_close},
+    {.name = "first page", .button = "menu", .run = first_page},
 };
 
 // The skin's numbered music buttons, "music01" to "music08": the module the skin names for the

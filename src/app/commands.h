@@ -10,11 +10,11 @@
 enum class PanelMoment { Press, Release };
 
 struct Command {
-    const char* name;    // what it does, in a few words
-    Key keys[2];         // the keys that give it; Key::NoKey where there is none
-    const char* button;  // the skin's panel element that gives it, or null
-    PanelMoment moment;  // when that element gives it
-    void (*run)();
+    const char* name = "";                      // what it does, in a few words
+    Key keys[2] = {};                           // the keys that give it; Key::NoKey where there is none
+    const char* button = nullptr;               // the skin's panel element that gives it, or null
+    PanelMoment moment = PanelMoment::Release;  // when that element gives it
+    void (*run)() = nullptr;
 };
 
 // Every command, in the order of the documentation's key list.

@@ -91,11 +91,7 @@ SDL_Keycode sdl_key(Key key)
 Event pointer_event(EventKind kind, int x, int y)
 {
     presentation_map_point(state.shownArea, state.screenWidth, state.screenHeight, &x, &y);
-    Event e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    return e;
+    return Event{.kind = kind, .x = x, .y = y};
 }
 
 bool is_presentation_key(const SDL_Keysym& key)
@@ -125,21 +121,6 @@ void push(const Event& event)
     state.queue.push_back(event);
 }
 
-void push(EventKind kind)
-{
-    Event e;
-    e.kind = kind;
-    push(e);
-}
-
-void push_key(bool down, Key key)
-{
-    Event e;
-    e.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
-    e.key = key;
-    push(e);
-}
-
 // The left and the right button; the second press of a double click makes no event, as the
 // reader acts on single presses only (its release still comes).
 void push_button(const SDL_MouseButtonEvent& b, bool down)
@@ -154,40 +135,34 @@ void push_button(const SDL_MouseButtonEvent& b, bool down)
     push(e);
 }
 
-// One event per notch turned, whatever the size SDL reports.
+// The notches SDL reports for one turn, away from the user above 0.
 void push_wheel(const SDL_MouseWheelEvent& w)
 {
     int y = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
-    if (y == 0) return;
-    Event e;
-    e.kind = EventKind::Wheel;
-    e.wheelSteps = y > 0 ? 1 : -1;
-    push(e);
+    if (y != 0) push(Event{.kind = EventKind::Wheel, .wheelSteps = y});
 }
 
 void push_window_event(const SDL_WindowEvent& w)
 {
-    Event e;
     switch (w.event) {
     case SDL_WINDOWEVENT_MOVED:
+        push(Event{.kind = EventKind::Move, .x = w.data1, .y = w.data2});
+        break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        e.kind = w.event == SDL_WINDOWEVENT_MOVED ? EventKind::Move : EventKind::Size;
-        e.x = w.data1;
-        e.y = w.data2;
-        push(e);
+        push(Event{.kind = EventKind::Size, .x = w.data1, .y = w.data2});
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
+        push(Event{.kind = EventKind::Activate, .minimised = true});
+        break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        e.kind = EventKind::Activate;
-        e.minimised = w.event == SDL_WINDOWEVENT_MINIMIZED;
-        push(e);
+        push(Event{.kind = EventKind::Activate, .minimised = false});
         break;
     case SDL_WINDOWEVENT_EXPOSED:
-        push(EventKind::Paint);
+        push(Event{.kind = EventKind::Paint});
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        push(EventKind::Close);
+        push(Event{.kind = EventKind::Close});
         break;
     default:
         break;
@@ -198,13 +173,14 @@ void translate(const SDL_Event& e)
 {
     switch (e.type) {
     case SDL_QUIT:
-        push(EventKind::Close);
+        push(Event{.kind = EventKind::Close});
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         if (take_presentation_key(e)) break;
+        EventKind kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
         Key key = key_of(e.key.keysym.sym);
-        if (key != Key::NoKey) push_key(e.type == SDL_KEYDOWN, key);
+        if (key != Key::NoKey) push(Event{.kind = kind, .key = key});
         break;
     }
     case SDL_MOUSEMOTION:
@@ -456,10 +432,7 @@ int platform_has_capture()
 
 void platform_post_quit(int exitCode)
 {
-    Event e;
-    e.kind = EventKind::Quit;
-    e.exitCode = exitCode;
-    push(e);
+    push(Event{.kind = EventKind::Quit, .exitCode = exitCode});
 }
 
 void platform_post_event(const Event& event)
