@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/pointer.h"
 #include "app/input.h"
+#include "app/pointer.h"
 #include "app/window_proc.h"
 #include "display/display.h"
 #include "harness.h"
