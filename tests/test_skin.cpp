@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/input.h"
 #include "app/pointer.h"
-#include "app/window_proc.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "images/image.h"

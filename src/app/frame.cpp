@@ -1,8 +1,8 @@
 // frame.cpp -- the frame driver
 #include "app/frame.h"
 
+#include "app/input.h"
 #include "app/pointer.h"
-#include "app/window_proc.h"
 #include "display/blit.h"
 #include "display/display.h"
 #include "effects/focus.h"
@@ -98,14 +98,14 @@ void frame_keyboard_selection()
     view_show_description(input.mouseX, input.mouseY, link);
 }
 
-// The page view reads the pointer and the page drag from the window messages' state.
+// The page view reads the pointer and the page drag from the input state.
 void hand_pointer_to_view()
 {
     const InputState& input = input_state();
     PageView& view = view_page_view();
     view.mouseX = input.mouseX;
     view.mouseY = input.mouseY;
-    view.pageDrag = input.viewportDrag;
+    view.pageDrag = input.viewportDrag ? 1 : 0;
 }
 
 // Neither the pointer nor the cursor sprite shows over the covers. When the opening has ended

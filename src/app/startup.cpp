@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/frame.h"
+#include "app/input.h"
 #include "app/pointer.h"
 #include "app/startup_trace.h"
 #include "app/window_proc.h"
@@ -48,7 +49,7 @@ namespace {
 struct App {
     int exportRequested = 0;
     int quit = 0;
-    int exitStatus = 0;  // WM_QUIT's code: 0 for every way a reader ends a run
+    int exitStatus = 0;  // the Quit event's code: 0 for every way a reader ends a run
     PlatformWindow* window = nullptr;
     Document* info = nullptr;  // "info.bml", laid out once and kept for the run
     int loopFrameTraced = 0;
@@ -95,7 +96,7 @@ void report_failure(const char* what)
 // the report and nothing waits for a click.
 void show_failure_box(const char* text)
 {
-    platform_message_box(text, "Error", MB_ICONERROR | kMessageBoxNoConsole);
+    platform_message_box(text, "Error", kMessageBoxError | kMessageBoxNoConsole);
 }
 
 // What a fatal error leaves for the user once everything is closed: the box and the line.
@@ -148,14 +149,14 @@ int open_virtual_disk(std::string* failure)
 int export_articles_if_asked(std::string* failure)
 {
     if (!app.exportRequested) return 1;
-    platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", MB_OK);
+    platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", kMessageBoxInfo);
     ExportReport report{};
     if (!export_all_articles(&report)) {
-        platform_message_box(report.message, "Wirlo engine", MB_ICONERROR | kMessageBoxNoConsole);
+        platform_message_box(report.message, "Wirlo engine", kMessageBoxError | kMessageBoxNoConsole);
         *failure = report.message;
         return 0;
     }
-    if (!stop_requested()) platform_message_box("Done!", "Wirlo engine", MB_OK);
+    if (!stop_requested()) platform_message_box("Done!", "Wirlo engine", kMessageBoxInfo);
     return 1;
 }
 
@@ -583,23 +584,23 @@ int reader_start(const char* commandTail, int* status)
     return 1;
 }
 
-// One thread, no timers: a waiting message is dispatched, otherwise a frame is drawn.
+// One thread, no timers: a waiting event is dispatched, otherwise a frame is drawn.
 int reader_turn()
 {
     if (app.quit) return 0;
     // SIGTERM and SIGINT close the window like the window system's own close request.
     if (stop_requested()) {
         stop_request_clear();
-        platform_post_message(Message{WM_CLOSE, 0, 0});
+        platform_post_event(Event{.kind = EventKind::Close});
     }
-    Message m;
-    if (platform_peek_message(&m)) {
-        if (m.message == WM_QUIT) {
+    Event e;
+    if (platform_peek_event(&e)) {
+        if (e.kind == EventKind::Quit) {
             app.quit = 1;
-            app.exitStatus = static_cast<int>(m.wParam);
+            app.exitStatus = e.exitCode;
         }
-        if (!platform_get_message(&m)) app.quit = 1;
-        window_proc(m.message, m.wParam, m.lParam);
+        if (!platform_get_event(&e)) app.quit = 1;
+        window_proc(e);
     } else {
         // The search dialog's events, never waiting for them: the magazine keeps running.
         search_dialog_turn();

@@ -46,7 +46,7 @@ int wirlo_run(const char* commandTail);
 // wirlo_run in its three parts, for the regression harness. reader_start runs start-up and
 // gives 1 when the main loop is to run, else 0 with the exit status in *status.
 int reader_start(const char* commandTail, int* status);
-// One turn of the main loop: the waiting message dispatched, or one idle frame. 0 once the
+// One turn of the main loop: the waiting event dispatched, or one idle frame. 0 once the
 // quit flag is set.
 int reader_turn();
 // Shutdown; the exit status of a normal run (0).

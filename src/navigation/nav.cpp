@@ -193,7 +193,7 @@ int nav_open(const char* target, int mode)
     if (mode == 1) transition_state().transitionBack = 0;
 
     if (std::strcmp(target, kNavExitTarget) == 0) {
-        platform_post_quit_message(0);
+        platform_post_quit(0);
         return 1;
     }
     if (nav_is_external(target)) {

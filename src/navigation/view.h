@@ -41,7 +41,7 @@ struct PageView {
     int statusWidth;
     int statusScroll;
     int statusDelay;
-    // Set by the application from its window messages.
+    // Set by the application from its window events.
     int mouseX;  // pointer position in screen coordinates
     int mouseY;
     int pageDrag;  // the viewport is being dragged
