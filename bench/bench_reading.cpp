@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/startup.h"
+#include "app/main_loop.h"
 #include "app/window_proc.h"
 #include "base/document.h"
 #include "display/display.h"

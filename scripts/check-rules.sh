@@ -2,7 +2,9 @@
 # The rules that matter, checked on every `make test` rather than only written down:
 #  1. only src/platform includes SDL, GTK, GLib or libopenmpt headers;
 #  2. each folder of src/ includes only its own layer and those beneath it (src/layers.txt);
-#  3. no unbounded string calls (strcpy, strcat, sprintf, vsprintf, gets) in src/ or tools/.
+#  3. no unbounded string calls (strcpy, strcat, sprintf, vsprintf, gets) in src/ or tools/;
+#  4. within a folder, no two modules (a .cpp, its .h and its _internal.h) include each other,
+#     directly or round a loop, unless the comment above the include begins "Each way with".
 set -u
 cd "$(dirname "$0")/.."
 status=0
@@ -63,5 +65,36 @@ if [ -n "$unsafe" ]; then
   status=1
 fi
 
-[ $status -eq 0 ] && echo "rules: platform seam intact, layers one-way, no unbounded string calls"
+# The edges "module included-module" of one folder, leaving out the includes a comment explains.
+folder_edges() {
+  local folder=$1 f module line explained
+  for f in src/"$folder"/*.cpp src/"$folder"/*.h; do
+    module=$(basename "${f%.*}")
+    module=${module%_internal}
+    explained=0
+    while IFS= read -r line; do
+      if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$folder/([a-z_]+)\.h\" ]]; then
+        target=${BASH_REMATCH[1]%_internal}
+        [ "$target" != "$module" ] && [ $explained -eq 0 ] && echo "$module $target"
+        explained=0
+      elif [[ $line == "// Each way with"* ]]; then
+        explained=1
+      elif [[ $line != //* ]]; then
+        explained=0
+      fi
+    done < "$f"
+  done
+}
+for dir in src/*/; do
+  folder=$(basename "$dir")
+  edges=$(folder_edges "$folder")
+  [ -n "$edges" ] || continue
+  if ! loop=$(tsort <<<"$edges" 2>&1 >/dev/null) || [ -n "$loop" ]; then
+    echo "src/$folder: modules that include each other (say why above the include, or break the loop):"
+    grep -v 'input contains a loop' <<<"$loop" | sed 's/^tsort: /  /'
+    status=1
+  fi
+done
+
+[ $status -eq 0 ] && echo "rules: platform seam intact, layers one-way, no include loops, no unbounded string calls"
 exit $status

@@ -14,7 +14,6 @@
 #include "app/input.h"
 #include "app/pointer.h"
 #include "app/startup_trace.h"
-#include "app/window_proc.h"
 #include "base/document.h"
 #include "base/exit_path.h"
 #include "base/log.h"
@@ -48,19 +47,14 @@ namespace {
 
 struct App {
     int exportRequested = 0;
-    int quit = 0;
-    int exitStatus = 0;  // the Quit event's code: 0 for every way a reader ends a run
     PlatformWindow* window = nullptr;
     Document* info = nullptr;  // "info.bml", laid out once and kept for the run
-    int loopFrameTraced = 0;
 };
 
 // Below this much free display memory the two snapshot canvases of the page turn stay out.
 constexpr std::int32_t kPageTurnVideoMemory = 0x400000;
 
 App app;
-// The idle turn's sleep; kept apart from App because start-up resets App.
-unsigned idleSleepMs = 5;
 // Set by the process entry before start-up; start-up resets App but not these.
 StartupOptions options;
 
@@ -445,12 +439,12 @@ void free_documents()
 
 // The end of a run that reached the main loop: its documents and history, then the exit path
 // closes what start-up opened.
-int shut_down()
+int shut_down(int exitStatus)
 {
     free_documents();
     save_visited_list();
     exit_path_run();
-    return app.exitStatus;
+    return exitStatus;
 }
 
 }  // namespace
@@ -497,7 +491,7 @@ int startup_export_requested()
     return app.exportRequested;
 }
 
-int reader_start(const char* commandTail, int* status)
+int startup_open(const char* commandTail, int* status)
 {
     *status = 0;
     app = App{};
@@ -580,47 +574,12 @@ int reader_start(const char* commandTail, int* status)
     // Newest on the exit path: the search dialog, owned by the window, goes first.
     exit_path_push(search_dialog_destroy);
     startup_trace("main-loop");
-    app.quit = 0;
     return 1;
 }
 
-// One thread, no timers: a waiting event is dispatched, otherwise a frame is drawn.
-int reader_turn()
+int startup_close(int exitStatus)
 {
-    if (app.quit) return 0;
-    // SIGTERM and SIGINT close the window like the window system's own close request.
-    if (stop_requested()) {
-        stop_request_clear();
-        platform_post_event(Event{.kind = EventKind::Close});
-    }
-    Event e;
-    if (platform_peek_event(&e)) {
-        if (e.kind == EventKind::Quit) {
-            app.quit = 1;
-            app.exitStatus = e.exitCode;
-        }
-        if (!platform_get_event(&e)) app.quit = 1;
-        window_proc(e);
-    } else {
-        // The search dialog's events, never waiting for them: the magazine keeps running.
-        search_dialog_turn();
-        pointer_state().dialogOpen = search_dialog_open();
-        draw_frame();
-        if (!app.loopFrameTraced) {
-            startup_trace("first-loop-frame");
-            app.loopFrameTraced = 1;
-        }
-        pointer_idle_turn(covers_showing());
-        if (view_page_view().mouseMode) view_select_hovered(view_page_view().hoveredLink);
-        if (idleSleepMs) platform_sleep(idleSleepMs);
-        view_page_view().hoverHandled = 0;
-    }
-    return !app.quit;
-}
-
-int reader_stop()
-{
-    return shut_down();
+    return shut_down(exitStatus);
 }
 
 int reader_reload()
@@ -653,17 +612,4 @@ void reader_set_options(const StartupOptions& chosen)
 const StartupOptions& reader_options()
 {
     return options;
-}
-
-void reader_set_idle_sleep(unsigned ms)
-{
-    idleSleepMs = ms;
-}
-
-int wirlo_run(const char* commandTail)
-{
-    int status = 0;
-    if (!reader_start(commandTail, &status)) return status;
-    while (reader_turn()) {}
-    return reader_stop();
 }

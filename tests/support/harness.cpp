@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/main_loop.h"
 #include "base/document.h"
 #include "display/display.h"
 #include "effects/focus.h"
