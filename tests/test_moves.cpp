@@ -301,7 +301,7 @@ TEST_F(MovesTest, TwoColumnSelectionAndMoves)
         view.selectedLink = c.link;
         view.hoveredLink = 4;
         view.scrollStep = 99;
-        view.scrollFree = 7;
+        view.scrollFree = true;
         testing::internal::CaptureStdout();
         if (c.forward) view_forward(c.kind);
         else view_backward(c.kind);
@@ -311,7 +311,7 @@ TEST_F(MovesTest, TwoColumnSelectionAndMoves)
         EXPECT_EQ(view.hoveredLink, -1);
         EXPECT_EQ(view.scrollFramesLeft, c.frames);
         EXPECT_EQ(view.scrollStep, c.frames ? c.step : 99);
-        EXPECT_EQ(view.scrollFree, c.frames ? c.scrollFree : 7);
+        EXPECT_EQ(view.scrollFree, c.frames ? c.scrollFree != 0 : true);
         EXPECT_EQ(view.scrollHeld, 0);
         EXPECT_EQ(entry->columnOffset, c.offset) << "the frame driver moves the page, not the command";
     }
@@ -411,7 +411,7 @@ TEST_F(MovesTest, OneColumnSelectionAndMoves)
         view.hoveredLink = 2;
         view.keyboardJump = 1;
         view.scrollStep = 99;
-        view.scrollHeld = 5;
+        view.scrollHeld = true;
         if (c.forward) view_forward(c.kind);
         else view_backward(c.kind);
         EXPECT_EQ(view.selectedLink, c.wantLink);
@@ -420,7 +420,7 @@ TEST_F(MovesTest, OneColumnSelectionAndMoves)
         EXPECT_EQ(view.keyboardJump, c.jump);
         EXPECT_EQ(view.scrollFramesLeft, c.frames);
         EXPECT_EQ(view.scrollStep, c.frames ? c.step : 99);
-        EXPECT_EQ(view.scrollHeld, c.frames ? c.held : 5);
+        EXPECT_EQ(view.scrollHeld, c.frames ? c.held != 0 : true);
     }
 }
 
