@@ -393,14 +393,14 @@ TEST_F(LayoutTest, FontsPerFileAndColour)
     std::vector<const Item*> r = runs(doc);
     EXPECT_EQ(r[0]->font->color, 0xFFFFFF);
     EXPECT_EQ(r[1]->font->color, 0x8F8F8F);
-    ASSERT_NE(r[1]->visitedFont, nullptr);
-    EXPECT_EQ(r[1]->visitedFont->color, 0x5F5F5F);
+    ASSERT_NE(item_visited_font(r[1]), nullptr);
+    EXPECT_EQ(item_visited_font(r[1])->color, 0x5F5F5F);
     EXPECT_STREQ(r[2]->font->name, "font2.bmp");
     EXPECT_STREQ(r[3]->font->name, "font1.bmp");  // a FONT without ".bmp" falls back
     EXPECT_EQ(doc->spriteCount, 4);
     settings().history = 0;
     doc = lay_out("<COLOR LINK=#102030><LINK NAME=x.bml>bb</LINK>");
-    EXPECT_EQ(runs(doc)[0]->visitedFont, nullptr);
+    EXPECT_EQ(item_visited_font(runs(doc)[0]), nullptr);
     EXPECT_EQ(runs(doc)[0]->font->color, 0x102030);
 }
 
@@ -409,17 +409,17 @@ TEST_F(LayoutTest, AnimationsUnderLowVideoMemoryBecomeStillPictures)
     Document* doc = lay_out("<ANIM NAME=a1.bmp,a2.bmp F=3 M=1>");
     const Item* anim = tag(doc, TAG_ANIM);
     ASSERT_NE(anim, nullptr);
-    EXPECT_EQ(anim->picture->kind, kSpriteAnimation);
-    EXPECT_EQ(anim->picture->surfaceCount, 2);
-    EXPECT_EQ(anim->picture->param2, 3);
-    EXPECT_EQ(anim->picture->visible, 0);
+    EXPECT_EQ(item_picture(anim)->kind, kSpriteAnimation);
+    EXPECT_EQ(item_picture(anim)->surfaceCount, 2);
+    EXPECT_EQ(item_picture(anim)->param2, 3);
+    EXPECT_EQ(item_picture(anim)->visible, 0);
 
     display->lowVideoMemory = 1;
     doc = lay_out("<ANIM NAME=a1.bmp,a2.bmp>");
     EXPECT_EQ(tag(doc, TAG_ANIM), nullptr);
     const Item* img = tag(doc, TAG_IMG);
     ASSERT_NE(img, nullptr);
-    EXPECT_EQ(img->picture->kind, kSpriteBitmap);
+    EXPECT_EQ(item_picture(img)->kind, kSpriteBitmap);
     EXPECT_EQ(img->width, 8);
 }
 
@@ -427,7 +427,7 @@ TEST_F(LayoutTest, AnchorsKeepTheFirstY)
 {
     Document* doc = lay_out("<SECTION NAME=#a>aa<B>bb<B><SECTION NAME=#a><SECTION NAME=#b>cc");
     ASSERT_NE(doc->anchors, nullptr);
-    const Item* a = doc->anchors->firstItem;
+    const StringEntry* a = doc->anchors->first;
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(a->text, "#a");
     EXPECT_EQ(a->anchorY, 0);
@@ -498,7 +498,7 @@ TEST_F(LayoutTest, SampleMagazineLaysOutInOneAndTwoColumns)
             ASSERT_GT(doc->lineCount, 0) << name;
             const Item* lastLine = doc->lineFirstItem[doc->lineCount - 1];
             EXPECT_GT(doc->documentHeight, 0) << name;
-            EXPECT_LE(lastLine->y + lastLine->lineHeight, doc->documentHeight) << name;
+            EXPECT_LE(lastLine->y + doc->lineHeight[doc->lineCount - 1], doc->documentHeight) << name;
             EXPECT_LE(doc->linkCount, kDocMaxLinks);
             if (two) {
                 inProcess = std::string("doc\t") + std::to_string(doc->documentHeight) + "\t" +

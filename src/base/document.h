@@ -1,6 +1,7 @@
 // document.h -- the Document record, its item chain and the string lists built on it
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Arena;
@@ -14,36 +15,49 @@ struct Attribute {
     Attribute* next;
 };
 
-// One element of a Document's chain: a text run or a tag (or a string of a StringList).
+// The parts an Item may carry in front of its head, in its own block: only tags have
+// attributes and a picture, and only items read inside a LINK can belong to one. A text run,
+// nearly every item of a page, is the head and its text alone.
+constexpr std::uint8_t kItemPartTag = 1;
+constexpr std::uint8_t kItemPartLink = 2;
+constexpr std::uint8_t kItemPartsAll = kItemPartTag | kItemPartLink;
+
+// The tag part: attributes, picture and picture spacing.
+struct ItemTagPart {
+    Attribute* firstAttribute;
+    Attribute* lastAttribute;
+    Sprite* picture;
+    std::int32_t spacing;
+    bool transparent;
+};
+
+// The link part: what the layout found about the LINK around the item.
+struct ItemLinkPart {
+    Sprite* visitedFont;
+    char* linkTarget;       // borrowed from the LINK's attribute
+    char* linkDescription;  // borrowed, or null
+};
+
+// One element of a Document's chain: a text run or a tag. Its parts lie in front of it in the
+// same block (tag part first, then link part) and its text right behind it.
 struct Item {
-    char* text;          // text run, upper-cased tag name, filler or list string
+    Item* next;
+    Sprite* font;
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t width;
+    std::int32_t height;
     std::uint8_t tag;    // tag table index, 255 for an unknown tag
     std::uint8_t kind;   // 1 text run, 2 tag
     std::uint8_t state;  // tags: 3 opening, 4 closing; text: 0, or kItemStateFiller
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t lineHeight;  // on the first item of a laid-out line
-    std::uint8_t imageLink;
-    std::uint8_t breakAfter;  // the run ended at a line feed
-    std::uint8_t spaceAfter;  // white space followed the run
-    std::uint8_t align;       // kItemAlign*: pictures left, right or inline; fillers
-    std::int32_t x;
-    std::int32_t y;
-    std::int32_t spacing;
-    std::uint8_t transparent;
-    std::uint8_t stay;
-    std::uint8_t inLink;
-    std::int32_t anchorY;   // anchor list entries only; here it fills the gap before the pointers
-    char* linkTarget;       // borrowed from the LINK's attribute
-    char* linkDescription;  // borrowed, or null
-    Sprite* font;
-    Sprite* visitedFont;
-    Sprite* picture;
-    Document* owner;  // whose arena holds the item
-    Attribute* firstAttribute;
-    Attribute* lastAttribute;
-    Item* next;
-    Item* prev;
+    std::uint8_t align;  // kItemAlign*: pictures left, right or inline; fillers
+    std::uint8_t parts : 2;      // kItemPart* bits
+    bool breakAfter : 1;  // the run ended at a line feed
+    bool spaceAfter : 1;  // white space followed the run
+    bool stay : 1;        // lies in a STAY region
+    bool inLink : 1;
+    bool imageLink : 1;
+    char text[];  // text run, upper-cased tag name or filler; never null
 };
 
 // One clickable rectangle of a laid-out Document.
@@ -78,8 +92,20 @@ constexpr int kDocMaxColumns = 256;
 constexpr int kDocMaxLines = 8192;
 constexpr int kDocMaxSprites = 256;
 
+// One string of a StringList, its text in the same block.
+struct StringEntry {
+    StringEntry* next;
+    std::int32_t anchorY;  // anchor lists: the y of the anchor
+    char text[];
+};
+
+// A list of strings in the order added: a page's SECTION anchors, the visited pages.
+struct StringList {
+    StringEntry* first;
+    StringEntry* last;
+};
+
 // One opened page: its item chain, layout results, links, view and the sprites it created.
-// A StringList is a Document used only as a list of strings.
 struct Document {
     char* name;
     Item* firstItem;
@@ -123,31 +149,105 @@ struct Document {
     std::int32_t* columnBottom;  // kDocMaxColumns entries, own table
     Item** columnFirstItem;      // kDocMaxColumns entries, own table
     Item** lineFirstItem;        // kDocMaxLines entries, own table
+    std::int32_t* lineHeight;    // kDocMaxLines entries, own table: each line's height
     DocLink links[kDocMaxLinks];
     std::int32_t twoColumns;
     std::int32_t twoColumnsPossible;
     std::int32_t stay;
     std::int32_t spriteCount;
     Sprite* sprites[kDocMaxSprites];
-    Document* anchors;  // StringList of SECTION anchors, or null
+    StringList* anchors;  // SECTION anchors, or null
     Arena* arena;
 };
 
-using StringList = Document;
-
-// A new zero-filled Document owning a copy of name, its four layout tables and its arena;
+// A new zero-filled Document owning a copy of name, its five layout tables and its arena;
 // null when the record, the name copy or a table cannot be had.
 Document* doc_create(const char* name);
 // Releases the name, the tables, the anchor list, every item and the arena, then the record.
 // Sprites are not released here. Null is ignored.
 void doc_destroy(Document* doc);
-// A new zero-filled Item appended to the chain; null for a null doc or when memory is refused.
-Item* doc_add_item(Document* doc);
-// A new zero-filled Item linked right after item, with the same owner; null for a null item.
-Item* item_insert_after(Item* item);
-// A new zero-filled Attribute appended to item's list; null when item is null.
-Attribute* item_add_attribute(Document* doc, Item* item);
-// Unlinks item and releases its text and attributes and the item (arena blocks stay).
+// A new zero-filled Item with the parts asked for (kItemPart* bits) and length bytes of text
+// (zeros for a null text, for the caller to fill), terminated; appended to the chain. Null
+// for a null doc or when memory is refused.
+Item* doc_add_item(Document* doc, std::uint8_t parts, const char* text, std::size_t length);
+// As doc_add_item, but linked right after item; null for a null doc or item.
+Item* item_insert_after(Document* doc, Item* item, std::uint8_t parts, const char* text, std::size_t length);
+// A new Attribute appended to item's list, with nameLength bytes of name and valueLength of
+// value (a null value stays null) in its block; null when item is null or has no tag part.
+Attribute* item_add_attribute(Document* doc, Item* item, const char* name, std::size_t nameLength,
+                              const char* value, std::size_t valueLength);
+// Unlinks item and releases it with its attributes (arena blocks stay); an item not in the
+// chain is left alone.
 void doc_remove_item(Document* doc, Item* item);
-// 1 when some item's text equals s byte for byte, else 0.
-int doc_has_item(const Document* doc, const char* s);
+// Removes every text run of that state (fillers) in one walk of the chain.
+void doc_remove_runs(Document* doc, std::uint8_t state);
+
+// An item's parts, or null when it has none of that kind.
+inline ItemTagPart* item_tag_part(Item* item)
+{
+    if (!(item->parts & kItemPartTag)) return nullptr;
+    std::size_t back = sizeof(ItemTagPart) + ((item->parts & kItemPartLink) ? sizeof(ItemLinkPart) : 0);
+    return reinterpret_cast<ItemTagPart*>(reinterpret_cast<char*>(item) - back);
+}
+
+inline const ItemTagPart* item_tag_part(const Item* item)
+{
+    return item_tag_part(const_cast<Item*>(item));
+}
+
+inline ItemLinkPart* item_link_part(Item* item)
+{
+    if (!(item->parts & kItemPartLink)) return nullptr;
+    return reinterpret_cast<ItemLinkPart*>(reinterpret_cast<char*>(item) - sizeof(ItemLinkPart));
+}
+
+inline const ItemLinkPart* item_link_part(const Item* item)
+{
+    return item_link_part(const_cast<Item*>(item));
+}
+
+// The fields of the parts, read as null (0) on an item without that part.
+inline Attribute* item_attributes(const Item* item)
+{
+    const ItemTagPart* t = item_tag_part(item);
+    return t ? t->firstAttribute : nullptr;
+}
+
+inline Sprite* item_picture(const Item* item)
+{
+    const ItemTagPart* t = item_tag_part(item);
+    return t ? t->picture : nullptr;
+}
+
+inline std::int32_t item_spacing(const Item* item)
+{
+    const ItemTagPart* t = item_tag_part(item);
+    return t ? t->spacing : 0;
+}
+
+inline Sprite* item_visited_font(const Item* item)
+{
+    const ItemLinkPart* l = item_link_part(item);
+    return l ? l->visitedFont : nullptr;
+}
+
+inline char* item_link_target(const Item* item)
+{
+    const ItemLinkPart* l = item_link_part(item);
+    return l ? l->linkTarget : nullptr;
+}
+
+inline char* item_link_description(const Item* item)
+{
+    const ItemLinkPart* l = item_link_part(item);
+    return l ? l->linkDescription : nullptr;
+}
+
+// A new empty list; null when memory is refused.
+StringList* string_list_create();
+// Releases every entry and the list. Null is ignored.
+void string_list_destroy(StringList* list);
+// A new entry with length bytes of text appended; null for a null list or when memory is refused.
+StringEntry* string_list_add(StringList* list, const char* text, std::size_t length);
+// True when some entry equals s byte for byte.
+bool string_list_has(const StringList* list, const char* s);

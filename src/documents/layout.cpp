@@ -28,7 +28,7 @@ struct LayoutState {
     Sprite* currentFont = nullptr;
     // The y of each anchor by name, for the anchor list named here: a page of many SECTIONs
     // would otherwise search the whole list for every new one.
-    const Document* indexedAnchors = nullptr;
+    const StringList* indexedAnchors = nullptr;
     std::unordered_map<std::string, std::int32_t> anchorY;
 };
 
@@ -93,9 +93,12 @@ void prepare_text(Document* doc, Item* item, std::int32_t color)
     else if (state.currentFont->color != color) state.currentFont = font_in_color(doc, state.currentFont->name, color);
     Sprite* font = state.currentFont;
     item->font = font;
-    item->visitedFont = nullptr;
-    if (doc->openLink == 1 && settings().history == 1 && font)
-        item->visitedFont = font_in_color(doc, font->name, static_cast<std::int32_t>(doc->visitedColor));
+    // Only a run read inside a LINK has a link part, and only there is a link open.
+    if (ItemLinkPart* link = item_link_part(item)) {
+        link->visitedFont = nullptr;
+        if (doc->openLink == 1 && settings().history == 1 && font)
+            link->visitedFont = font_in_color(doc, font->name, static_cast<std::int32_t>(doc->visitedColor));
+    }
     item->width = text_width(font, item->text);
     item->height = font ? font->height : 0;
     if (item->width > (doc->viewWidth >> 1)) doc->twoColumnsPossible = 0;
@@ -104,7 +107,7 @@ void prepare_text(Document* doc, Item* item, std::int32_t color)
 
 void prepare_font(Document* doc, Item* item, std::int32_t color)
 {
-    for (Attribute* a = item->firstAttribute; a; a = a->next) {
+    for (Attribute* a = item_attributes(item); a; a = a->next) {
         if (!named(a, "NAME") || !a->value) continue;
         Sprite* f = sprite_find_colored(display_current(), a->value, color);
         if (!f && std::strstr(a->value, ".bmp")) {
@@ -124,14 +127,16 @@ void prepare_picture(Document* doc, Item* item)
     bool fromAnimation = item->tag == TAG_ANIM;
     // For good: from now on the item is laid out and drawn as a still picture.
     if (fromAnimation && lowMemory) item->tag = TAG_IMG;
-    item->picture = nullptr;
+    ItemTagPart* tag = item_tag_part(item);
+    if (!tag) return;
+    tag->picture = nullptr;
     item->width = item->height = 0;
-    item->transparent = 0;
+    tag->transparent = false;
     doc->imageSpacing = 2;
-    item->spacing = 2;
+    tag->spacing = 2;
     int loopMode = 0, delay = 1;
     const char* name = nullptr;
-    for (Attribute* a = item->firstAttribute; a; a = a->next) {
+    for (Attribute* a = item_attributes(item); a; a = a->next) {
         if (!a->value) continue;
         if (named(a, "NAME")) {
             item->align = kItemAlignInline;
@@ -141,9 +146,9 @@ void prepare_picture(Document* doc, Item* item)
             else if (!std::strcmp(a->value, "left")) item->align = kItemAlignLeft;
             else if (!std::strcmp(a->value, "right")) item->align = kItemAlignRight;
         } else if (named(a, "I")) {
-            if (!std::strcmp(a->value, "1")) item->transparent = 1;
+            if (!std::strcmp(a->value, "1")) tag->transparent = true;
         } else if (named(a, "S")) {
-            doc->imageSpacing = item->spacing = text_to_int(a->value);
+            doc->imageSpacing = tag->spacing = text_to_int(a->value);
         } else if (fromAnimation && named(a, "M")) {
             loopMode = text_to_int(a->value);
         } else if (fromAnimation && named(a, "F")) {
@@ -156,12 +161,12 @@ void prepare_picture(Document* doc, Item* item)
     if (!p) {
         set_surfaces_in_system_memory(1);
         if (fromAnimation && !lowMemory)
-            p = sprite_add_animation(d, name, name, 0, 0, item->transparent, kPictureLevel, loopMode, delay, nullptr);
-        else p = sprite_add_bitmap(d, name, name, 0, 0, item->transparent, kPictureLevel, nullptr);
+            p = sprite_add_animation(d, name, name, 0, 0, tag->transparent, kPictureLevel, loopMode, delay, nullptr);
+        else p = sprite_add_bitmap(d, name, name, 0, 0, tag->transparent, kPictureLevel, nullptr);
         set_surfaces_in_system_memory(0);
         doc_add_sprite(doc, p);
     }
-    item->picture = p;
+    tag->picture = p;
     if (!p) return;
     p->visible = 0;
     item->width = p->width;
@@ -181,8 +186,8 @@ void add_link(Document* doc, std::int32_t left, std::int32_t top, std::int32_t r
     l.top = top;
     l.right = right;
     l.bottom = bottom;
-    l.target = opener->linkTarget;
-    l.description = opener->linkDescription;
+    l.target = item_link_target(opener);
+    l.description = item_link_description(opener);
     l.reserved = 0;
     l.image = static_cast<std::int8_t>(opener->imageLink);
     l.fixed = doc->regionStay;
@@ -192,8 +197,8 @@ void add_link(Document* doc, std::int32_t left, std::int32_t top, std::int32_t r
 // its spacing while positioning and all of it while measuring.
 std::int64_t extra(const Item* item, bool measuring, bool byPicture)
 {
-    bool tag = byPicture ? item->picture != nullptr : item->kind == kItemTag;
-    if (tag) return measuring ? item->spacing : item->spacing >> 1;
+    bool tag = byPicture ? item_picture(item) != nullptr : item->kind == kItemTag;
+    if (tag) return measuring ? item_spacing(item) : item_spacing(item) >> 1;
     return item->spaceAfter ? space_advance(item) : 0;
 }
 
@@ -226,7 +231,7 @@ void finish_line(Document* doc)
         }
         std::uint32_t gap = 0, acc = 0;
         if (doc->align == kLineAlignJustify) {
-            if (!items[count - 1]->spaceAfter) items[count - 1]->spaceAfter = 1;
+            if (!items[count - 1]->spaceAfter) items[count - 1]->spaceAfter = true;
             std::uint32_t k = 0;
             std::int64_t sum = 0;
             for (int i = 0; i < count; ++i) {
@@ -252,7 +257,7 @@ void finish_line(Document* doc)
             } else {
                 at = offset;
                 bool tag = item->kind == kItemTag;
-                item->x = add32(doc->lineLeft, at + (tag ? item->spacing >> 1 : 0));
+                item->x = add32(doc->lineLeft, at + (tag ? item_spacing(item) >> 1 : 0));
                 offset += static_cast<std::int64_t>(item->width) + extra(item, false, false);
             }
             item->y = add32(doc->penY, static_cast<std::int64_t>(h) - item->height);
@@ -263,7 +268,7 @@ void finish_line(Document* doc)
             if (opener) {
                 const Item* next = i < count - 1 ? items[i + 1] : nullptr;
                 // Compared as the same string object, so two LINK tags never share a rectangle.
-                if (!next || !next->inLink || next->linkTarget != opener->linkTarget) {
+                if (!next || !next->inLink || item_link_target(next) != item_link_target(opener)) {
                     add_link(doc, openLeft, doc->penY, add32(doc->lineLeft, at + item->width), add32(doc->penY, h),
                              opener);
                     opener = nullptr;
@@ -287,8 +292,8 @@ void finish_line(Document* doc)
             doc->floatItem = nullptr;
         }
     }
-    firstItem->lineHeight = h;
     if (doc->lineCount < kDocMaxLines) {
+        doc->lineHeight[doc->lineCount] = h;
         doc->lineFirstItem[doc->lineCount++] = firstItem;
     } else {
         // Lines past the table are still laid out, but the page can no longer be cut into columns.
@@ -312,7 +317,7 @@ struct FloatEdges {
 
 FloatEdges float_edges(const Document* doc, const Item* item, std::int32_t w)
 {
-    std::int32_t half = item->spacing >> 1;
+    std::int32_t half = item_spacing(item) >> 1;
     if (item->align == kItemAlignLeft)
         return {clamp32(static_cast<std::int64_t>(doc->regionLeft) + w + half),
                 sub32(doc->regionRight, doc->imageSpacing)};
@@ -323,7 +328,7 @@ FloatEdges float_edges(const Document* doc, const Item* item, std::int32_t w)
 // float keeps the place it had.
 void set_float(Document* doc, Item* item, FloatEdges edges, std::int32_t used, std::int32_t x)
 {
-    if (item->picture && doc->penY != 0) {
+    if (item_picture(item) && doc->penY != 0) {
         item->x = x;
         item->y = doc->penY;
     }
@@ -344,7 +349,7 @@ void place_lone_float(Document* doc, Item* item, std::int32_t w)
     const std::int32_t left = doc->lineLeft, right = doc->lineRight;
     const int align = doc->align;
     const std::int32_t region = sub32(doc->regionRight, doc->regionLeft);
-    const std::int32_t margin = std::clamp<std::int32_t>(item->spacing >> 1, 0, std::max(region, 0));
+    const std::int32_t margin = std::clamp<std::int32_t>(item_spacing(item) >> 1, 0, std::max(region, 0));
     item->width = std::clamp<std::int32_t>(sub32(region, margin), 0, std::max(item->width, 0));
     doc->lineLeft = doc->regionLeft;
     doc->lineRight = doc->regionRight;
@@ -364,7 +369,7 @@ void place_lone_float(Document* doc, Item* item, std::int32_t w)
 void place_float(Document* doc, Item* item, std::int32_t w)
 {
     const bool left = item->align == kItemAlignLeft;
-    const std::int32_t half = item->spacing >> 1;
+    const std::int32_t half = item_spacing(item) >> 1;
     std::int32_t used = sub32(sub32(doc->lineRight, doc->lineLeft), doc->lineRemaining);
     FloatEdges edges = float_edges(doc, item, w);
     std::int32_t room = sub32(edges.right, edges.left);
@@ -394,18 +399,23 @@ void place_item(Document* doc, Item* item)
 {
     for (;;) {
         if (!item->font) item->font = state.currentFont;
-        item->stay = static_cast<std::uint8_t>(doc->regionStay);
+        // As a byte, as it always was stored: only a STAY of 1 (mod 256) is fixed.
+        item->stay = static_cast<std::uint8_t>(doc->regionStay) == 1;
         std::int32_t w = item->width;
         if (item->kind == kItemText) {
             if (item->spaceAfter) w = clamp32(static_cast<std::int64_t>(w) + space_advance(item));
             doc->lastText = item;
         } else {
-            w = clamp32(static_cast<std::int64_t>(w) + item->spacing);
+            w = clamp32(static_cast<std::int64_t>(w) + item_spacing(item));
         }
-        item->inLink = static_cast<std::uint8_t>(doc->openLink);
-        item->linkTarget = doc->openLinkTarget;
-        item->linkDescription = doc->openLinkDescription;
-        item->imageLink = static_cast<std::uint8_t>(doc->linkHasImage);
+        item->inLink = doc->openLink != 0;
+        item->imageLink = doc->linkHasImage != 0;
+        // Outside what the parser saw as a LINK the link is always closed, so an item without
+        // a link part loses nothing here.
+        if (ItemLinkPart* link = item_link_part(item)) {
+            link->linkTarget = doc->openLinkTarget;
+            link->linkDescription = doc->openLinkDescription;
+        }
         if (item->kind == kItemTag && item->align != kItemAlignInline) {
             place_float(doc, item, w);
             return;
@@ -446,7 +456,7 @@ void open_page(Document* doc, Item* item, int width)
     finish_line(doc);
     doc->regionStay = 0;
     std::int32_t y = doc->penY;
-    for (Attribute* a = item->firstAttribute; a; a = a->next) {
+    for (Attribute* a = item_attributes(item); a; a = a->next) {
         if (!a->value) continue;
         if (named(a, "START")) {
             doc->regionLeft = clamp32(static_cast<std::int64_t>(text_to_int(a->value)) * width / 100);
@@ -488,7 +498,7 @@ int open_dots(Document* doc, Item* item)
         if (i->spaceAfter) s += i->font ? i->font->param1 : (state.currentFont ? state.currentFont->param1 : 0);
     }
     Item* last = doc->lastText;
-    if (last && !last->spaceAfter) last->spaceAfter = 1;
+    if (last && !last->spaceAfter) last->spaceAfter = true;
     std::int64_t d = text_width(last ? last->font : nullptr, ".");
     if (d == 0) d = 1;
     std::int64_t n = ((doc->lineRemaining - s) - 4 * d) / d;
@@ -501,7 +511,7 @@ int open_dots(Document* doc, Item* item)
     }
     // Far wider than any view: more dots would only cost memory.
     if (n > 65535) n = 65535;
-    doc_insert_filler(doc, item, '.', static_cast<int>(n), state.currentFont, last ? last->visitedFont : nullptr);
+    doc_insert_filler(doc, item, '.', static_cast<int>(n), state.currentFont, last ? item_visited_font(last) : nullptr);
     return 1;
 }
 
@@ -512,14 +522,14 @@ void index_anchors(const Document* doc)
     if (state.indexedAnchors == doc->anchors) return;
     state.anchorY.clear();
     state.indexedAnchors = doc->anchors;
-    for (const Item* a = doc->anchors ? doc->anchors->firstItem : nullptr; a; a = a->next)
-        if (a->text) state.anchorY.emplace(a->text, a->anchorY);
+    for (const StringEntry* a = doc->anchors ? doc->anchors->first : nullptr; a; a = a->next)
+        state.anchorY.emplace(a->text, a->anchorY);
 }
 
 void add_anchor(Document* doc, const char* name)
 {
     if (!doc->anchors) {
-        doc->anchors = doc_create("dummy");
+        doc->anchors = string_list_create();
         // A new list may sit where a freed one was indexed.
         state.indexedAnchors = nullptr;
     }
@@ -527,13 +537,10 @@ void add_anchor(Document* doc, const char* name)
     index_anchors(doc);
     // The first y of a name wins.
     if (state.anchorY.count(name)) return;
-    Item* entry = doc_add_item(doc->anchors);
+    StringEntry* entry = string_list_add(doc->anchors, name, std::strlen(name));
     if (!entry) return;
-    std::size_t n = std::strlen(name);
-    entry->text = static_cast<char*>(arena_alloc(doc->anchors->arena, n + 1));
-    if (entry->text) std::memcpy(entry->text, name, n);
     entry->anchorY = doc->penY;
-    if (entry->text) state.anchorY.emplace(name, entry->anchorY);
+    state.anchorY.emplace(name, entry->anchorY);
 }
 
 }  // namespace
@@ -575,7 +582,7 @@ int doc_prepare(Document* doc)
             prepare_picture(doc, item);
             break;
         case TAG_COLOR:
-            for (Attribute* a = item->firstAttribute; a; a = a->next) {
+            for (Attribute* a = item_attributes(item); a; a = a->next) {
                 if (!a->value) continue;
                 std::uint32_t c = static_cast<std::uint32_t>(parse_color(a->value));
                 if (named(a, "NAME") || named(a, "TEXT")) doc->textColor = c;
@@ -588,11 +595,11 @@ int doc_prepare(Document* doc)
                 doc->openLink = 0;
                 break;
             }
-            for (Attribute* a = item->firstAttribute; a; a = a->next)
+            for (Attribute* a = item_attributes(item); a; a = a->next)
                 if (named(a, "NAME")) doc->openLink = 1;
             break;
         case TAG_TITLE:
-            for (Attribute* a = item->firstAttribute; a; a = a->next) {
+            for (Attribute* a = item_attributes(item); a; a = a->next) {
                 if (!named(a, "NAME")) continue;
                 doc->title = a->value;
                 doc->titleWidth = 0;
@@ -688,7 +695,7 @@ int doc_layout(Document* doc, int width)
             if (open) {
                 doc->openLinkDescription = nullptr;
                 doc->linkHasImage = 0;
-                for (Attribute* a = item->firstAttribute; a; a = a->next) {
+                for (Attribute* a = item_attributes(item); a; a = a->next) {
                     if (named(a, "NAME")) {
                         doc->openLink = 1;
                         doc->openLinkTarget = a->value;
@@ -703,7 +710,7 @@ int doc_layout(Document* doc, int width)
             }
             break;
         case TAG_SECTION:
-            for (Attribute* a = item->firstAttribute; a; a = a->next)
+            for (Attribute* a = item_attributes(item); a; a = a->next)
                 if (named(a, "NAME") && a->value) add_anchor(doc, a->value);
             break;
         case TAG_DOTS:
@@ -728,7 +735,7 @@ int doc_reset_layout(Document* doc)
     doc->penY = doc->documentHeight = 0;
     doc->floatEnd = -1;
     doc->floatItem = doc->lastText = nullptr;
-    doc_destroy(doc->anchors);
+    string_list_destroy(doc->anchors);
     doc->anchors = nullptr;
     // Columns of an earlier two-column layout must not outlive it in one-column mode.
     doc->columnCount = 0;
@@ -759,11 +766,11 @@ int doc_paginate(Document* doc)
         ++i;
         // Unsigned on purpose: a line above the column's top (a PAGE moved up) opens a new column.
         while (i < doc->lineCount && static_cast<std::uint32_t>(lines[i]->y) +
-                                             static_cast<std::uint32_t>(lines[i]->lineHeight) -
+                                             static_cast<std::uint32_t>(doc->lineHeight[i]) -
                                              static_cast<std::uint32_t>(top) <=
                                          static_cast<std::uint32_t>(doc->viewHeight))
             ++i;
-        if (i < doc->lineCount) doc->columnBottom[m] = add32(lines[i]->y, lines[i]->lineHeight);
+        if (i < doc->lineCount) doc->columnBottom[m] = add32(lines[i]->y, doc->lineHeight[i]);
         ++m;
         ++doc->columnCount;
     }
@@ -804,20 +811,19 @@ int doc_insert_filler(Document* doc, Item* after, char character, int count, Spr
     Item* previous = after;
     for (int left = count; left > 0;) {
         int n = std::min(left, kTextMaxLength);
-        Item* filler = item_insert_after(previous);
+        // With a link part: a filler sits in the line of whatever surrounds it.
+        Item* filler = item_insert_after(doc, previous, kItemPartLink, nullptr, static_cast<std::size_t>(n));
         if (!filler) return previous != after;
         left -= n;
         filler->kind = kItemText;
         filler->state = kItemStateFiller;
         filler->align = kItemAlignFiller;
-        filler->spaceAfter = left == 0 ? 1 : 0;
-        filler->text = static_cast<char*>(arena_alloc(doc->arena, static_cast<std::size_t>(n) + 1));
-        if (filler->text) std::memset(filler->text, character, static_cast<std::size_t>(n));
+        filler->spaceAfter = left == 0;
+        std::memset(filler->text, character, static_cast<std::size_t>(n));
         filler->width = text_width(font, filler->text);
         filler->height = font->height;
         filler->font = font;
-        filler->visitedFont = visitedFont;
-        filler->linkTarget = nullptr;
+        item_link_part(filler)->visitedFont = visitedFont;
         previous = filler;
     }
     return 1;
@@ -825,11 +831,5 @@ int doc_insert_filler(Document* doc, Item* after, char character, int count, Spr
 
 void doc_remove_fillers(Document* doc)
 {
-    if (!doc) return;
-    Item* item = doc->firstItem;
-    while (item) {
-        Item* next = item->next;
-        if (item->kind == kItemText && item->state == kItemStateFiller) doc_remove_item(doc, item);
-        item = next;
-    }
+    doc_remove_runs(doc, kItemStateFiller);
 }
