@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -253,20 +254,25 @@ TEST_F(LayoutTest, FloatsStayInTheirColumn)
         EXPECT_EQ(img->width, c.width) << where;
         EXPECT_EQ(bbb->x, c.textX) << where;
         EXPECT_EQ(bbb->y, c.textY) << where;
-        // The picture's box never reaches past its region, so drawing never crosses into the next column.
-        EXPECT_GE(img->x, doc->regionLeft) << where;
-        EXPECT_LE(img->x + img->width, doc->regionRight) << where;
+        // The picture's box never reaches past its region (its column, or the PAGE's half of
+        // it), so drawing never crosses into the next column.
+        const int column = c.twoColumns ? c.view / 2 : c.view;
+        const int regionRight = std::strstr(c.page, "END=50") ? column / 2 : column;
+        EXPECT_GE(img->x, 0) << where;
+        EXPECT_LE(img->x + img->width, regionRight) << where;
     }
 }
 
 TEST_F(LayoutTest, PageRegionStartEndYAndStay)
 {
+    // START and END in percent of the width, swapped when END comes first: the region is 20..100.
     Document* doc = lay_out("aaa<PAGE START=50 END=10 Y=7>bbb</PAGE>");
     std::vector<const Item*> r = runs(doc);
-    EXPECT_EQ(doc->regionLeft, 20);
-    EXPECT_EQ(doc->regionRight, 100);
     EXPECT_EQ(r[1]->x, 20);
     EXPECT_EQ(r[1]->y, 7);
+    doc = lay_out("aaa<PAGE START=50 END=10 Y=7><R>bbb</R></PAGE>");
+    r = runs(doc);
+    EXPECT_EQ(r[1]->x + r[1]->width, 100) << "right-aligned at the region's right edge";
     EXPECT_EQ(doc->stay, 0);
 
     doc = lay_out("aaaa<B><SECTION NAME=#s>aaaa<B>aaaa<PAGE Y=#s STAY=1><LINK NAME=x.bml>cc</LINK><B>dd<B>dd<B>dd");

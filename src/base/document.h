@@ -69,7 +69,7 @@ struct DocLink {
     char* target;           // the LINK's NAME value (borrowed)
     char* description;      // the LINK's DESC value (borrowed) or null
     std::int32_t reserved;  // always 0
-    std::int8_t image;      // the rectangle starts after a picture inside the link
+    bool image;             // the rectangle starts after a picture inside the link
     std::int32_t fixed;     // lies in a STAY region
 };
 
@@ -80,7 +80,7 @@ constexpr std::uint8_t kItemAlignFiller = 3;
 constexpr std::uint8_t kItemAlignInline = 4;
 // Item::state of a run the layout inserted itself (leader dots, the rule of a LINE).
 constexpr std::uint8_t kItemStateFiller = 15;
-// Document::align: how the lines being laid out are aligned.
+// How the lines being laid out are aligned (L, R, C, J).
 constexpr std::int32_t kLineAlignLeft = 0;
 constexpr std::int32_t kLineAlignRight = 1;
 constexpr std::int32_t kLineAlignCenter = 2;
@@ -105,7 +105,9 @@ struct StringList {
     StringEntry* last;
 };
 
-// One opened page: its item chain, layout results, links, view and the sprites it created.
+// One opened page: its item chain, what preparing and laying it out found (lines, columns,
+// links, anchors, height), its view and the sprites it created. What the layout needs only
+// while it runs lives in its own cursor, not here.
 struct Document {
     char* name;
     Item* firstItem;
@@ -119,29 +121,9 @@ struct Document {
     std::int32_t viewHeight;
     std::int32_t shiftX;
     std::int32_t shiftY;
-    Item* lineItems[kDocLineItems];
-    Item* lastText;
-    Item* floatItem;
-    std::int32_t align;
-    std::int32_t imageSpacing;
-    std::int32_t lineLeft;
-    std::int32_t lineRight;
-    std::int32_t floatEnd;
-    std::int32_t regionRight;
-    std::int32_t regionLeft;
-    std::int32_t penY;
+    std::int32_t imageSpacing;  // the S of the last picture prepared (2 without): the room
+                                // the layout leaves at a region's right edge beside a float
     std::int32_t documentHeight;
-    std::int32_t lineItemCount;
-    std::int32_t lineRemaining;
-    std::int32_t regionStay;
-    std::int32_t preMode;
-    std::int32_t linkHasImage;
-    std::int32_t openLink;
-    char* openLinkTarget;
-    char* openLinkDescription;
-    std::uint32_t textColor;
-    std::uint32_t linkColor;
-    std::uint32_t visitedColor;
     std::int32_t linkCount;
     std::int32_t lineCount;
     std::int32_t columnCount;
@@ -151,9 +133,9 @@ struct Document {
     Item** lineFirstItem;        // kDocMaxLines entries, own table
     std::int32_t* lineHeight;    // kDocMaxLines entries, own table: each line's height
     DocLink links[kDocMaxLinks];
-    std::int32_t twoColumns;
-    std::int32_t twoColumnsPossible;
-    std::int32_t stay;
+    bool twoColumns;
+    bool twoColumnsPossible;
+    bool stay;  // some PAGE region has STAY=1
     std::int32_t spriteCount;
     Sprite* sprites[kDocMaxSprites];
     StringList* anchors;  // SECTION anchors, or null
