@@ -39,7 +39,8 @@ struct ItemLinkPart {
 };
 
 // One element of a Document's chain: a text run or a tag. Its parts lie in front of it in the
-// same block (tag part first, then link part) and its text right behind it.
+// same block (tag part first, then link part) and its text right behind it. The chain is linked
+// one way only: a page is mostly runs, and a link back would cost each of them a fifth more.
 struct Item {
     Item* next;
     Sprite* font;
