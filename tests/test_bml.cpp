@@ -175,6 +175,22 @@ TEST_F(BmlTest, MissingFileAndItemsAppendedToAnExistingChain)
     EXPECT_EQ(chain(doc), (V{"T:one|s", "T:one|s"}));
 }
 
+// A run is its head and text alone; only tags carry a tag part, and only what follows an opening
+// LINK up to the closing one, that included (any LINK: the layout decides which are links), a
+// link part. Inside a LINK spaces stay in the runs.
+TEST_F(BmlTest, ItemsCarryOnlyThePartsTheyCanUse)
+{
+    parse_member("a <B>b <LINK DESC=d>c <IMG NAME=p.bmp> <LINK NAME=x>d</LINK>e <link>f</link>\n");
+    std::string parts;
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        parts += item->text;
+        parts += item_tag_part(item) ? "t" : "";
+        parts += item_link_part(item) ? "l" : "";
+        parts += " ";
+    }
+    EXPECT_EQ(parts, "a Bt b LINKt c l IMGtl  l LINKtl dl LINKtl e LINKt fl LINKtl ");
+}
+
 TEST_F(BmlTest, EachItemKnowsTheLineItBeganOn)
 {
     // CR LF line ends, a tag over two lines, leading blank lines, a PRE block with a tab and

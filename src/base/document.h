@@ -190,40 +190,40 @@ inline const ItemLinkPart* item_link_part(const Item* item)
 }
 
 // The fields of the parts, read as null (0) on an item without that part.
+template <typename Part, typename Field>
+Field item_part_field(const Part* part, Field Part::*field)
+{
+    return part ? part->*field : Field{};
+}
+
 inline Attribute* item_attributes(const Item* item)
 {
-    const ItemTagPart* t = item_tag_part(item);
-    return t ? t->firstAttribute : nullptr;
+    return item_part_field(item_tag_part(item), &ItemTagPart::firstAttribute);
 }
 
 inline Sprite* item_picture(const Item* item)
 {
-    const ItemTagPart* t = item_tag_part(item);
-    return t ? t->picture : nullptr;
+    return item_part_field(item_tag_part(item), &ItemTagPart::picture);
 }
 
 inline std::int32_t item_spacing(const Item* item)
 {
-    const ItemTagPart* t = item_tag_part(item);
-    return t ? t->spacing : 0;
+    return item_part_field(item_tag_part(item), &ItemTagPart::spacing);
 }
 
 inline Sprite* item_visited_font(const Item* item)
 {
-    const ItemLinkPart* l = item_link_part(item);
-    return l ? l->visitedFont : nullptr;
+    return item_part_field(item_link_part(item), &ItemLinkPart::visitedFont);
 }
 
 inline char* item_link_target(const Item* item)
 {
-    const ItemLinkPart* l = item_link_part(item);
-    return l ? l->linkTarget : nullptr;
+    return item_part_field(item_link_part(item), &ItemLinkPart::linkTarget);
 }
 
 inline char* item_link_description(const Item* item)
 {
-    const ItemLinkPart* l = item_link_part(item);
-    return l ? l->linkDescription : nullptr;
+    return item_part_field(item_link_part(item), &ItemLinkPart::linkDescription);
 }
 
 // A new empty list; null when memory is refused.
