@@ -343,7 +343,7 @@ TEST_F(DrawTest, AnimationStepsPerMode)
     };
     for (const Case& c : cases) {
         item_picture(anim)->frame = 0;
-        item_picture(anim)->param3 = 0;
+        item_picture(anim)->animation.steps = 0;
         doc_set_view(doc, 0, c.shiftY, 0, 100, 200, c.viewHeight);
         clear();
         EXPECT_EQ(c.draw(doc), 1) << c.what;

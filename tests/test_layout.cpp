@@ -114,7 +114,7 @@ TEST_F(LayoutTest, FontMeasuresAsDesigned)
     ASSERT_NE(run->font, nullptr);
     EXPECT_EQ(run->width, 40);
     EXPECT_EQ(run->height, 10);
-    EXPECT_EQ(run->font->param1, 9);
+    EXPECT_EQ(run->font->font.advance, 9);
     EXPECT_EQ(doc->documentHeight, 10);
 }
 
@@ -417,7 +417,7 @@ TEST_F(LayoutTest, AnimationsUnderLowVideoMemoryBecomeStillPictures)
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(item_picture(anim)->kind, kSpriteAnimation);
     EXPECT_EQ(item_picture(anim)->surfaceCount, 2);
-    EXPECT_EQ(item_picture(anim)->param2, 3);
+    EXPECT_EQ(item_picture(anim)->animation.delay, 3);
     EXPECT_EQ(item_picture(anim)->visible, 0);
 
     display->lowVideoMemory = 1;

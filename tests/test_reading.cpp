@@ -14,7 +14,7 @@
 #include "markup/bml.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "sprites/sprite.h"
 #include "test_support.h"
 
@@ -158,7 +158,7 @@ TEST(Reading, FloatingPicturesStayInTheirColumns)
         ASSERT_EQ(nav_open(c.page, 1), 1);
         reader.frames(3);
         for (int i = 0; i < c.spread; ++i) {
-            reader.key(VK_NEXT);
+            reader.key(Key::PageDown);
             reader.frames(40);
         }
         ASSERT_EQ(nav_current()->twoColumns, 1) << c.page;

@@ -74,7 +74,7 @@ std::int32_t sub32(std::int64_t a, std::int64_t b)
 
 std::int32_t space_advance(const Item* item)
 {
-    return item->font ? item->font->param1 : 0;
+    return item->font ? item->font->font.advance : 0;
 }
 
 
@@ -397,7 +397,8 @@ int open_dots(LayoutCursor& c, Item* item)
     std::int64_t s = 0;
     for (Item* i = item->next; i && !is_tag(i, TAG_DOTS); i = i->next) {
         s += i->width;
-        if (i->spaceAfter) s += i->font ? i->font->param1 : (state.currentFont ? state.currentFont->param1 : 0);
+        if (i->spaceAfter)
+            s += i->font ? i->font->font.advance : (state.currentFont ? state.currentFont->font.advance : 0);
     }
     Item* last = c.lastText;
     if (last && !last->spaceAfter) last->spaceAfter = true;

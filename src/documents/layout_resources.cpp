@@ -114,15 +114,18 @@ void prepare_picture(Document* doc, Item* item)
     Sprite* p = fromAnimation ? nullptr : sprite_find(d, name);
     if (!p) {
         set_surfaces_in_system_memory(1);
+        bool keyed = tag->transparent;
         if (fromAnimation && !lowMemory)
-            p = sprite_add_animation(d, name, name, 0, 0, tag->transparent, kPictureLevel, loopMode, delay, nullptr);
-        else p = sprite_add_bitmap(d, name, name, 0, 0, tag->transparent, kPictureLevel, nullptr);
+            p = sprite_add_animation(
+                d, name, name,
+                AnimationOptions{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay});
+        else p = sprite_add_bitmap(d, name, name, PictureOptions{.keyed = keyed, .level = kPictureLevel});
         set_surfaces_in_system_memory(0);
         doc_add_sprite(doc, p);
     }
     tag->picture = p;
     if (!p) return;
-    p->visible = 0;
+    p->visible = false;
     item->width = p->width;
     item->height = p->height;
     if (item->width > (doc->viewWidth >> 1)) doc->twoColumnsPossible = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 struct Document;
+struct NavEntry;
 struct Display;
 struct Sprite;
 
@@ -40,7 +41,7 @@ struct PageView {
     int statusWidth;
     int statusScroll;
     int statusDelay;
-    // Set by the application from its window messages.
+    // Set by the application from its window events.
     int mouseX;  // pointer position in screen coordinates
     int mouseY;
     int pageDrag;  // the viewport is being dragged
@@ -71,7 +72,11 @@ void view_reset_focus();
 void view_select_first_link();
 // Makes link (absolute; -1 does nothing) the selected one where it is visible.
 void view_select_hovered(int link);
+// The navigation stack tells the view which entry it shows (null: none) whenever that changes;
+// the view draws that entry's document at its offsets and never asks the stack back.
+void view_show_entry(NavEntry* entry);
 // Back to start-up values; the page buffers are looked up again and the title font remade.
+// The entry shown is the stack's to tell and stays.
 void view_module_reset();
 // Shows a copy of text (at most 255 bytes) in the title line in place of the page's title
 // until it is replaced; null or "" clears it. A link's description still shows over it.
