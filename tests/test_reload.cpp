@@ -66,7 +66,7 @@ bool shown_text_has(const char* word)
 {
     const Document* doc = view_page_view().document;
     for (const Item* item = doc ? doc->firstItem : nullptr; item; item = item->next)
-        if (item->kind == 1 && item->text && std::string(item->text) == word) return true;
+        if (item->kind == 1 && std::string(item->text) == word) return true;
     return false;
 }
 

@@ -86,8 +86,8 @@ int seek_anchor(NavEntry& entry, const Document* doc, const char* anchor)
     if (!anchor || !doc->anchors) return 0;
     const Display* d = display_current();
     int matched = 0;
-    for (const Item* a = doc->anchors->firstItem; a; a = a->next) {
-        if (!a->text || std::strcmp(a->text, anchor) != 0) continue;
+    for (const StringEntry* a = doc->anchors->first; a; a = a->next) {
+        if (std::strcmp(a->text, anchor) != 0) continue;
         entry.scrollOffset = a->anchorY;
         entry.columnOffset =
             d && d->viewportHeight > 0 ? (a->anchorY / d->viewportHeight) * (d->viewportWidth >> 1) : 0;

@@ -49,7 +49,7 @@ void remember_music(const char* name, const char* file)
 SkinTag read_attributes(const Item* item)
 {
     SkinTag tag;
-    for (const Attribute* a = item->firstAttribute; a; a = a->next) {
+    for (const Attribute* a = item_attributes(item); a; a = a->next) {
         const char* v = a->value ? a->value : "";
         const char* n = a->name;
         if (!std::strcmp(n, "FILE")) tag.file = v;
