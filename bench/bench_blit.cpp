@@ -112,7 +112,7 @@ void BM_BlendedCursor32x32(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    Sprite* cursor = sprite_add_animation(screen.display, "cursor.bmp", "cursor", 0, 0, 1, 0, 0, 0, nullptr);
+    Sprite* cursor = sprite_add_animation(screen.display, "cursor.bmp", "cursor", AnimationOptions{.keyed = true});
     for (auto _ : state) benchmark::DoNotOptimize(blit_frame_blended(cursor, 300, 200, 0, nullptr, 160));
 }
 BENCHMARK(BM_BlendedCursor32x32)->Arg(32)->Arg(16);
@@ -124,7 +124,8 @@ void BM_SqueezedPage640x400(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    Sprite* page = sprite_add_canvas(screen.display, "snapshot", 0, 0, 640, 400, 1, 102, nullptr);
+    Sprite* page = sprite_add_canvas(screen.display, "snapshot",
+                                     CanvasOptions{.width = 640, .height = 400, .keyed = true, .level = 102});
     device_fill(page->surface, nullptr, 0x1234);
     int amount = 0;
     for (auto _ : state) {

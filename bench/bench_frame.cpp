@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/frame.h"
-#include "app/window_proc.h"
+#include "app/input.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "platform/window.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/startup.h"
+#include "app/main_loop.h"
 #include "app/window_proc.h"
 #include "base/document.h"
 #include "display/display.h"
@@ -82,9 +82,9 @@ void hover_first_link()
     const PageView& view = view_page_view();
     if (!d || !view.document || view.document->linkCount == 0) return;
     const DocLink& l = view.document->links[0];
-    Message move{WM_MOUSEMOVE, 0,
-                 message_make_lparam(d->viewportX + (l.left + l.right) / 2, d->viewportY + (l.top + l.bottom) / 2)};
-    window_proc(move.message, move.wParam, move.lParam);
+    window_proc(Event{.kind = EventKind::PointerMove,
+                      .x = d->viewportX + (l.left + l.right) / 2,
+                      .y = d->viewportY + (l.top + l.bottom) / 2});
 }
 
 // One idle turn of the main loop on an article's first spread: panel, two page-buffer blits,

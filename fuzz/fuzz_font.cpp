@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Sprite font{};
     font.kind = kSpriteFont;
     font.frameCount = static_cast<std::int8_t>(size ? data[0] : 0);
-    font.param1 = 5;
+    font.font.advance = 5;
     for (int g = 0; g < kSpriteMaxFrames; ++g) font.frameWidth[g] = g % 9;
     text_width(&font, text.c_str());
     font.kind = kSpriteRegularFont;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "images/bmp_writer.h"
 #include "scratch.h"
 
 // LeakSanitizer's switch, absent (null) in builds without it.
@@ -26,34 +27,14 @@ inline void fuzz_enter_scratch_folder(const char* tag)
     done = true;
 }
 
-// A 24-bit bottom-up BMP whose pixel (x, y) is colour(x, y) as 0x00RRGGBB.
+// A BMP, in the writer's one layout, whose pixel (x, y) is colour(x, y) as 0x00RRGGBB.
 template <typename Colour>
 std::vector<std::uint8_t> fuzz_bmp(int width, int height, Colour colour)
 {
-    const int row = (width * 3 + 3) & ~3;
-    std::vector<std::uint8_t> out(54 + static_cast<std::size_t>(row) * height, 0);
-    auto le32 = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    le32(2, static_cast<std::uint32_t>(out.size()));
-    le32(10, 54);
-    le32(14, 40);
-    le32(18, static_cast<std::uint32_t>(width));
-    le32(22, static_cast<std::uint32_t>(height));
-    out[26] = 1;
-    out[28] = 24;
-    le32(34, static_cast<std::uint32_t>(row * height));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t c = colour(x, y);
-            std::uint8_t* p = &out[54 + static_cast<std::size_t>(height - 1 - y) * row + x * 3];
-            p[0] = static_cast<std::uint8_t>(c);
-            p[1] = static_cast<std::uint8_t>(c >> 8);
-            p[2] = static_cast<std::uint8_t>(c >> 16);
-        }
-    return out;
+        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = colour(x, y);
+    return bmp_encode(width, height, pixels.data());
 }
 
 // A proportional font picture: 54 glyphs glyphWidth wide, each followed by a blank column.

@@ -2,8 +2,10 @@
 # The rules that matter, checked on every `make test` rather than only written down:
 #  1. only src/platform includes SDL, GTK, GLib or libopenmpt headers (and the bare SDL floors
 #     in bench/);
-#  2. each folder of src/ includes only the folders beneath it (one-way layers);
-#  3. no unbounded string calls (strcpy, strcat, sprintf, vsprintf, gets) in src/ or tools/.
+#  2. each folder of src/ includes only its own layer and those beneath it (src/layers.txt);
+#  3. no unbounded string calls (strcpy, strcat, sprintf, vsprintf, gets) in src/ or tools/;
+#  4. within a folder, no two modules (a .cpp, its .h and its _internal.h) include each other,
+#     directly or round a loop, unless the comment above the include begins "Each way with".
 set -u
 cd "$(dirname "$0")/.."
 status=0
@@ -18,27 +20,33 @@ if [ -n "$hits" ]; then
   status=1
 fi
 
-# What each folder may include besides itself. display and sprites are one layer: the
-# Display owns the sprite list and every sprite is made of the Display's surfaces.
-declare -A allowed=(
-  [base]=""
-  [platform]="base"
-  [vdisk]="base"
-  [markup]="base vdisk"
-  [images]="base vdisk"
-  [settings]="base platform"
-  [display]="base vdisk markup images platform sprites"
-  [sprites]="base vdisk markup images platform display"
-  [documents]="base vdisk markup images platform settings display sprites"
-  [effects]="base vdisk markup images platform settings display sprites documents"
-  [navigation]="base vdisk markup images platform settings display sprites documents effects"
-  [setup]="base vdisk markup images platform settings display sprites documents effects navigation"
-  [app]="base vdisk markup images platform settings display sprites documents effects navigation setup"
-)
+# What each folder may include besides itself, from src/layers.txt: the folders of its own
+# layer and of every layer beneath it.
+declare -A layerOf=() below=() folders=() allowed=()
+while IFS= read -r line; do
+  line=${line%%#*}
+  [[ $line == *:* ]] || continue
+  names=(${line%%:*})
+  layer=${names[0]}
+  folders[$layer]="${names[*]}"
+  for f in "${names[@]}"; do layerOf[$f]=$layer; done
+  deps=""
+  for d in ${line#*:}; do
+    [ -n "${folders[$d]+set}" ] || { echo "src/layers.txt: $layer builds on $d, which is not listed above it"; exit 1; }
+    deps="$deps $d ${below[$d]}"
+  done
+  below[$layer]=$(tr ' ' '\n' <<<"$deps" | sort -u | tr '\n' ' ')
+done < src/layers.txt
+for f in "${!layerOf[@]}"; do
+  layer=${layerOf[$f]}
+  list="${folders[$layer]}"
+  for l in ${below[$layer]}; do list="$list ${folders[$l]}"; done
+  allowed[$f]=$list
+done
 for dir in src/*/; do
   folder=$(basename "$dir")
   if [ -z "${allowed[$folder]+set}" ]; then
-    echo "src/$folder: a folder without a place in the layers (add it to scripts/check-rules.sh)"
+    echo "src/$folder: a folder without a place in the layers (add it to src/layers.txt)"
     status=1
     continue
   fi
@@ -60,5 +68,36 @@ if [ -n "$unsafe" ]; then
   status=1
 fi
 
-[ $status -eq 0 ] && echo "rules: platform seam intact, layers one-way, no unbounded string calls"
+# The edges "module included-module" of one folder, leaving out the includes a comment explains.
+folder_edges() {
+  local folder=$1 f module line explained
+  for f in src/"$folder"/*.cpp src/"$folder"/*.h; do
+    module=$(basename "${f%.*}")
+    module=${module%_internal}
+    explained=0
+    while IFS= read -r line; do
+      if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$folder/([a-z_]+)\.h\" ]]; then
+        target=${BASH_REMATCH[1]%_internal}
+        [ "$target" != "$module" ] && [ $explained -eq 0 ] && echo "$module $target"
+        explained=0
+      elif [[ $line == "// Each way with"* ]]; then
+        explained=1
+      elif [[ $line != //* ]]; then
+        explained=0
+      fi
+    done < "$f"
+  done
+}
+for dir in src/*/; do
+  folder=$(basename "$dir")
+  edges=$(folder_edges "$folder")
+  [ -n "$edges" ] || continue
+  if ! loop=$(tsort <<<"$edges" 2>&1 >/dev/null) || [ -n "$loop" ]; then
+    echo "src/$folder: modules that include each other (say why above the include, or break the loop):"
+    grep -v 'input contains a loop' <<<"$loop" | sed 's/^tsort: /  /'
+    status=1
+  fi
+done
+
+[ $status -eq 0 ] && echo "rules: platform seam intact, layers one-way, no include loops, no unbounded string calls"
 exit $status

@@ -38,7 +38,7 @@ struct BlitTest : ::testing::Test {
 
     Sprite* coded_canvas(const char* name, int w, int h)
     {
-        Sprite* s = sprite_add_canvas(d, name, 0, 0, w, h, 0, 0, nullptr);
+        Sprite* s = sprite_add_canvas(d, name, CanvasOptions{.width = w, .height = h});
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) set_surface_pixel(s->surface, x, y, column_colour(x));
         return s;
@@ -268,8 +268,8 @@ TEST(BlendSurfaces, SixteenBitsAndPicturesStayInsideTheirBuffers)
     HeadlessDisplay screen(16);
     Display* d = screen.display;
     ASSERT_NE(d, nullptr);
-    Sprite* a = sprite_add_canvas(d, "a", 0, 0, 8, 8, 0, 0, nullptr);
-    Sprite* b = sprite_add_canvas(d, "b", 0, 0, 8, 8, 0, 0, nullptr);
+    Sprite* a = sprite_add_canvas(d, "a", CanvasOptions{.width = 8, .height = 8});
+    Sprite* b = sprite_add_canvas(d, "b", CanvasOptions{.width = 8, .height = 8});
     device_fill(a->surface, nullptr, 0xF800);
     device_fill(b->surface, nullptr, 0x001F);
     // A rectangle hanging out of both surfaces blends only the pixels that exist.

@@ -26,7 +26,7 @@ std::string describe(const Item* item)
     s = item->state == kTagClosing ? "</" : "<";
     s += item->text;
     if (item->tag == TAG_UNKNOWN) s += "?";
-    for (const Attribute* a = item->firstAttribute; a; a = a->next) {
+    for (const Attribute* a = item_attributes(item); a; a = a->next) {
         s.append(" ").append(a->name).append("=");
         if (a->value) s.append("[").append(a->value).append("]");
         else s.append("null");
@@ -175,6 +175,22 @@ TEST_F(BmlTest, MissingFileAndItemsAppendedToAnExistingChain)
     EXPECT_EQ(chain(doc), (V{"T:one|s", "T:one|s"}));
 }
 
+// A run is its head and text alone; only tags carry a tag part, and only what follows an opening
+// LINK up to the closing one, that included (any LINK: the layout decides which are links), a
+// link part. Inside a LINK spaces stay in the runs.
+TEST_F(BmlTest, ItemsCarryOnlyThePartsTheyCanUse)
+{
+    parse_member("a <B>b <LINK DESC=d>c <IMG NAME=p.bmp> <LINK NAME=x>d</LINK>e <link>f</link>\n");
+    std::string parts;
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        parts += item->text;
+        parts += item_tag_part(item) ? "t" : "";
+        parts += item_link_part(item) ? "l" : "";
+        parts += " ";
+    }
+    EXPECT_EQ(parts, "a Bt b LINKt c l IMGtl  l LINKtl dl LINKtl e LINKt fl LINKtl ");
+}
+
 TEST_F(BmlTest, EachItemKnowsTheLineItBeganOn)
 {
     // CR LF line ends, a tag over two lines, leading blank lines, a PRE block with a tab and
@@ -218,13 +234,11 @@ void expect_well_formed(const Document* doc, std::size_t byteCount)
     std::size_t count = 0;
     for (const Item* item = doc->firstItem; item; last = item, item = item->next) {
         ASSERT_LE(++count, byteCount) << "more items than bytes";
-        EXPECT_EQ(item->prev, last) << count;
-        EXPECT_EQ(item->owner, doc) << count;
-        ASSERT_NE(item->text, nullptr) << count;
         EXPECT_LE(std::strlen(item->text), static_cast<std::size_t>(kBmlTokenLimit)) << count;
         if (item->kind == kItemText) {
             EXPECT_EQ(item->state, 0) << count;
-            EXPECT_EQ(item->firstAttribute, nullptr) << count;
+            EXPECT_EQ(item_tag_part(item), nullptr) << count << ": a run is never given a tag part";
+            EXPECT_EQ(item_attributes(item), nullptr) << count;
             continue;
         }
         ASSERT_EQ(item->kind, kItemTag) << count;
@@ -232,11 +246,12 @@ void expect_well_formed(const Document* doc, std::size_t byteCount)
         EXPECT_EQ(std::strpbrk(item->text, "abcdefghijklmnopqrstuvwxyz"), nullptr) << count;
         EXPECT_EQ(item->tag, bml_tag_index(item->text)) << count;
         const Attribute* lastAttribute = nullptr;
-        for (const Attribute* a = item->firstAttribute; a; lastAttribute = a, a = a->next) {
+        for (const Attribute* a = item_attributes(item); a; lastAttribute = a, a = a->next) {
             ASSERT_NE(a->name, nullptr) << count;
             EXPECT_EQ(std::strpbrk(a->name, "abcdefghijklmnopqrstuvwxyz"), nullptr) << count;
         }
-        EXPECT_EQ(item->lastAttribute, lastAttribute) << count;
+        ASSERT_NE(item_tag_part(item), nullptr) << count;
+        EXPECT_EQ(item_tag_part(item)->lastAttribute, lastAttribute) << count;
     }
     EXPECT_EQ(doc->lastItem, last);
 }
@@ -267,8 +282,8 @@ TEST_F(BmlTest, HostileBytesParseWithoutHarm)
         EXPECT_NE(find_tag(doc, std::string(kBmlTokenLimit, 'A')), nullptr);
         const Item* rest = find_tag(doc, std::string(5000 - kBmlTokenLimit, 'A'));
         ASSERT_NE(rest, nullptr);
-        ASSERT_NE(rest->firstAttribute, nullptr);
-        EXPECT_STREQ(rest->firstAttribute->name, "X");
-        EXPECT_EQ(rest->firstAttribute->value, nullptr);
+        ASSERT_NE(item_attributes(rest), nullptr);
+        EXPECT_STREQ(item_attributes(rest)->name, "X");
+        EXPECT_EQ(item_attributes(rest)->value, nullptr);
     }
 }

@@ -372,11 +372,11 @@ int frames_of_stage(int limit)
 
 bool quit_posted()
 {
-    Message m;
     bool quit = false;
-    while (platform_peek_message(&m)) {
-        quit |= m.message == WM_QUIT;
-        platform_get_message(&m);
+    Event e;
+    while (platform_peek_event(&e)) {
+        quit |= e.kind == EventKind::Quit;
+        platform_get_event(&e);
     }
     return quit;
 }

@@ -270,9 +270,8 @@ void show_and_photograph(const std::string& folder, int mode)
         std::uint32_t pixel = d->bitsPerPixel == 32 ? colours[q] : d->bitsPerPixel == 16 ? raw16[q] : greys[q];
         device_fill(d->backBuffer, &r, pixel);
     }
-    Message m;
     for (int i = 0; i < 40; ++i) {
-        while (platform_peek_message(&m)) platform_get_message(&m);
+        while (platform_peek_event(nullptr)) platform_get_event(nullptr);
         display_present(d);
         platform_sleep(25);
     }

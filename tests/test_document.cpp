@@ -219,9 +219,9 @@ TEST(Paginate, CutsByViewHeightWithTheUnsignedTest)
     doc_set_view(doc, 0, 0, 0, 0, 300, 100);
     std::vector<std::pair<int, int>> lines = {{0, 10}, {10, 40}, {50, 50}, {100, 10}, {110, 200}, {5, 10}, {15, 10}};
     for (auto [y, h] : lines) {
-        Item* item = doc_add_item(doc);
+        Item* item = doc_add_item(doc, 0, nullptr, 0);
         item->y = y;
-        item->lineHeight = h;
+        doc->lineHeight[doc->lineCount] = h;
         doc->lineFirstItem[doc->lineCount++] = item;
     }
     doc->twoColumnsPossible = 0;
@@ -250,9 +250,9 @@ TEST(Paginate, TooManyColumnsStayInOneColumn)
     Document* doc = doc_create("p.bml");
     doc_set_view(doc, 0, 0, 0, 0, 300, 10);
     for (int i = 0; i < 300; ++i) {
-        Item* item = doc_add_item(doc);
+        Item* item = doc_add_item(doc, 0, nullptr, 0);
         item->y = i * 10;
-        item->lineHeight = 10;
+        doc->lineHeight[doc->lineCount] = 10;
         doc->lineFirstItem[doc->lineCount++] = item;
     }
     doc->twoColumnsPossible = 1;

@@ -111,7 +111,7 @@ protected:
     static Item* first_animation(const Document* doc)
     {
         for (Item* i = doc->firstItem; i; i = i->next)
-            if (i->kind == kItemTag && i->picture && i->picture->kind == kSpriteAnimation) return i;
+            if (i->kind == kItemTag && item_picture(i) && item_picture(i)->kind == kSpriteAnimation) return i;
         return nullptr;
     }
 };
@@ -143,14 +143,14 @@ TEST_F(DrawTest, VisitedLinkColourNeedsHistoryAndAVisitedFont)
         if (c.visited) visited_add("x.bml");
         const Item* run = doc->firstItem;
         while (run->kind != kItemText) run = run->next;
-        const Sprite* font = c.visitedColour ? run->visitedFont : run->font;
+        const Sprite* font = c.visitedColour ? item_visited_font(run) : run->font;
         ASSERT_NE(font, nullptr);
         const int glyph = font_glyph_of('b');
         const std::uint32_t ink = surface_pixel(font->surface, font->frameX[glyph], 0);
         const std::uint32_t linkInk = surface_pixel(run->font->surface, run->font->frameX[glyph], 0);
         ASSERT_NE(linkInk, 0u);
-        if (run->visitedFont) {
-            ASSERT_NE(surface_pixel(run->visitedFont->surface, run->visitedFont->frameX[glyph], 0), linkInk);
+        if (const Sprite* visitedFont = item_visited_font(run)) {
+            ASSERT_NE(surface_pixel(visitedFont->surface, visitedFont->frameX[glyph], 0), linkInk);
         }
 
         doc_set_view(doc, 0, 0, 10, 20, 200, 400);
@@ -269,7 +269,7 @@ TEST_F(DrawTest, PicturesShowOnlyWithinTheirBox)
     const Draw draws[] = {[](Document* p) { return doc_draw_column_animations(p, 0, 0); },
                           [](Document* p) { return doc_draw_fixed_and_animations(p, 0); }};
     for (const Draw& draw : draws) {
-        anim->picture->frame = 0;
+        item_picture(anim)->frame = 0;
         doc_set_view(doc, 0, 0, 0, 100, 200, 100);
         clear();
         draw(doc);
@@ -298,13 +298,13 @@ TEST_F(DrawTest, StayAnimationDrawnOncePerFrameAtItsPlace)
         // Only the STAY content: the scrolling text is left to doc_draw_scrolled.
         EXPECT_EQ(drawn(), (Box{x, y, x + 8, y + 8})) << k;
         EXPECT_EQ(pixel(x, y), frames[k % 3]) << k;
-        EXPECT_EQ(anim->picture->frame, (k + 1) % 3) << k;  // one step per call, never two
+        EXPECT_EQ(item_picture(anim)->frame, (k + 1) % 3) << k;  // one step per call, never two
     }
     // The scrolled content leaves STAY items out and advances nothing.
     clear();
     EXPECT_EQ(doc_draw_scrolled(doc, 0), 1);
     EXPECT_EQ(drawn(), (Box{0, 100, 19, 120}));
-    EXPECT_EQ(anim->picture->frame, 2);
+    EXPECT_EQ(item_picture(anim)->frame, 2);
 }
 
 TEST_F(DrawTest, AnimationStepsPerMode)
@@ -342,12 +342,12 @@ TEST_F(DrawTest, AnimationStepsPerMode)
         {"one column, still", [](Document* p) { return doc_draw_scrolled(p, 0); }, 40, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        anim->picture->frame = 0;
-        anim->picture->param3 = 0;
+        item_picture(anim)->frame = 0;
+        item_picture(anim)->animation.steps = 0;
         doc_set_view(doc, 0, c.shiftY, 0, 100, 200, c.viewHeight);
         clear();
         EXPECT_EQ(c.draw(doc), 1) << c.what;
-        EXPECT_EQ(anim->picture->frame, c.steps) << c.what;
+        EXPECT_EQ(item_picture(anim)->frame, c.steps) << c.what;
         EXPECT_EQ(count_pixels(d->backBuffer, kRed), c.redPixels) << c.what;
     }
 }

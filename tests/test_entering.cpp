@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/input.h"
 #include "app/pointer.h"
 #include "app/window_proc.h"
 #include "display/display.h"
@@ -16,7 +17,7 @@
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "platform/display_device.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
@@ -95,10 +96,9 @@ std::int64_t press_exit()
 {
     int x = 0, y = 0;
     centre_of("exit", &x, &y);
-    std::int64_t at = message_make_lparam(x, y);
-    window_proc(WM_MOUSEMOVE, 0, at);
-    window_proc(WM_LBUTTONDOWN, 1, at);
-    return window_proc(WM_LBUTTONUP, 0, at);
+    window_proc(Event{.kind = EventKind::PointerMove, .x = x, .y = y});
+    window_proc(Event{.kind = EventKind::ButtonDown, .button = PointerButton::Left, .x = x, .y = y});
+    return window_proc(Event{.kind = EventKind::ButtonUp, .button = PointerButton::Left, .x = x, .y = y});
 }
 
 }  // namespace
@@ -162,8 +162,8 @@ TEST(Entering, QDuringTheOpeningIsIgnoredAndKeysStillAct)
     ReaderHarness reader(with_covers());
     ASSERT_TRUE(reader.started());
     reader.frames(50);
-    reader.key('Q');
-    reader.key('H');
+    reader.key(Key::Q);
+    reader.key(Key::H);
     reader.frames(50);
     EXPECT_TRUE(reader.running());
     EXPECT_EQ(covers_state().coversStage, kCoversOpening);
@@ -188,7 +188,7 @@ TEST(Entering, QAndExitCloseWithTheBackCoverEndingOnBlack)
             EXPECT_EQ(input_state().pressedButton, nullptr);
             EXPECT_FALSE(platform_has_capture());
         } else {
-            reader.key('Q');
+            reader.key(Key::Q);
         }
         const CoversState& c = covers_state();
         EXPECT_EQ(c.coversRunning, 1);
@@ -197,7 +197,7 @@ TEST(Entering, QAndExitCloseWithTheBackCoverEndingOnBlack)
         EXPECT_EQ(pointer_state().cursorFadeOn, 0);
         ASSERT_NE(c.coverPicture, nullptr);
         EXPECT_NE(c.coverPicture->pixels, nullptr) << "the back cover";
-        reader.key('Q');
+        reader.key(Key::Q);
         EXPECT_EQ(c.coversProgress, 0) << "a second Q changes nothing";
         reader.frames(100);
         reader.checkpoint("covers_back_cover_held");
@@ -210,7 +210,7 @@ TEST(Entering, QAndExitCloseWithTheBackCoverEndingOnBlack)
         reader.frames(1);
         EXPECT_EQ(c.coversStage, kCoversEnded) << kClosingFrames << " frames";
         EXPECT_TRUE(back_buffer_black()) << "the last frame is black";
-        EXPECT_TRUE(reader.running()) << "the quit message waits for the next turn";
+        EXPECT_TRUE(reader.running()) << "the quit event waits for the next turn";
         reader.frames(1);
         EXPECT_FALSE(reader.running());
         EXPECT_EQ(reader.stop(), 0);
@@ -225,7 +225,7 @@ TEST(Entering, CoversOffQuitsAtOnceThoughTheFrontCoverWasLoaded)
     ASSERT_NE(covers_state().coverPicture, nullptr);
     EXPECT_NE(covers_state().coverPicture->pixels, nullptr);
     EXPECT_TRUE(page_drawn()) << "the first frame shows the page";
-    reader.key('Q');
+    reader.key(Key::Q);
     EXPECT_FALSE(reader.running());
     EXPECT_EQ(covers_state().coversStage, kCoversOpening) << "no covers frame ever ran";
     EXPECT_EQ(reader.stop(), 0);
@@ -270,7 +270,7 @@ TEST(Entering, ATurnSqueezesThePagesForThirtyTwoFrames)
     reader.frames(1);
     reader.checkpoint("transition_page_after");
 
-    reader.key(VK_ESCAPE);
+    reader.key(Key::Escape);
     EXPECT_EQ(t.transitionRunning, 1);
     EXPECT_EQ(t.transitionBack, 1);
     reader.frames(16);
@@ -408,7 +408,7 @@ TEST(Entering, MissingOrBrokenPicturesDrawNothingAndTheSequencesRunOn)
 
     write_text_file(reader.folder() + "/broken.jpg", "not a picture at all\n");
     std::snprintf(display_current()->endCover, sizeof display_current()->endCover, "%s", "broken.jpg");
-    reader.key('Q');
+    reader.key(Key::Q);
     EXPECT_EQ(c.coversRunning, 1);
     EXPECT_EQ(c.coverPicture, nullptr);
     reader.frames(kClosingFrames);

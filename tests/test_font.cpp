@@ -84,7 +84,7 @@ TEST_F(FontTest, GlyphsAreRunsOfInkColumns)
             EXPECT_EQ(f->frameWidth[g], c.widths[g]);
             EXPECT_EQ(f->frameHeight[g], c.widths[g] ? 6 : 0);
         }
-        EXPECT_EQ(f->param1, c.advance);
+        EXPECT_EQ(f->font.advance, c.advance);
         EXPECT_EQ(f->kind, kSpriteFont);
         EXPECT_EQ(f->level, 255);
         EXPECT_EQ(f->visible, 0);
@@ -109,9 +109,9 @@ TEST_F(FontTest, WidthsOfTextInBothKindsOfFont)
     Sprite* f = font_of("font.bmp", even_spans(12, 3, 5), 60);
     f->frameWidth[10] = 4;  // 'a'
     f->frameWidth[11] = 6;  // 'b'
-    EXPECT_EQ(text_width(f, "a b"), 4 + 1 + f->param1 + 6 + 1);
-    EXPECT_EQ(text_width(f, "_"), f->param1);  // no glyph
-    EXPECT_EQ(text_width(f, "A"), f->param1);  // glyph 54 is beyond this font
+    EXPECT_EQ(text_width(f, "a b"), 4 + 1 + f->font.advance + 6 + 1);
+    EXPECT_EQ(text_width(f, "_"), f->font.advance);  // no glyph
+    EXPECT_EQ(text_width(f, "A"), f->font.advance);  // glyph 54 is beyond this font
     EXPECT_EQ(text_width(f, nullptr), 0);
     EXPECT_EQ(text_width(nullptr, "a"), 0);
     std::string longText(300, 'a');
@@ -121,7 +121,7 @@ TEST_F(FontTest, WidthsOfTextInBothKindsOfFont)
     Sprite* dos = font_add(d, "dosfont.bmp", "dosfont.bmp", 0x00FFFFFF, nullptr);
     EXPECT_EQ(dos->kind, kSpriteTintedFont);
     EXPECT_EQ(dos->frameCount, 0);
-    EXPECT_EQ(dos->param1, 8);
+    EXPECT_EQ(dos->font.advance, 8);
     EXPECT_EQ(dos->height, 16);
     EXPECT_EQ(dos->frameY[65], 65 * 16);
     EXPECT_EQ(dos->frameWidth[255], 8);
@@ -245,7 +245,7 @@ TEST_P(TextDrawTest, DrawsTintedGlyphsAndSkipsTheKey)
     DeviceSurface* back = d->backBuffer;
 
     EXPECT_EQ(text_draw(font, "1 0", 10, 20, nullptr), 1);
-    // '1' at 10..11, space advances param1 = 5 after its 2 + 1, '0' at 18..20.
+    // '1' at 10..11, space advances font.advance = 5 after its 2 + 1, '0' at 18..20.
     EXPECT_EQ(surface_pixel(back, 10, 20), ink);
     EXPECT_EQ(surface_pixel(back, 11, 23), ink);
     EXPECT_EQ(surface_pixel(back, 12, 20), background);

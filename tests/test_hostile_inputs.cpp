@@ -19,7 +19,7 @@
 #include <jpeglib.h>
 
 #include "app/pointer.h"
-#include "app/startup.h"
+#include "app/main_loop.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "base/stop_request.h"

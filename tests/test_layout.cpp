@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -113,7 +114,7 @@ TEST_F(LayoutTest, FontMeasuresAsDesigned)
     ASSERT_NE(run->font, nullptr);
     EXPECT_EQ(run->width, 40);
     EXPECT_EQ(run->height, 10);
-    EXPECT_EQ(run->font->param1, 9);
+    EXPECT_EQ(run->font->font.advance, 9);
     EXPECT_EQ(doc->documentHeight, 10);
 }
 
@@ -253,20 +254,25 @@ TEST_F(LayoutTest, FloatsStayInTheirColumn)
         EXPECT_EQ(img->width, c.width) << where;
         EXPECT_EQ(bbb->x, c.textX) << where;
         EXPECT_EQ(bbb->y, c.textY) << where;
-        // The picture's box never reaches past its region, so drawing never crosses into the next column.
-        EXPECT_GE(img->x, doc->regionLeft) << where;
-        EXPECT_LE(img->x + img->width, doc->regionRight) << where;
+        // The picture's box never reaches past its region (its column, or the PAGE's half of
+        // it), so drawing never crosses into the next column.
+        const int column = c.twoColumns ? c.view / 2 : c.view;
+        const int regionRight = std::strstr(c.page, "END=50") ? column / 2 : column;
+        EXPECT_GE(img->x, 0) << where;
+        EXPECT_LE(img->x + img->width, regionRight) << where;
     }
 }
 
 TEST_F(LayoutTest, PageRegionStartEndYAndStay)
 {
+    // START and END in percent of the width, swapped when END comes first: the region is 20..100.
     Document* doc = lay_out("aaa<PAGE START=50 END=10 Y=7>bbb</PAGE>");
     std::vector<const Item*> r = runs(doc);
-    EXPECT_EQ(doc->regionLeft, 20);
-    EXPECT_EQ(doc->regionRight, 100);
     EXPECT_EQ(r[1]->x, 20);
     EXPECT_EQ(r[1]->y, 7);
+    doc = lay_out("aaa<PAGE START=50 END=10 Y=7><R>bbb</R></PAGE>");
+    r = runs(doc);
+    EXPECT_EQ(r[1]->x + r[1]->width, 100) << "right-aligned at the region's right edge";
     EXPECT_EQ(doc->stay, 0);
 
     doc = lay_out("aaaa<B><SECTION NAME=#s>aaaa<B>aaaa<PAGE Y=#s STAY=1><LINK NAME=x.bml>cc</LINK><B>dd<B>dd<B>dd");
@@ -393,14 +399,14 @@ TEST_F(LayoutTest, FontsPerFileAndColour)
     std::vector<const Item*> r = runs(doc);
     EXPECT_EQ(r[0]->font->color, 0xFFFFFF);
     EXPECT_EQ(r[1]->font->color, 0x8F8F8F);
-    ASSERT_NE(r[1]->visitedFont, nullptr);
-    EXPECT_EQ(r[1]->visitedFont->color, 0x5F5F5F);
+    ASSERT_NE(item_visited_font(r[1]), nullptr);
+    EXPECT_EQ(item_visited_font(r[1])->color, 0x5F5F5F);
     EXPECT_STREQ(r[2]->font->name, "font2.bmp");
     EXPECT_STREQ(r[3]->font->name, "font1.bmp");  // a FONT without ".bmp" falls back
     EXPECT_EQ(doc->spriteCount, 4);
     settings().history = 0;
     doc = lay_out("<COLOR LINK=#102030><LINK NAME=x.bml>bb</LINK>");
-    EXPECT_EQ(runs(doc)[0]->visitedFont, nullptr);
+    EXPECT_EQ(item_visited_font(runs(doc)[0]), nullptr);
     EXPECT_EQ(runs(doc)[0]->font->color, 0x102030);
 }
 
@@ -409,17 +415,17 @@ TEST_F(LayoutTest, AnimationsUnderLowVideoMemoryBecomeStillPictures)
     Document* doc = lay_out("<ANIM NAME=a1.bmp,a2.bmp F=3 M=1>");
     const Item* anim = tag(doc, TAG_ANIM);
     ASSERT_NE(anim, nullptr);
-    EXPECT_EQ(anim->picture->kind, kSpriteAnimation);
-    EXPECT_EQ(anim->picture->surfaceCount, 2);
-    EXPECT_EQ(anim->picture->param2, 3);
-    EXPECT_EQ(anim->picture->visible, 0);
+    EXPECT_EQ(item_picture(anim)->kind, kSpriteAnimation);
+    EXPECT_EQ(item_picture(anim)->surfaceCount, 2);
+    EXPECT_EQ(item_picture(anim)->animation.delay, 3);
+    EXPECT_EQ(item_picture(anim)->visible, 0);
 
     display->lowVideoMemory = 1;
     doc = lay_out("<ANIM NAME=a1.bmp,a2.bmp>");
     EXPECT_EQ(tag(doc, TAG_ANIM), nullptr);
     const Item* img = tag(doc, TAG_IMG);
     ASSERT_NE(img, nullptr);
-    EXPECT_EQ(img->picture->kind, kSpriteBitmap);
+    EXPECT_EQ(item_picture(img)->kind, kSpriteBitmap);
     EXPECT_EQ(img->width, 8);
 }
 
@@ -427,7 +433,7 @@ TEST_F(LayoutTest, AnchorsKeepTheFirstY)
 {
     Document* doc = lay_out("<SECTION NAME=#a>aa<B>bb<B><SECTION NAME=#a><SECTION NAME=#b>cc");
     ASSERT_NE(doc->anchors, nullptr);
-    const Item* a = doc->anchors->firstItem;
+    const StringEntry* a = doc->anchors->first;
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(a->text, "#a");
     EXPECT_EQ(a->anchorY, 0);
@@ -498,7 +504,7 @@ TEST_F(LayoutTest, SampleMagazineLaysOutInOneAndTwoColumns)
             ASSERT_GT(doc->lineCount, 0) << name;
             const Item* lastLine = doc->lineFirstItem[doc->lineCount - 1];
             EXPECT_GT(doc->documentHeight, 0) << name;
-            EXPECT_LE(lastLine->y + lastLine->lineHeight, doc->documentHeight) << name;
+            EXPECT_LE(lastLine->y + doc->lineHeight[doc->lineCount - 1], doc->documentHeight) << name;
             EXPECT_LE(doc->linkCount, kDocMaxLinks);
             if (two) {
                 inProcess = std::string("doc\t") + std::to_string(doc->documentHeight) + "\t" +

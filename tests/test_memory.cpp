@@ -1,6 +1,7 @@
 // test_memory.cpp -- the counting allocator, the arena, the item chain and the text helpers
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -75,42 +76,60 @@ TEST(ItemChain, AddInsertRemoveAndLeakMeter)
     ASSERT_NE(doc, nullptr);
     EXPECT_STREQ(doc->name, "page.bml");
     EXPECT_EQ(doc->imageSpacing, 2);
-    EXPECT_EQ(doc_has_item(doc, "a"), 0);
 
-    Item* a = doc_add_item(doc);
-    Item* c = doc_add_item(doc);
+    Item* a = doc_add_item(doc, 0, "a", 1);
+    Item* c = doc_add_item(doc, kItemPartLink, "c", 1);
     EXPECT_EQ(doc->firstItem, a);
     EXPECT_EQ(doc->lastItem, c);
-    EXPECT_EQ(a->owner, doc);
-    Item* b = item_insert_after(a);
+    Item* b = item_insert_after(doc, a, kItemPartsAll, "xyz", 2);
     EXPECT_EQ(a->next, b);
     EXPECT_EQ(b->next, c);
-    EXPECT_EQ(c->prev, b);
-    Item* d = item_insert_after(c);
+    EXPECT_STREQ(b->text, "xy") << "the text is cut to its length and terminated";
+    Item* d = item_insert_after(doc, c, kItemPartTag, nullptr, 3);
     EXPECT_EQ(doc->lastItem, d) << "inserting after the last item makes the new one last";
+    EXPECT_STREQ(d->text, "") << "a text left to the caller starts as zeros";
 
-    char* heapText = static_cast<char*>(mem_alloc(3));
-    std::memcpy(heapText, "xy", 2);
-    b->text = heapText;
-    Attribute* first = item_add_attribute(doc, b);
-    Attribute* second = item_add_attribute(doc, b);
-    EXPECT_EQ(b->firstAttribute, first);
+    // Each item has exactly the parts asked for, and they do not overlap its head.
+    EXPECT_EQ(item_tag_part(a), nullptr);
+    EXPECT_EQ(item_link_part(a), nullptr);
+    EXPECT_EQ(item_tag_part(c), nullptr);
+    ASSERT_NE(item_link_part(c), nullptr);
+    ASSERT_NE(item_tag_part(d), nullptr);
+    EXPECT_EQ(item_link_part(d), nullptr);
+    ASSERT_NE(item_tag_part(b), nullptr);
+    ASSERT_NE(item_link_part(b), nullptr);
+    item_tag_part(b)->spacing = 7;
+    item_link_part(b)->linkTarget = b->text;
+    EXPECT_EQ(item_spacing(b), 7);
+    EXPECT_EQ(item_link_target(b), b->text);
+    EXPECT_EQ(item_spacing(a), 0);
+    EXPECT_EQ(item_link_target(a), nullptr);
+    EXPECT_STREQ(b->text, "xy");
+
+    Attribute* first = item_add_attribute(doc, b, "NAMEx", 4, "v", 1);
+    Attribute* second = item_add_attribute(doc, b, "S", 1, nullptr, 0);
+    EXPECT_EQ(item_attributes(b), first);
     EXPECT_EQ(first->next, second);
-    EXPECT_EQ(b->lastAttribute, second);
-    EXPECT_EQ(item_add_attribute(doc, nullptr), nullptr);
+    EXPECT_EQ(item_tag_part(b)->lastAttribute, second);
+    EXPECT_STREQ(first->name, "NAME");
+    EXPECT_STREQ(first->value, "v");
+    EXPECT_EQ(second->value, nullptr) << "a missing value stays null";
+    EXPECT_EQ(item_add_attribute(doc, nullptr, "X", 1, "v", 1), nullptr);
+    EXPECT_EQ(item_add_attribute(doc, a, "X", 1, "v", 1), nullptr) << "a run has no attributes";
 
-    EXPECT_EQ(doc_has_item(doc, "xy"), 1);
-    EXPECT_EQ(doc_has_item(doc, "XY"), 0);
     doc_remove_item(doc, b);
     EXPECT_EQ(a->next, c);
-    EXPECT_EQ(c->prev, a);
     doc_remove_item(doc, a);
     EXPECT_EQ(doc->firstItem, c);
-    EXPECT_EQ(c->prev, nullptr);
     doc_remove_item(doc, d);
     EXPECT_EQ(doc->lastItem, c);
+    EXPECT_EQ(c->next, nullptr);
 
-    doc->anchors = doc_create("dummy");
+    doc->anchors = string_list_create();
+    ASSERT_NE(string_list_add(doc->anchors, "xyz", 2), nullptr);
+    EXPECT_TRUE(string_list_has(doc->anchors, "xy"));
+    EXPECT_FALSE(string_list_has(doc->anchors, "XY"));
+    EXPECT_FALSE(string_list_has(doc->anchors, "xyz"));
     doc_destroy(doc);
     doc_destroy(nullptr);
     EXPECT_EQ(mem_alloc_count() - mem_free_count(), balance);
@@ -188,18 +207,21 @@ TEST(Arena, ChainsChunksPastTheBlockAndKeepsTheCountsBalanced)
 }
 
 // Records carry no spare bytes but stay zero-filled and aligned, in the block and in chunks.
-TEST(Arena, RecordsTakeTheirSizeRoundedToSixteen)
+TEST(Arena, RecordsTakeTheirSizeRoundedToEight)
 {
     Arena* arena = arena_create();
     ASSERT_NE(arena, nullptr);
-    auto* a = static_cast<unsigned char*>(arena_alloc_record(arena, sizeof(Item)));
+    // A text run's block is its head and its text: any size, rounded up to keep the next aligned.
+    const std::size_t run = offsetof(Item, text) + 4;
+    auto* a = static_cast<unsigned char*>(arena_alloc_record(arena, run));
     auto* b = static_cast<unsigned char*>(arena_alloc_record(arena, sizeof(Attribute)));
-    EXPECT_EQ(b - a, static_cast<std::ptrdiff_t>((sizeof(Item) + 15) / 16 * 16));
-    EXPECT_EQ(arena->used, static_cast<std::int32_t>((sizeof(Item) + 15) / 16 * 16 + (sizeof(Attribute) + 15) / 16 * 16));
+    EXPECT_EQ(b - a, static_cast<std::ptrdiff_t>((run + 7) / 8 * 8));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 8, 0u);
+    EXPECT_EQ(arena->used, static_cast<std::int32_t>((run + 7) / 8 * 8 + (sizeof(Attribute) + 7) / 8 * 8));
     ASSERT_NE(arena_alloc(arena, static_cast<std::size_t>(arena->remaining - 16)), nullptr);
     auto* c = static_cast<unsigned char*>(arena_alloc_record(arena, sizeof(Item)));
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c) % 8, 0u);
     for (std::size_t i = 0; i < sizeof(Item); ++i) ASSERT_EQ(c[i], 0);
     arena_free(arena, c);
     arena_destroy(arena);

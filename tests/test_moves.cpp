@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "app/input.h"
 #include "app/window_proc.h"
 #include "base/document.h"
 #include "base/log.h"
@@ -20,7 +21,7 @@
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "reading_fixture.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
@@ -157,11 +158,11 @@ protected:
         ASSERT_EQ(view_draw(), 1);
     }
     // A key pressed, held for some frames of the frame driver, and released.
-    void press(std::uint32_t key, int heldFrames = 0)
+    void press(Key key, int heldFrames = 0)
     {
-        window_proc(WM_KEYDOWN, key, 0);
+        window_proc(Event{.kind = EventKind::KeyDown, .key = key});
         for (int i = 0; i < heldFrames; ++i) draw_frame();
-        window_proc(WM_KEYUP, key, 0);
+        window_proc(Event{.kind = EventKind::KeyUp, .key = key});
     }
     // Frames of the frame driver until the page rests, and two more for the framing.
     void settle()
@@ -228,17 +229,15 @@ protected:
     // Enter opens the selected link's page.
     void expect_enter_follows(int link)
     {
-        press(VK_RETURN);
+        press(Key::Return);
         ASSERT_NE(nav_current(), nullptr);
         EXPECT_EQ(std::string(nav_current()->path), target(link));
     }
-    // One keyboard-mode frame of a one-column page: the scroll step, the framing, the view.
+    // One keyboard-mode frame of a one-column page: the frame driver's scroll step, the
+    // framing, the view.
     void frame()
     {
-        if (view.scrollFramesLeft != 0) {
-            entry->scrollOffset += view.scrollStep;
-            if (!view.scrollHeld) --view.scrollFramesLeft;
-        }
+        frame_scroll_step(view, entry);
         view_focus_link(view.selectedLink);
         view_draw();
     }
@@ -302,7 +301,7 @@ TEST_F(MovesTest, TwoColumnSelectionAndMoves)
         view.selectedLink = c.link;
         view.hoveredLink = 4;
         view.scrollStep = 99;
-        view.scrollFree = 7;
+        view.scrollFree = true;
         testing::internal::CaptureStdout();
         if (c.forward) view_forward(c.kind);
         else view_backward(c.kind);
@@ -312,7 +311,7 @@ TEST_F(MovesTest, TwoColumnSelectionAndMoves)
         EXPECT_EQ(view.hoveredLink, -1);
         EXPECT_EQ(view.scrollFramesLeft, c.frames);
         EXPECT_EQ(view.scrollStep, c.frames ? c.step : 99);
-        EXPECT_EQ(view.scrollFree, c.frames ? c.scrollFree : 7);
+        EXPECT_EQ(view.scrollFree, c.frames ? c.scrollFree != 0 : true);
         EXPECT_EQ(view.scrollHeld, 0);
         EXPECT_EQ(entry->columnOffset, c.offset) << "the frame driver moves the page, not the command";
     }
@@ -412,7 +411,7 @@ TEST_F(MovesTest, OneColumnSelectionAndMoves)
         view.hoveredLink = 2;
         view.keyboardJump = 1;
         view.scrollStep = 99;
-        view.scrollHeld = 5;
+        view.scrollHeld = true;
         if (c.forward) view_forward(c.kind);
         else view_backward(c.kind);
         EXPECT_EQ(view.selectedLink, c.wantLink);
@@ -421,7 +420,7 @@ TEST_F(MovesTest, OneColumnSelectionAndMoves)
         EXPECT_EQ(view.keyboardJump, c.jump);
         EXPECT_EQ(view.scrollFramesLeft, c.frames);
         EXPECT_EQ(view.scrollStep, c.frames ? c.step : 99);
-        EXPECT_EQ(view.scrollHeld, c.frames ? c.held : 5);
+        EXPECT_EQ(view.scrollHeld, c.frames ? c.held != 0 : true);
     }
 }
 
@@ -548,32 +547,32 @@ TEST_F(MovesTest, TheSelectionStaysOnTheLinksOfItsColumn)
         int format;
         int offset;  // where the view rests before the key
         int column, link;
-        std::uint32_t key;
+        Key key;
         int want;        // the link selected afterwards (absolute)
         int wantOffset;  // where the view rests afterwards
     };
     const Case cases[] = {
         // The nearest link of column 2 was link 2 of column 1: -1, link 2 framed 10 above the viewport.
-        {"page down from the right column", spread, 1, 0, 1, 0, VK_NEXT, 3, 320},
+        {"page down from the right column", spread, 1, 0, 1, 0, Key::PageDown, 3, 320},
         // The nearest link of column 1 was link 2 of column 2: 1, past column 1, framed below the viewport.
-        {"page down from the left column", "aaaL Laaa Laaa aaaa", 1, 0, 0, 0, VK_NEXT, 1, 0},
+        {"page down from the left column", "aaaL Laaa Laaa aaaa", 1, 0, 0, 0, Key::PageDown, 1, 0},
         // The nearest link of column 0 was link 1 of column 1: 1, framed below the viewport.
-        {"page up from the left column", spread, 1, 320, 0, 1, VK_PRIOR, 0, 0},
+        {"page up from the left column", spread, 1, 320, 0, 1, Key::PageUp, 0, 0},
         // The same from the right column.
-        {"page up from the right column", spread, 1, 0, 1, 1, VK_PRIOR, 0, 0},
+        {"page up from the right column", spread, 1, 0, 1, 1, Key::PageUp, 0, 0},
         // The selection became 2 past the right column's first link: link 4, which does not exist.
-        {"page down at the last spread", "LaaL LaaL", 1, 0, 1, 0, VK_NEXT, 3, 0},
-        {"page up at the first spread", "LaaL LaaL", 1, 0, 0, 1, VK_PRIOR, 0, 0},
+        {"page down at the last spread", "LaaL LaaL", 1, 0, 1, 0, Key::PageDown, 3, 0},
+        {"page up at the first spread", "LaaL LaaL", 1, 0, 0, 1, Key::PageUp, 0, 0},
         // One column a frame never left a boundary: the ranges stayed those of columns 14 and 15
         // (link 3 selected), and of 30 and 31 after Home (link 4).
-        {"end one column a frame", strip, 1, 14 * kHalf, 0, 0, VK_END, 5, 30 * kHalf},
-        {"home one column a frame", strip, 1, 30 * kHalf, 0, 0, VK_HOME, 0, 0},
+        {"end one column a frame", strip, 1, 14 * kHalf, 0, 0, Key::End, 5, 30 * kHalf},
+        {"home one column a frame", strip, 1, 30 * kHalf, 0, 0, Key::Home, 0, 0},
         // A page of one column: the right half showed its links again, and the selection went there.
-        {"page down on a page of one column", "LaaL", 1, 0, 0, 0, VK_NEXT, 0, 0},
-        {"end on a page of one column", "LaaL", 1, 0, 0, 0, VK_END, 1, 0},
+        {"page down on a page of one column", "LaaL", 1, 0, 0, 0, Key::PageDown, 0, 0},
+        {"end on a page of one column", "LaaL", 1, 0, 0, 0, Key::End, 1, 0},
         // The scroll ran its 16 frames to 32 (and to 0) with nothing framed, Enter doing nothing.
-        {"down over a stretch without links", gap, 0, 0, 0, 0, VK_DOWN, 1, 22},
-        {"up over a stretch without links", gap, 0, 30, 0, 1, VK_UP, 0, 8},
+        {"down over a stretch without links", gap, 0, 0, 0, 0, Key::Down, 1, 22},
+        {"up over a stretch without links", gap, 0, 30, 0, 1, Key::Up, 0, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -595,7 +594,7 @@ TEST_F(MovesTest, TheSelectionStaysOnTheLinksOfItsColumn)
 // is shown and the selection is on one of its column's links, framed, for Enter to follow.
 TEST_F(MovesTest, RandomKeysKeepTheSelectionOnTheLinksShown)
 {
-    const std::uint32_t keys[] = {VK_NEXT, VK_PRIOR, VK_DOWN, VK_UP, VK_END, VK_HOME, VK_RIGHT, VK_LEFT};
+    const Key keys[] = {Key::PageDown, Key::PageUp, Key::Down, Key::Up, Key::End, Key::Home, Key::Right, Key::Left};
     const char lines[] = {'L', 'D', 'a', 'a'};
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
         std::mt19937 random(seed);
@@ -606,10 +605,10 @@ TEST_F(MovesTest, RandomKeysKeepTheSelectionOnTheLinksShown)
         show(page_lines(pattern), format);
         std::string pressed;
         for (int step = 0; step < 40 && !HasFailure(); ++step) {
-            const std::uint32_t key = keys[random() % 8];
+            const Key key = keys[random() % 8];
             const int held =
-                (key == VK_DOWN || key == VK_UP) && random() % 4 == 0 ? static_cast<int>(random() % 24) : 0;
-            pressed += " " + std::to_string(key) + (held ? "+" + std::to_string(held) : "");
+                (key == Key::Down || key == Key::Up) && random() % 4 == 0 ? static_cast<int>(random() % 24) : 0;
+            pressed += std::string(" ") + event_key_name(key) + (held ? "+" + std::to_string(held) : "");
             SCOPED_TRACE("seed " + std::to_string(seed) + " " + pattern + " format " + std::to_string(format) +
                          " keys" + pressed);
             press(key, held);
@@ -633,4 +632,38 @@ TEST_F(MovesTest, APageOfOneColumnHasNoLinksOnTheRight)
     view_select_hovered(1);
     EXPECT_EQ(view.selectedColumn, 0);
     EXPECT_EQ(view.selectedLink, 1);
+}
+
+// A step that would reach or cross a column boundary ends on it and stops the scroll, forward and
+// back; a step that starts on the boundary leaves it (the divisions truncate toward zero).
+TEST_F(MovesTest, AColumnStepEndsOnTheBoundaryItWouldCross)
+{
+    show_columns();
+    struct Case {
+        int offset;
+        int step;
+        int wantOffset;
+        int wantFramesLeft;
+    };
+    const Case cases[] = {
+        {kHalf - 5, 10, kHalf, 0},           // forward across the boundary: snapped
+        {kHalf - 10, 10, kHalf, 0},          // forward onto the boundary: stops there
+        {kHalf, 10, kHalf + 10, 4},          // forward off the boundary
+        {kHalf + 5, -10, kHalf, 0},          // back across the boundary: snapped
+        {kHalf + 10, -10, kHalf, 0},         // back onto the boundary: stops there
+        {kHalf, -10, kHalf - 10, 4},         // back off the boundary
+        {2 * kHalf + 3, -10, 2 * kHalf, 0},  // back across the second boundary
+        {5, -10, -5, 4},                     // back past the page's start: the view's bounds clamp it later
+    };
+    for (const Case& c : cases) {
+        entry->columnOffset = c.offset;
+        view.scrollStep = c.step;
+        view.scrollFramesLeft = 5;
+        view.scrollHeld = 0;
+        view.scrollFree = 0;
+        frame_snap_columns(d, view, entry);
+        frame_scroll_step(view, entry);
+        EXPECT_EQ(entry->columnOffset, c.wantOffset) << c.offset << " " << c.step;
+        EXPECT_EQ(view.scrollFramesLeft, c.wantFramesLeft) << c.offset << " " << c.step;
+    }
 }

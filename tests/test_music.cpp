@@ -26,7 +26,7 @@ bool audible(const std::vector<std::int16_t>& samples)
 class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override { platform_music_reset(); }
-    void TearDown() override { platform_music_reset(); }
+    void TearDown() override { platform_music_use_backend(MusicBackend::Sdl); }  // closes the device too
 };
 
 TEST_F(MusicTest, ReportsTheAcceptedVersionAndOnlyThreeRates)
@@ -43,6 +43,21 @@ TEST_F(MusicTest, LoadingNeedsTheDevice)
     std::string xm = module_bytes("modules/openmpt/test.xm");
     if (xm.empty()) GTEST_SKIP() << "shared test data absent";
     EXPECT_EQ(platform_music_load(xm.data(), xm.size(), 1), 0u);
+}
+
+// The null back-end opens no device whatever driver SDL has, and answers as a reader without one.
+TEST_F(MusicTest, NullBackEndPlaysNothingAndSaysSo)
+{
+    platform_music_use_backend(MusicBackend::Null);
+    std::string xm = module_bytes("modules/openmpt/test.xm");
+    if (xm.empty()) xm = "not a module, but the null back-end never looks";
+    EXPECT_EQ(platform_music_init(22050), 0);
+    EXPECT_EQ(platform_music_start(), 0);
+    EXPECT_EQ(platform_music_load(xm.data(), xm.size(), 1), 0u);
+    EXPECT_STREQ(platform_music_last_log(), "no audio device\n");
+    EXPECT_EQ(platform_music_play(1), 0);
+    EXPECT_EQ(platform_music_channel_stop(1), 0);
+    EXPECT_EQ(platform_music_stop(), 0);
 }
 
 TEST_F(MusicTest, NewModuleReplacesTheOldAndAFailedLoadKeepsIt)

@@ -19,7 +19,7 @@
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "platform/music.h"
 #include "platform/opener.h"
 #include "platform/window.h"
@@ -108,8 +108,7 @@ protected:
         log_close();
         platform_set_external_open_hook(nullptr);
         platform_music_reset();
-        Message m;
-        while (platform_peek_message(&m)) platform_get_message(&m);
+        while (platform_peek_event(nullptr)) platform_get_event(nullptr);
     }
     // The standard issue: a long one-column-capable index, two more pages and "error.bml".
     void issue(std::vector<ArchiveMember> extra = {}, bool withError = true)
@@ -147,10 +146,10 @@ TEST_F(NavTest, ExitPostsTheQuitMessageAndNothingElse)
     ASSERT_EQ(nav_open("index.bml", 1), 1);
     Document* before = shown();
     EXPECT_EQ(nav_open(kNavExitTarget, 1), 1);
-    Message m{};
-    ASSERT_EQ(platform_peek_message(&m), 1);
-    EXPECT_EQ(m.message, static_cast<std::uint32_t>(WM_QUIT));
-    EXPECT_EQ(platform_get_message(&m), 0);
+    Event e;
+    ASSERT_EQ(platform_peek_event(&e), 1);
+    EXPECT_EQ(e.kind, EventKind::Quit);
+    EXPECT_EQ(platform_get_event(&e), 0);
     EXPECT_EQ(nav_depth(), 1);
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(nav_open(nullptr, 1), 0);

@@ -107,40 +107,36 @@ protected:
         log_close();
     }
 
-    // Queued messages dropped: the window's own resize and move events among them.
+    // Queued events dropped: the window's own resize and move events among them.
     static void drain()
     {
-        Message m;
-        while (platform_peek_message(&m)) platform_get_message(&m);
+        while (platform_peek_event(nullptr)) platform_get_event(nullptr);
     }
 
-    // The one message what was queued turns into; WM_NULL when none.
-    static Message translated()
+    // The one event what was queued turns into; a blank one when none.
+    static Event translated()
     {
-        Message m{WM_NULL, 0, 0};
-        if (platform_peek_message(&m)) platform_get_message(&m);
+        Event e;
+        if (platform_peek_event(&e)) platform_get_event(&e);
         drain();
-        return m;
+        return e;
     }
 
-    static Message pointer_at(int x, int y, int pressed = 1)
+    static Event pointer_at(int x, int y, int pressed = 1)
     {
         drain();
         platform_test_pointer_event(pressed, x, y);
         return translated();
     }
 
-    static Message key(int down, std::uint32_t virtualKey, int alt, int repeat = 0)
+    static Event key(int down, Key key, int alt, int repeat = 0)
     {
         drain();
-        platform_test_key_event(down, virtualKey, alt, repeat);
+        platform_test_key_event(down, key, alt, repeat);
         return translated();
     }
 
-    static std::string screen_point(const Message& m)
-    {
-        return std::to_string(message_low_word(m.lParam)) + "," + std::to_string(message_high_word(m.lParam));
-    }
+    static std::string screen_point(const Event& e) { return std::to_string(e.x) + "," + std::to_string(e.y); }
 
     std::string window_geometry() const
     {
@@ -169,26 +165,27 @@ TEST_F(ScaledWindow, PointerPositionsAndWindowDragsAreInScreenPixels)
         const char* screen;
     } cases[] = {{0, 0, "0,0"}, {201, 101, "100,50"}, {1279, 959, "639,479"}, {-40, 2000, "0,479"}};
     for (const Case& c : cases) {
-        Message m = pointer_at(c.x, c.y);
-        EXPECT_EQ(m.message, WM_LBUTTONDOWN);
-        EXPECT_EQ(screen_point(m), c.screen) << c.x << "," << c.y;
+        Event e = pointer_at(c.x, c.y);
+        EXPECT_EQ(e.kind, EventKind::ButtonDown);
+        EXPECT_EQ(e.button, PointerButton::Left);
+        EXPECT_EQ(screen_point(e), c.screen) << c.x << "," << c.y;
     }
-    Message m = pointer_at(641, 479, 0);
-    EXPECT_EQ(m.message, WM_MOUSEMOVE);
-    EXPECT_EQ(screen_point(m), "320,239");
+    Event e = pointer_at(641, 479, 0);
+    EXPECT_EQ(e.kind, EventKind::PointerMove);
+    EXPECT_EQ(screen_point(e), "320,239");
 
     // The "move" drag: 10 screen pixels are 20 of the window's.
     platform_window_drag(window, 10, 5);
     EXPECT_EQ(window_geometry(), "20,10 1280x960");
 }
 
-TEST_F(ScaledWindow, AltEnterAndF11SwitchToFullScreenAndBackWithoutAMessage)
+TEST_F(ScaledWindow, AltEnterAndF11SwitchToFullScreenAndBackWithoutAnEvent)
 {
     platform_window_move(window, 30, 20);
     drain();
     // Alt+Enter goes no further than the platform: the reader never sees an Enter to follow.
-    EXPECT_EQ(key(1, VK_RETURN, 1).message, WM_NULL);
-    EXPECT_EQ(key(0, VK_RETURN, 1).message, WM_NULL);
+    EXPECT_EQ(key(1, Key::Return, 1).kind, EventKind::NoEvent);
+    EXPECT_EQ(key(0, Key::Return, 1).kind, EventKind::NoEvent);
     EXPECT_EQ(platform_window_full_screen(window), 1);
     EXPECT_EQ(window_geometry(), "0,0 1024x768");
     // Full screen the screen is shown once, centred on black, and the pointer maps through that.
@@ -202,21 +199,21 @@ TEST_F(ScaledWindow, AltEnterAndF11SwitchToFullScreenAndBackWithoutAMessage)
     EXPECT_EQ(display->fullScreen, 0);
 
     // A held key repeats: one switch per press.
-    EXPECT_EQ(key(1, VK_RETURN, 1, 1).message, WM_NULL);
+    EXPECT_EQ(key(1, Key::Return, 1, 1).kind, EventKind::NoEvent);
     EXPECT_EQ(platform_window_full_screen(window), 1);
 
-    EXPECT_EQ(key(1, VK_F11, 0).message, WM_NULL);
-    EXPECT_EQ(key(0, VK_F11, 0).message, WM_NULL);
+    EXPECT_EQ(key(1, Key::F11, 0).kind, EventKind::NoEvent);
+    EXPECT_EQ(key(0, Key::F11, 0).kind, EventKind::NoEvent);
     EXPECT_EQ(platform_window_full_screen(window), 0);
     EXPECT_EQ(window_geometry(), "30,20 1280x960") << "back where it was, at its factor";
     EXPECT_EQ(screen_point(pointer_at(201, 101)), "100,50");
 
     // Enter alone, and F12, are the reader's keys as ever.
-    Message enter = key(1, VK_RETURN, 0);
-    EXPECT_EQ(enter.message, WM_KEYDOWN);
-    EXPECT_EQ(enter.wParam, VK_RETURN);
-    EXPECT_EQ(key(0, VK_RETURN, 0).message, WM_KEYUP);
-    EXPECT_EQ(key(1, VK_F12, 0).wParam, VK_F12);
+    Event enter = key(1, Key::Return, 0);
+    EXPECT_EQ(enter.kind, EventKind::KeyDown);
+    EXPECT_EQ(enter.key, Key::Return);
+    EXPECT_EQ(key(0, Key::Return, 0).kind, EventKind::KeyUp);
+    EXPECT_EQ(key(1, Key::F12, 0).key, Key::F12);
 
     std::string log = read_text_file(dir.file("wirlo.log"));
     EXPECT_NE(log.find("] shown full screen\n"), std::string::npos) << log;
@@ -235,11 +232,11 @@ TEST(PresentationFullScreen, ADisplaySetUpFullScreenSwitchesToACentredWindow)
     ASSERT_NE(d, nullptr);
     display_present(d);
     EXPECT_EQ(platform_window_full_screen(window), 1);
-    platform_test_key_event(1, VK_F11, 0, 0);
-    Message m;
-    while (platform_peek_message(&m)) {
-        platform_get_message(&m);
-        EXPECT_NE(m.message, WM_KEYDOWN);
+    platform_test_key_event(1, Key::F11, 0, 0);
+    Event e;
+    while (platform_peek_event(&e)) {
+        platform_get_event(&e);
+        EXPECT_NE(e.kind, EventKind::KeyDown);
     }
     EXPECT_EQ(platform_window_full_screen(window), 0);
     int x = 0, y = 0;

@@ -14,7 +14,7 @@
 #include "markup/bml.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "sprites/sprite.h"
 #include "test_support.h"
 
@@ -50,7 +50,7 @@ Item* picture_named(const char* name, int* column)
     Document* doc = view_page_view().document;
     for (int m = 0; doc && m < doc->columnCount; ++m)
         for (Item* i = doc->columnFirstItem[m]; i && i != doc->columnFirstItem[m + 1]; i = i->next)
-            if (i->kind == kItemTag && i->picture && std::strcmp(i->picture->name, name) == 0) {
+            if (i->kind == kItemTag && item_picture(i) && std::strcmp(item_picture(i)->name, name) == 0) {
                 *column = m;
                 return i;
             }
@@ -158,7 +158,7 @@ TEST(Reading, FloatingPicturesStayInTheirColumns)
         ASSERT_EQ(nav_open(c.page, 1), 1);
         reader.frames(3);
         for (int i = 0; i < c.spread; ++i) {
-            reader.key(VK_NEXT);
+            reader.key(Key::PageDown);
             reader.frames(40);
         }
         ASSERT_EQ(nav_current()->twoColumns, 1) << c.page;
@@ -175,14 +175,14 @@ TEST(Reading, FloatingPicturesStayInTheirColumns)
         const DeviceSurface* buffer = page_buffer(c.spread, true);
         ASSERT_NE(buffer, nullptr) << c.page;
         std::vector<std::uint32_t> with = rows_of(buffer, top, bottom);
-        Sprite* sprite = picture->picture;
-        picture->picture = nullptr;
+        Sprite* sprite = item_picture(picture);
+        item_tag_part(picture)->picture = nullptr;
         view_reset_caches();
         reader.frames(1);
         buffer = page_buffer(c.spread, true);
         ASSERT_NE(buffer, nullptr) << c.page;
         std::vector<std::uint32_t> without = rows_of(buffer, top, bottom);
-        picture->picture = sprite;
+        item_tag_part(picture)->picture = sprite;
         view_reset_caches();
         ASSERT_EQ(with.size(), without.size());
 
@@ -216,9 +216,10 @@ TEST(Reading, LeaderDotsPastTheLengthOfATextFillTheLine)
     const DeviceSurface* buffer = page_buffer(0, false);
     ASSERT_NE(buffer, nullptr);
     const Item* line = view_page_view().document->lineFirstItem[0];
+    const int lineHeight = view_page_view().document->lineHeight[0];
     std::vector<bool> ink(static_cast<std::size_t>(buffer->width) + 1, false);
     for (int x = 0; x < buffer->width; ++x)
-        for (int y = line->y; y < line->y + line->lineHeight; ++y) ink[x] = ink[x] || surface_pixel(buffer, x, y) != 0;
+        for (int y = line->y; y < line->y + lineHeight; ++y) ink[x] = ink[x] || surface_pixel(buffer, x, y) != 0;
 
     // A dot is an ink column standing alone; the letters of the font are wider.
     std::vector<int> dots;

@@ -16,7 +16,7 @@
 #include "harness.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "test_support.h"
 #include "xvfb_support.h"
 
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The reading sequence, done the same way in both runs: through X events under Xvfb and
-// through posted messages in the harness, which then draws `frames` frames for its checkpoint.
+// through posted events in the harness, which then draws `frames` frames for its checkpoint.
 enum class Action { None, Hover, Click, PageDown, RightClick };
 
 struct Step {
@@ -166,7 +166,7 @@ void draw_expected_frames(const std::string& folder, int* x, int* y)
             reader.click(*x, *y);
             break;
         case Action::PageDown:
-            reader.key(VK_NEXT);
+            reader.key(Key::PageDown);
             break;
         case Action::RightClick:
             reader.right_click(*x, *y);

@@ -12,7 +12,7 @@
 #include "harness.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "sprites/sprite.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
@@ -66,7 +66,7 @@ bool shown_text_has(const char* word)
 {
     const Document* doc = view_page_view().document;
     for (const Item* item = doc ? doc->firstItem : nullptr; item; item = item->next)
-        if (item->kind == 1 && item->text && std::string(item->text) == word) return true;
+        if (item->kind == 1 && std::string(item->text) == word) return true;
     return false;
 }
 
@@ -88,7 +88,7 @@ void read_on(ReaderHarness& reader)
     reader.frames(2);
     follow(reader, "art_editor.bml");
     for (int i = 0; i < 2; ++i) {
-        reader.key(VK_NEXT);
+        reader.key(Key::PageDown);
         reader.frames(40);
     }
 }
@@ -115,7 +115,7 @@ TEST(Reload, F5ShowsTheChangedPageAtTheSamePositionAndLayout)
     std::vector<ArchiveMember> members = open_members();
     replace_text(members, "art_editor.bml", "Good evening,", "Good morning,");
     repack(reader, members);
-    reader.key(VK_F5);
+    reader.key(Key::F5);
     reader.frames(2);
 
     const NavEntry* after = nav_current();
@@ -133,19 +133,19 @@ TEST(Reload, F5ShowsTheChangedPageAtTheSamePositionAndLayout)
     EXPECT_NE(log_of(reader).find("] virtual disk 'wirlo.res' reloaded\n"), std::string::npos);
 
     // A page that was missing shows "error.bml"; once it is in the archive, F5 shows the page.
-    reader.key(VK_ESCAPE);
+    reader.key(Key::Escape);
     reader.frames(2);
     ASSERT_EQ(nav_open("later.bml", 1), 1);
     reader.frames(2);
     ASSERT_STREQ(nav_current()->path, "error.bml");
     members.push_back(member("later.bml", "<TITLE NAME=Later>\nwritten later\n"));
     repack(reader, members);
-    reader.key(VK_F5);
+    reader.key(Key::F5);
     reader.frames(2);
     EXPECT_STREQ(nav_current()->path, "later.bml");
     EXPECT_TRUE(shown_text_has("written"));
     // Going back reloads the contents from the new archive too.
-    reader.key(VK_ESCAPE);
+    reader.key(Key::Escape);
     reader.frames(2);
     EXPECT_STREQ(nav_current()->path, "index.bml");
 }
@@ -161,7 +161,7 @@ TEST(Reload, F5WithADamagedArchiveKeepsTheOneLoadedAndSaysWhy)
     std::vector<ArchiveMember> members = open_members();
     replace_text(members, "art_editor.bml", "Good evening,", "Good morning,");
     repack(reader, members, true);
-    reader.key(VK_F5);
+    reader.key(Key::F5);
     reader.frames(2);
 
     EXPECT_EQ(view_page_view().document, shown) << "the page shown is not even reloaded";
@@ -174,17 +174,17 @@ TEST(Reload, F5WithADamagedArchiveKeepsTheOneLoadedAndSaysWhy)
     EXPECT_NE(log.find("wirlo.res is damaged: CRC-32 trailer does not match\n"), std::string::npos) << log;
 
     // The archive loaded still serves every page.
-    reader.key(VK_ESCAPE);
+    reader.key(Key::Escape);
     reader.frames(2);
     follow(reader, "art_music.bml");
 
     // Mended, the next F5 takes it and the title line is the page's again.
     repack(reader, members);
-    reader.key(VK_F5);
+    reader.key(Key::F5);
     reader.frames(2);
     EXPECT_EQ(view_notice(), nullptr);
     EXPECT_STREQ(nav_current()->path, "art_music.bml");
-    reader.key(VK_ESCAPE);
+    reader.key(Key::Escape);
     reader.frames(2);
     follow(reader, "art_editor.bml");
     EXPECT_TRUE(shown_text_has("morning,"));

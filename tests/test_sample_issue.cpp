@@ -44,7 +44,7 @@ std::string member_bytes(const std::string& name)
 
 const char* attribute(const Item* item, const char* name)
 {
-    for (const Attribute* a = item->firstAttribute; a; a = a->next)
+    for (const Attribute* a = item_attributes(item); a; a = a->next)
         if (!std::strcmp(a->name, name)) return a->value;
     return nullptr;
 }

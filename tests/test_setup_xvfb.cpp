@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "app/startup.h"
 #include "platform/dialog.h"
 #include "platform/settings_file.h"

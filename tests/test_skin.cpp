@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/input.h"
 #include "app/pointer.h"
-#include "app/window_proc.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "images/image.h"
@@ -148,8 +148,8 @@ TEST_F(SkinFixture, EveryKeywordTakesEffectWithItsDefaults)
     ASSERT_NE(normal, nullptr);
     EXPECT_EQ(normal->kind, kSpriteAnimation);
     EXPECT_EQ(normal->surfaceCount, 2);
-    EXPECT_EQ(normal->param1, 1);
-    EXPECT_EQ(normal->param2, 2);
+    EXPECT_EQ(normal->animation.loopMode, 1);
+    EXPECT_EQ(normal->animation.delay, 2);
     EXPECT_EQ(normal->level, 250);
     EXPECT_EQ(normal->keyed, 1);
     EXPECT_EQ(normal->visible, 0);
@@ -291,10 +291,10 @@ TEST_F(SkinFixture, TheCustomCursorFadesOutOverSixtyFourFramesAndStopsAnimating)
     EXPECT_EQ(frame_cursor_alpha(), 4);
     draw_frame();
     EXPECT_EQ(frame_cursor_alpha(), 0);
-    int frameBefore = cursor->frame, stepsBefore = cursor->param3;
+    int frameBefore = cursor->frame, stepsBefore = cursor->animation.steps;
     draw_frame();
     EXPECT_EQ(cursor->frame, frameBefore);
-    EXPECT_EQ(cursor->param3, stepsBefore) << "a cursor at opacity 0 does not animate";
+    EXPECT_EQ(cursor->animation.steps, stepsBefore) << "a cursor at opacity 0 does not animate";
     EXPECT_EQ(back_pixel(300, 200) & 0xFFFFFF, 0x203040u) << "only the background under the pointer";
 
     pointer_state().cursorFadeStep = 32;

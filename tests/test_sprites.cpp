@@ -48,7 +48,7 @@ std::vector<std::uint32_t> two_halves(int width, int height)
 TEST_F(SpriteTest, ButtonFadesItsTwoHalvesIntoSixFrames)
 {
     write_bmp("button.bmp", 40, 20, two_halves(40, 20));
-    Sprite* b = sprite_add_button(d, "button.bmp", "play", 5, 6, 0, 10, nullptr);
+    Sprite* b = sprite_add_button(d, "button.bmp", "play", PictureOptions{.x = 5, .y = 6, .level = 10});
     EXPECT_EQ(b->kind, kSpriteButton);
     EXPECT_EQ(b->width, 40);
     EXPECT_EQ(b->height, 60);
@@ -69,7 +69,7 @@ TEST_F(SpriteTest, ButtonFadesItsTwoHalvesIntoSixFrames)
 TEST_F(SpriteTest, ProgressBarIsTwoBandsAndBitmapTakesTheFirstOfAList)
 {
     write_solid_bmp("bar.bmp", 100, 30, kTop);
-    Sprite* bar = sprite_add_progress_bar(d, "bar.bmp", "bar", 0, 0, 1, 3, nullptr);
+    Sprite* bar = sprite_add_progress_bar(d, "bar.bmp", "bar", PictureOptions{.keyed = true, .level = 3});
     EXPECT_EQ(bar->kind, kSpriteProgressBar);
     EXPECT_EQ(bar->frameCount, 2);
     const int expected[2][4] = {{0, 0, 100, 15}, {0, 15, 100, 15}};
@@ -81,7 +81,7 @@ TEST_F(SpriteTest, ProgressBarIsTwoBandsAndBitmapTakesTheFirstOfAList)
     }
 
     write_solid_bmp("a.bmp", 7, 5, kTop);
-    Sprite* still = sprite_add_bitmap(d, "a.bmp,missing.bmp", "still", 1, 2, 0, 20, nullptr);
+    Sprite* still = sprite_add_bitmap(d, "a.bmp,missing.bmp", "still", PictureOptions{.x = 1, .y = 2, .level = 20});
     EXPECT_STREQ(still->file, "a.bmp");
     EXPECT_STREQ(still->name, "still");
     EXPECT_EQ(still->kind, kSpriteBitmap);
@@ -106,8 +106,9 @@ TEST_F(SpriteTest, AnimationStepsWrapOrSwing)
         {7, 0, {1, 2, 0, 1, 2, 0}},  // modes other than the swing wrap around
     };
     for (const Case& c : cases) {
-        Sprite* a =
-            sprite_add_animation(d, "f0.bmp,f1.bmp,f2.bmp", "cursor", 0, 0, 1, 50, c.loopMode, c.delay, nullptr);
+        Sprite* a = sprite_add_animation(
+            d, "f0.bmp,f1.bmp,f2.bmp", "cursor",
+            AnimationOptions{.keyed = true, .level = 50, .loopMode = c.loopMode, .delay = c.delay});
         ASSERT_EQ(a->surfaceCount, 3);
         EXPECT_EQ(a->frameCount, 0);
         std::vector<int> seen;
@@ -130,7 +131,7 @@ TEST_F(SpriteTest, AnimationUsesAtMostSixteenPicturesAndKeepsALongList)
         list += (i ? "," : "") + name;
     }
     ASSERT_GT(list.size(), 128u);
-    Sprite* a = sprite_add_animation(d, list.c_str(), "long", 0, 0, 0, 0, 0, 0, nullptr);
+    Sprite* a = sprite_add_animation(d, list.c_str(), "long", AnimationOptions{});
     EXPECT_EQ(a->surfaceCount, 16);
     EXPECT_EQ(a->frameWidth[15], 17);
     EXPECT_EQ(a->width, 17);
@@ -158,7 +159,7 @@ TEST_F(SpriteTest, LookupsPreferTheFirstOfEqualNames)
     EXPECT_EQ(sprite_find_id(d, second->id), second);
     EXPECT_EQ(second->id, first->id + 1);
     EXPECT_EQ(sprite_find_colored(d, "color", 0x112233), first);
-    EXPECT_EQ(sprite_find_colored(d, "color", 0x000001)->param2, 0x000002);
+    EXPECT_EQ(sprite_find_colored(d, "color", 0x000001)->colorEntry.replacement, 0x000002);
     EXPECT_EQ(map_color(d, 0x112233), 0x445566);
     EXPECT_EQ(map_color(d, 0x123456), 0x123456);
     EXPECT_EQ(map_color(nullptr, 0x123456), 0);
@@ -168,8 +169,8 @@ TEST_F(SpriteTest, PanelMaskFindsButtonsAndAreasWithInclusiveEdges)
 {
     write_solid_bmp("pic.bmp", 20, 10, kTop);
     write_bmp("button.bmp", 40, 20, two_halves(40, 20));
-    sprite_add_bitmap(d, "pic.bmp", "picture", 100, 100, 0, 0, nullptr);
-    sprite_add_canvas(d, "canvas", 100, 100, 20, 10, 1, 0, nullptr);
+    sprite_add_bitmap(d, "pic.bmp", "picture", PictureOptions{.x = 100, .y = 100});
+    sprite_add_canvas(d, "canvas", CanvasOptions{.x = 100, .y = 100, .width = 20, .height = 10, .keyed = true});
     EXPECT_EQ(sprite_find_at_kind(d, 110, 105, 5), nullptr);
     EXPECT_EQ(sprite_find_at(d, 110, 105)->kind, kSpriteBitmap);
 
@@ -179,7 +180,7 @@ TEST_F(SpriteTest, PanelMaskFindsButtonsAndAreasWithInclusiveEdges)
     EXPECT_EQ(sprite_find_at_kind(d, 121, 110, 5), nullptr);
     EXPECT_EQ(sprite_find_at_kind(d, 100, 111, 5), nullptr);
 
-    Sprite* button = sprite_add_button(d, "button.bmp", "b", 300, 300, 0, 0, nullptr);
+    Sprite* button = sprite_add_button(d, "button.bmp", "b", PictureOptions{.x = 300, .y = 300});
     EXPECT_EQ(sprite_find_at_kind(d, 340, 310, 5), button);
     EXPECT_EQ(sprite_find_at_kind(d, 340, 311, 5), nullptr);
 }
@@ -189,14 +190,14 @@ TEST_F(SpriteTest, FreeingUnlinksAndLogsOnlyPictures)
     std::string logPath = dir.file("wirlo.log");
     ASSERT_TRUE(log_open(logPath.c_str()));
     write_solid_bmp("pic.bmp", 4, 4, kTop);
-    Sprite* only = sprite_add_bitmap(d, "pic.bmp", "one", 0, 0, 0, 0, nullptr);
+    Sprite* only = sprite_add_bitmap(d, "pic.bmp", "one", PictureOptions{});
     sprite_free(d, only);
     EXPECT_EQ(d->spriteHead, nullptr);
     EXPECT_EQ(d->spriteTail, nullptr);
 
     Sprite* a = sprite_add_empty(d, "area", 0, 0, 5, 5);
-    Sprite* b = sprite_add_bitmap(d, "pic.bmp", "b", 0, 0, 0, 0, nullptr);
-    Sprite* c = sprite_add_canvas(d, "c", 0, 0, 8, 8, 1, 0, nullptr);
+    Sprite* b = sprite_add_bitmap(d, "pic.bmp", "b", PictureOptions{});
+    Sprite* c = sprite_add_canvas(d, "c", CanvasOptions{.width = 8, .height = 8, .keyed = true});
     sprite_free(d, b);
     EXPECT_EQ(a->next, c);
     EXPECT_EQ(c->prev, a);
@@ -214,9 +215,9 @@ TEST_F(SpriteTest, FreeAllReturnsEveryBlock)
 {
     write_solid_bmp("pic.bmp", 4, 4, kTop);
     std::int32_t outstanding = mem_alloc_count() - mem_free_count();
-    sprite_add_bitmap(d, "pic.bmp", "a", 0, 0, 0, 0, nullptr);
-    sprite_add_animation(d, "pic.bmp,pic.bmp", "b", 0, 0, 0, 0, 0, 0, nullptr);
-    sprite_add_canvas(d, "c", 0, 0, 8, 8, 1, 0, nullptr);
+    sprite_add_bitmap(d, "pic.bmp", "a", PictureOptions{});
+    sprite_add_animation(d, "pic.bmp,pic.bmp", "b", AnimationOptions{});
+    sprite_add_canvas(d, "c", CanvasOptions{.width = 8, .height = 8, .keyed = true});
     sprite_add_color(d, "color", 1, 2);
     sprite_free_all(d);
     EXPECT_EQ(d->spriteHead, nullptr);
@@ -225,7 +226,8 @@ TEST_F(SpriteTest, FreeAllReturnsEveryBlock)
 
 TEST_F(SpriteTest, TargetAndFillBlack)
 {
-    Sprite* canvas = sprite_add_canvas(d, "buf01", 0, 0, 30, 20, 1, 102, nullptr);
+    Sprite* canvas =
+        sprite_add_canvas(d, "buf01", CanvasOptions{.width = 30, .height = 20, .keyed = true, .level = 102});
     EXPECT_EQ(canvas->visible, 0);
     EXPECT_EQ(set_target(d, canvas), 1);
     EXPECT_EQ(d->target, canvas->surface);
@@ -250,7 +252,7 @@ TEST(SpriteDeathTest, MissingPictureIsFatalWithItsName)
         {
             HeadlessDisplay screen(32);
             log_open(logPath.c_str());
-            sprite_add_bitmap(screen.display, "nowhere.bmp", "x", 0, 0, 0, 0, nullptr);
+            sprite_add_bitmap(screen.display, "nowhere.bmp", "x", PictureOptions{});
         },
         ::testing::ExitedWithCode(1), "");
     std::string log = read_text_file(logPath);
@@ -280,13 +282,14 @@ TEST_P(RestoreTest, RebuildsInPlaceAndDrawsTheSameFrame)
     write_bmp("dosfont.bmp", 8, 4096, cells);
 
     sprite_add_color(d, "color", 0x00FF0000, 0x0000FF00);
-    Sprite* button = sprite_add_button(d, "button.bmp", "play", 10, 10, 0, 5, nullptr);
-    Sprite* bar = sprite_add_progress_bar(d, "bar.bmp", "bar", 60, 10, 0, 5, nullptr);
-    Sprite* high = sprite_add_bitmap(d, "high.bmp", "high", 0, 0, 1, 201, nullptr);
+    Sprite* button = sprite_add_button(d, "button.bmp", "play", PictureOptions{.x = 10, .y = 10, .level = 5});
+    Sprite* bar = sprite_add_progress_bar(d, "bar.bmp", "bar", PictureOptions{.x = 60, .y = 10, .level = 5});
+    Sprite* high = sprite_add_bitmap(d, "high.bmp", "high", PictureOptions{.keyed = true, .level = 201});
     sprite_add_empty(d, "viewport", 0, 0, 640, 480);
     Sprite* font = font_add(d, "font1.bmp", "font1.bmp", 0x00FF0000, nullptr);
     Sprite* dos = font_add(d, "dosfont.bmp", "dosfont.bmp", 0x00FFFFFF, nullptr);
-    Sprite* canvas = sprite_add_canvas(d, "buf01", 0, 0, 50, 50, 1, 102, nullptr);
+    Sprite* canvas =
+        sprite_add_canvas(d, "buf01", CanvasOptions{.width = 50, .height = 50, .keyed = true, .level = 102});
 
     std::vector<Sprite*> order;
     std::vector<std::uint32_t> ids;

@@ -10,7 +10,7 @@
 #include "harness.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
-#include "platform/messages.h"
+#include "platform/events.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
@@ -36,6 +36,31 @@ void centre_of(const char* sprite, int* x, int* y)
     *y = s->y + s->frameHeight[frame] / 2;
 }
 
+// Where the reader is after a key or a panel button on an article's second spread.
+struct Outcome {
+    std::string path;
+    int depth = 0;
+    int columnOffset = 0;
+};
+
+void outcome_of(Key key, const char* button, Outcome* out)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    reader.key(Key::PageDown);
+    reader.frames(40);
+    if (button) {
+        int x = 0, y = 0;
+        centre_of(button, &x, &y);
+        reader.click(x, y);
+    } else {
+        reader.key(key);
+    }
+    reader.frames(40);
+    *out = Outcome{nav_current()->path, nav_depth(), nav_current()->columnOffset};
+}
+
 }  // namespace
 
 // An article without links: Page Down moves the page at once.
@@ -45,7 +70,7 @@ TEST(Turning, PageDownTurnsInThirtyTwoFramesOntoTheColumnBoundary)
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_city.bml");
     PageView& view = view_page_view();
-    reader.key(VK_NEXT);
+    reader.key(Key::PageDown);
     EXPECT_EQ(view.scrollFramesLeft, 32);
     EXPECT_EQ(view.scrollStep, 288 / 32);
     reader.frames(16);
@@ -65,11 +90,11 @@ TEST(Turning, EndSelectsTheLastLinkAndHomeComesBack)
     open_article(reader, "art_city.bml");
     const Document* doc = view_page_view().document;
     int lastSpreadOffset = (doc->columnCount - 2) * 288;
-    reader.key(VK_END);
+    reader.key(Key::End);
     reader.frames(40);
     EXPECT_EQ(nav_current()->columnOffset, lastSpreadOffset) << "stopped by the page view's bound";
     reader.checkpoint("end_of_article");
-    reader.key(VK_HOME);
+    reader.key(Key::Home);
     reader.frames(40);
     EXPECT_EQ(nav_current()->columnOffset, 0);
 }
@@ -80,12 +105,11 @@ TEST(Turning, AWheelNotchOfAnySizeTurnsOnePage)
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_city.bml");
     reader.move(300, 200);
-    for (int delta : {-120, -360}) {
+    for (int steps : {-1, -3}) {
         int before = nav_current()->columnOffset;
-        platform_post_message(
-            Message{WM_MOUSEWHEEL, static_cast<std::uint64_t>(static_cast<std::uint32_t>(delta & 0xFFFF) << 16), 0});
+        platform_post_event(Event{.kind = EventKind::Wheel, .wheelSteps = steps});
         reader.frames(40);
-        EXPECT_EQ(nav_current()->columnOffset, before + 288) << delta;
+        EXPECT_EQ(nav_current()->columnOffset, before + 288) << steps;
     }
 }
 
@@ -94,8 +118,8 @@ TEST(Turning, ARightClickDuringAScrollIsIgnored)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_city.bml");
-    reader.key(VK_NEXT);
-    reader.key(VK_NEXT);
+    reader.key(Key::PageDown);
+    reader.key(Key::PageDown);
     reader.frames(3);
     ASSERT_NE(view_page_view().scrollFramesLeft, 0);
     reader.right_click(300, 200);
@@ -111,13 +135,14 @@ TEST(Turning, HoldingF1SwitchesTheLayoutOnce)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_city.bml");
-    for (int i = 0; i < 5; ++i) platform_post_message(Message{WM_KEYDOWN, VK_F1, 1});  // held: repeats
-    platform_post_message(Message{WM_KEYUP, VK_F1, 0});
+    for (int i = 0; i < 5; ++i)
+        platform_post_event(Event{.kind = EventKind::KeyDown, .key = Key::F1});  // held: repeats
+    platform_post_event(Event{.kind = EventKind::KeyUp, .key = Key::F1});
     reader.frames(2);
     EXPECT_EQ(nav_current()->twoColumns, 0);
     EXPECT_EQ(settings().format, 0);
     reader.checkpoint("f1_one_column");
-    reader.key(VK_F1);
+    reader.key(Key::F1);
     reader.frames(2);
     EXPECT_EQ(nav_current()->twoColumns, 1) << "released and pressed again, it switches back";
 }
@@ -133,7 +158,7 @@ TEST(Turning, DownInOneColumnScrollsUntilTheNextLinkIsInTheWindow)
     PageView& view = view_page_view();
     int last = view.lastLink[0];
     ASSERT_GE(last, 0);
-    for (int i = view.selectedLink; i < last; ++i) reader.key(VK_DOWN);
+    for (int i = view.selectedLink; i < last; ++i) reader.key(Key::Down);
     EXPECT_EQ(view.selectedLink, last);
     EXPECT_EQ(view.scrollFramesLeft, 0) << "no move while the next link is still in the window";
     reader.frames(2);
@@ -145,12 +170,12 @@ TEST(Turning, EnterFollowsTheSelectedLinkAndEscapeGoesBack)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     reader.frames(2);
-    reader.key(VK_DOWN);
+    reader.key(Key::Down);
     reader.frames(2);
-    reader.key(VK_RETURN);
+    reader.key(Key::Return);
     reader.frames(2);
     EXPECT_EQ(std::string(nav_current()->path), "art_making.bml");
-    reader.key(VK_ESCAPE);
+    reader.key(Key::Escape);
     reader.frames(2);
     EXPECT_EQ(nav_depth(), 1);
 }
@@ -160,8 +185,43 @@ TEST(Turning, F2WritesTheShownArticle)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_city.bml");
-    reader.key(VK_F2);
+    reader.key(Key::F2);
     EXPECT_TRUE(std::filesystem::exists(reader.folder() + "/Articles/art_city.txt"));
+}
+
+// The panel's arrows, HELP and MUZA do what the keys the README pairs them with do.
+TEST(Turning, PanelButtonsDoWhatTheirKeysDo)
+{
+    const struct {
+        const char* button;
+        Key key;
+    } cases[] = {{"right", Key::PageDown}, {"left", Key::PageUp}, {"down", Key::Down},
+                 {"up", Key::Up},          {"help", Key::H},      {"music", Key::M}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Outcome byKey, byButton;
+        outcome_of(c.key, nullptr, &byKey);
+        outcome_of(Key::NoKey, c.button, &byButton);
+        EXPECT_EQ(byButton.path, byKey.path);
+        EXPECT_EQ(byButton.depth, byKey.depth);
+        EXPECT_EQ(byButton.columnOffset, byKey.columnOffset);
+    }
+}
+
+// "menu", which no key gives, goes back to the first page.
+TEST(Turning, MenuGoesBackToTheFirstPage)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader, "art_city.bml");
+    reader.key(Key::H);
+    reader.frames(2);
+    ASSERT_EQ(nav_depth(), 3);
+    int x = 0, y = 0;
+    centre_of("menu", &x, &y);
+    reader.click(x, y);
+    reader.frames(2);
+    EXPECT_EQ(nav_depth(), 1);
 }
 
 TEST(Turning, ExitAndQQuitAtOnceWithCoversOff)
@@ -175,7 +235,7 @@ TEST(Turning, ExitAndQQuitAtOnceWithCoversOff)
             centre_of("exit", &x, &y);
             reader.click(x, y);
         } else {
-            reader.key('Q');
+            reader.key(Key::Q);
         }
         reader.frames(1);
         EXPECT_FALSE(reader.running()) << (button ? "exit" : "Q");
@@ -195,9 +255,9 @@ TEST(Turning, DraggingMoveDoesNothingFullScreen)
     Display* d = display_current();
     int left = 0, top = 0;
     platform_window_position(d->window, &left, &top);
-    platform_post_message(Message{WM_LBUTTONDOWN, 1, message_make_lparam(x, y)});
-    platform_post_message(Message{WM_MOUSEMOVE, 1, message_make_lparam(x + 40, y + 30)});
-    platform_post_message(Message{WM_LBUTTONUP, 0, message_make_lparam(x + 40, y + 30)});
+    platform_post_event(Event{.kind = EventKind::ButtonDown, .button = PointerButton::Left, .x = x, .y = y});
+    platform_post_event(Event{.kind = EventKind::PointerMove, .x = x + 40, .y = y + 30});
+    platform_post_event(Event{.kind = EventKind::ButtonUp, .button = PointerButton::Left, .x = x + 40, .y = y + 30});
     reader.frames(1);
     int afterLeft = 0, afterTop = 0;
     platform_window_position(d->window, &afterLeft, &afterTop);
@@ -212,12 +272,12 @@ TEST(Turning, PageDownMovesTheSelectionToTheRightColumnFirst)
     open_article(reader, "art_making.bml");
     PageView& view = view_page_view();
     ASSERT_EQ(view.selectedColumn, 0);
-    reader.key(VK_NEXT);
+    reader.key(Key::PageDown);
     EXPECT_EQ(view.selectedColumn, 1) << "the link at the same height in the right column";
     EXPECT_EQ(view.scrollFramesLeft, 0) << "the page does not move";
     reader.frames(25);
     reader.checkpoint("right_column_selected");
-    reader.key(VK_NEXT);
+    reader.key(Key::PageDown);
     EXPECT_EQ(view.scrollFramesLeft, 32) << "from the right column the page turns";
 }
 
@@ -227,13 +287,13 @@ TEST(Turning, TheLastSpreadKeepsTheSelection)
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_making.bml");
     PageView& view = view_page_view();
-    reader.key(VK_END);
+    reader.key(Key::End);
     reader.frames(40);
     const Document* doc = view.document;
     ASSERT_EQ(nav_current()->columnOffset, (doc->columnCount - 2) * 288);
     int selected = view.firstLink[view.selectedColumn] + view.selectedLink;
     EXPECT_EQ(selected, doc->linkCount - 1) << "End selects the last link";
-    reader.key(VK_NEXT);
+    reader.key(Key::PageDown);
     reader.frames(40);
     EXPECT_EQ(nav_current()->columnOffset, (doc->columnCount - 2) * 288);
     EXPECT_EQ(view.firstLink[view.selectedColumn] + view.selectedLink, selected);
@@ -250,11 +310,11 @@ TEST(Turning, AViewportThatIsNoMultipleOf64SnapsOnTheNextMove)
     ASSERT_TRUE(reader.started());
     ASSERT_EQ(display_current()->viewportWidth, 524);
     open_article(reader, "art_city.bml");
-    reader.key(VK_NEXT);
+    reader.key(Key::PageDown);
     reader.frames(40);
     EXPECT_EQ(nav_current()->columnOffset, 256);
     EXPECT_EQ(view_page_view().pageAligned, 0);
-    reader.key(VK_NEXT);
+    reader.key(Key::PageDown);
     reader.frames(40);
     EXPECT_EQ(nav_current()->columnOffset, 262) << "snapped onto the boundary it fell short of";
     EXPECT_EQ(view_page_view().pageAligned, 1);

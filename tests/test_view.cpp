@@ -135,7 +135,7 @@ TEST_F(ViewTest, TwoColumnOffsetStaysWithinTheColumns)
         EXPECT_EQ(e->columnOffset, c.expected);
         EXPECT_EQ(view.scrollFramesLeft, c.stopped ? 0 : 5);
         EXPECT_EQ(view.pageAligned, c.aligned);
-        EXPECT_EQ(bar->param2, c.position);
+        EXPECT_EQ(bar->bar.fill, c.position);
     }
 
     // A page that fills one column only stays at 0.
@@ -148,7 +148,7 @@ TEST_F(ViewTest, TwoColumnOffsetStaysWithinTheColumns)
     EXPECT_EQ(e->columnOffset, 0);
     EXPECT_EQ(view.scrollFramesLeft, 0);
     EXPECT_EQ(view.pageAligned, 1);
-    EXPECT_EQ(bar->param2, 65535);
+    EXPECT_EQ(bar->bar.fill, 65535);
 }
 
 TEST_F(ViewTest, OneColumnOffsetStaysWithinTheDocument)
@@ -162,7 +162,7 @@ TEST_F(ViewTest, OneColumnOffsetStaysWithinTheDocument)
     EXPECT_EQ(e->scrollOffset, 0) << "a page shorter than the viewport";
     EXPECT_EQ(view.scrollFramesLeft, 0);
     EXPECT_EQ(view.scrollHeld, 0);
-    EXPECT_EQ(bar->param2, 65535);
+    EXPECT_EQ(bar->bar.fill, 65535);
 
     e = show(lines(30), 0);  // 300 high
     struct Case {
@@ -182,7 +182,7 @@ TEST_F(ViewTest, OneColumnOffsetStaysWithinTheDocument)
         EXPECT_EQ(view.scrollHeld, c.stopped ? 0 : 1);
         EXPECT_EQ(view.currentColumn, c.expected);
         EXPECT_EQ(view.pageAligned, 1);
-        EXPECT_EQ(bar->param2, (c.expected + kVh) * 65535 / 300);
+        EXPECT_EQ(bar->bar.fill, (c.expected + kVh) * 65535 / 300);
     }
 }
 
@@ -416,7 +416,8 @@ TEST_F(ViewTest, LongTitleRunsFromTheFirstFrameWithACopyBehind)
     EXPECT_NE(pixel(0, 0), 0u);
     e = show("<TITLE NAME=aaaaaaaaaaaaaaa>" + lines(3), 0);
     // Captured as the page turn does: the viewport moved to the sprite's origin meanwhile.
-    Sprite* snapshot = sprite_add_canvas(d, "snapshot", 0, 0, kVw, kVh, 1, 102, nullptr);
+    Sprite* snapshot =
+        sprite_add_canvas(d, "snapshot", CanvasOptions{.width = kVw, .height = kVh, .keyed = true, .level = 102});
     view.captureTarget = snapshot;
     d->viewportX = d->viewportY = 0;
     d->viewportRect = Rect{0, 0, kVw, kVh};

@@ -42,7 +42,7 @@ TEST_F(VisitedTest, WithoutAListNothingIsVisited)
 TEST_F(VisitedTest, MissingFileGivesAnEmptyList)
 {
     ASSERT_EQ(visited_load(), 1);
-    EXPECT_EQ(visited_list()->firstItem, nullptr);
+    EXPECT_EQ(visited_list()->first, nullptr);
     EXPECT_EQ(visited_contains(nullptr), 0);
 }
 

@@ -1,7 +1,8 @@
-// test_window_proc.cpp -- window messages, the pointer-idle logic and the custom cursor's fade
+// test_window_proc.cpp -- window and input events, the pointer-idle logic and the custom cursor's fade
 #include <gtest/gtest.h>
 
 #include "app/frame.h"
+#include "app/input.h"
 #include "app/pointer.h"
 #include "app/window_proc.h"
 #include "navigation/view.h"
@@ -18,51 +19,59 @@ struct WindowProcTest : ::testing::Test {
         pointer_reset();
         input_reset();
         frame_reset();
-        Message m;
-        while (platform_peek_message(&m)) platform_get_message(&m);
+        while (platform_peek_event(nullptr)) platform_get_event(nullptr);
     }
 };
 
+std::int64_t pointer(EventKind kind, int x, int y)
+{
+    return window_proc(Event{.kind = kind, .button = PointerButton::Left, .x = x, .y = y});
+}
+
+std::int64_t pointer_move(int x, int y)
+{
+    return window_proc(Event{.kind = EventKind::PointerMove, .x = x, .y = y});
+}
+
 }  // namespace
 
-TEST_F(WindowProcTest, WindowMessagesGiveTheirResults)
+TEST_F(WindowProcTest, WindowEventsGiveTheirResults)
 {
-    EXPECT_EQ(window_proc(WM_ACTIVATE, WA_INACTIVE | (1u << 16), 0), 1);
-    EXPECT_EQ(input_state().windowActive, 0);
-    EXPECT_EQ(window_proc(WM_ACTIVATE, WA_ACTIVE, 0), 1);
-    EXPECT_EQ(input_state().windowActive, 1);
-    EXPECT_EQ(window_proc(WM_PAINT, 0, 0), 1);  // no display: nothing drawn
-    EXPECT_EQ(window_proc(WM_ERASEBKGND, 0, 0), 0);
-    EXPECT_EQ(window_proc(WM_DESTROY, 0, 0), 0);
+    EXPECT_EQ(window_proc(Event{.kind = EventKind::Activate, .minimised = true}), 1);
+    EXPECT_FALSE(input_state().windowActive);
+    EXPECT_EQ(window_proc(Event{.kind = EventKind::Activate}), 1);
+    EXPECT_TRUE(input_state().windowActive);
+    EXPECT_EQ(window_proc(Event{.kind = EventKind::Paint}), 1);  // no display: nothing drawn
 
-    EXPECT_EQ(window_proc(WM_CLOSE, 0, 0), 0);
-    Message m{};
-    ASSERT_EQ(platform_peek_message(&m), 1);
-    EXPECT_EQ(m.message, static_cast<std::uint32_t>(WM_QUIT));
-    EXPECT_EQ(platform_get_message(&m), 0);
+    EXPECT_EQ(window_proc(Event{.kind = EventKind::Close}), 0);
+    Event e;
+    ASSERT_EQ(platform_peek_event(&e), 1);
+    EXPECT_EQ(e.kind, EventKind::Quit);
+    EXPECT_EQ(e.exitCode, 0);
+    EXPECT_EQ(platform_get_event(&e), 0);
 }
 
 TEST_F(WindowProcTest, MouseMovesTrackThePointerAndItsTravel)
 {
-    window_proc(WM_MOUSEMOVE, 0, message_make_lparam(100, 50));
+    pointer_move(100, 50);
     EXPECT_EQ(view_page_view().mouseMode, 1);
     EXPECT_EQ(pointer_state().idleCounter, 2000);
-    window_proc(WM_LBUTTONDOWN, 0, message_make_lparam(100, 50));
-    window_proc(WM_MOUSEMOVE, 0, message_make_lparam(110, 45));
-    window_proc(WM_MOUSEMOVE, 0, message_make_lparam(-3, 60));  // signed 16-bit positions
+    pointer(EventKind::ButtonDown, 100, 50);
+    pointer_move(110, 45);
+    pointer_move(-3, 60);  // captured, the pointer may leave the window
     EXPECT_EQ(input_state().mouseX, -3);
     EXPECT_EQ(input_state().dragDX, -103);
     EXPECT_EQ(input_state().dragDY, 10);
-    window_proc(WM_KEYDOWN, VK_NEXT, 0);
+    window_proc(Event{.kind = EventKind::KeyDown, .key = Key::PageDown});
     EXPECT_EQ(view_page_view().mouseMode, 0);
-    EXPECT_EQ(window_proc(WM_LBUTTONUP, 0, message_make_lparam(0, 0)), 1);
+    EXPECT_EQ(pointer(EventKind::ButtonUp, 0, 0), 1);
     EXPECT_EQ(input_state().dragDX, 0);
     EXPECT_EQ(platform_has_capture(), 0);
 }
 
 TEST_F(WindowProcTest, ThePointerHidesInThe191stIdleTurnAndWakesOnTheMouse)
 {
-    window_proc(WM_MOUSEMOVE, 0, message_make_lparam(10, 10));
+    pointer_move(10, 10);
     int turn = 0;
     while (!pointer_state().pointerHidden || turn == 0) {
         pointer_idle_turn(0);
@@ -78,14 +87,14 @@ TEST_F(WindowProcTest, ThePointerHidesInThe191stIdleTurnAndWakesOnTheMouse)
     EXPECT_EQ(pointer_state().idleCounter, 0);
 
     pointer_state().dialogOpen = 1;
-    window_proc(WM_MOUSEMOVE, 0, message_make_lparam(12, 10));
+    pointer_move(12, 10);
     for (int i = 0; i < 400; ++i) pointer_idle_turn(0);
     EXPECT_EQ(pointer_state().pointerHidden, 0) << "the pointer never hides while the search dialog is open";
 }
 
 TEST_F(WindowProcTest, CoversKeepThePointerAsleep)
 {
-    window_proc(WM_MOUSEMOVE, 0, message_make_lparam(10, 10));
+    pointer_move(10, 10);
     pointer_idle_turn(1);
     EXPECT_EQ(pointer_state().pointerHidden, 1);
     EXPECT_NE(pointer_state().cursorFadeStep, 32);

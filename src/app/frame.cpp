@@ -1,8 +1,8 @@
 // frame.cpp -- the frame driver
 #include "app/frame.h"
 
+#include "app/input.h"
 #include "app/pointer.h"
-#include "app/window_proc.h"
 #include "display/blit.h"
 #include "display/display.h"
 #include "effects/focus.h"
@@ -44,9 +44,11 @@ void draw_custom_cursor(Display* d)
     else draw_cursor_sprite(sprite_find(d, "cursorlink"), input);
 }
 
+}  // namespace
+
 // Column snapping: a two-column page moves one column at a time. A step that would cross a column
 // boundary ends exactly on it (the divisions truncate toward zero, as the moves count on).
-void snap_columns(const Display* d, PageView& view, NavEntry* entry)
+void frame_snap_columns(const Display* d, PageView& view, NavEntry* entry)
 {
     if (!view.scrollFramesLeft || !entry || !entry->twoColumns || view.scrollFree) return;
     int half = d->viewportWidth >> 1;
@@ -71,7 +73,7 @@ void snap_columns(const Display* d, PageView& view, NavEntry* entry)
 }
 
 // The scroll step: the scroll moves the page; a held key or button keeps it going.
-void scroll_step(PageView& view, NavEntry* entry)
+void frame_scroll_step(PageView& view, NavEntry* entry)
 {
     if (!view.scrollFramesLeft) return;
     if (entry) {
@@ -80,6 +82,8 @@ void scroll_step(PageView& view, NavEntry* entry)
     }
     if (view.scrollHeld != 1) --view.scrollFramesLeft;
 }
+
+namespace {
 
 // Framing the keyboard's link: with the keyboard, the selected link is framed and its description shown.
 void frame_keyboard_selection()
@@ -94,14 +98,14 @@ void frame_keyboard_selection()
     view_show_description(input.mouseX, input.mouseY, link);
 }
 
-// The page view reads the pointer and the page drag from the window messages' state.
+// The page view reads the pointer and the page drag from the input state.
 void hand_pointer_to_view()
 {
     const InputState& input = input_state();
     PageView& view = view_page_view();
     view.mouseX = input.mouseX;
     view.mouseY = input.mouseY;
-    view.pageDrag = input.viewportDrag;
+    view.pageDrag = input.viewportDrag ? 1 : 0;
 }
 
 // Neither the pointer nor the cursor sprite shows over the covers. When the opening has ended
@@ -148,8 +152,8 @@ int draw_frame()
     if (!d) return 0;
     PageView& view = view_page_view();
     NavEntry* entry = nav_current();
-    snap_columns(d, view, entry);
-    scroll_step(view, entry);
+    frame_snap_columns(d, view, entry);
+    frame_scroll_step(view, entry);
     if (!input_state().windowActive) {
         view_reset_caches();
         input_end_viewport_drag();

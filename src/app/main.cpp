@@ -1,6 +1,6 @@
 // main.cpp -- process entry: read the command line, run the reader, return its status
 #include "app/command_line.h"
-#include "app/startup.h"
+#include "app/main_loop.h"
 #include "app/startup_trace.h"
 #include "base/stop_request.h"
 

@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "app/frame.h"
+#include "app/input.h"
 #include "app/pointer.h"
 #include "app/startup_trace.h"
-#include "app/window_proc.h"
 #include "base/document.h"
 #include "base/exit_path.h"
 #include "base/log.h"
@@ -47,19 +47,14 @@ namespace {
 
 struct App {
     int exportRequested = 0;
-    int quit = 0;
-    int exitStatus = 0;  // WM_QUIT's code: 0 for every way a reader ends a run
     PlatformWindow* window = nullptr;
     Document* info = nullptr;  // "info.bml", laid out once and kept for the run
-    int loopFrameTraced = 0;
 };
 
 // Below this much free display memory the two snapshot canvases of the page turn stay out.
 constexpr std::int32_t kPageTurnVideoMemory = 0x400000;
 
 App app;
-// The idle turn's sleep; kept apart from App because start-up resets App.
-unsigned idleSleepMs = 5;
 // Set by the process entry before start-up; start-up resets App but not these.
 StartupOptions options;
 
@@ -95,7 +90,7 @@ void report_failure(const char* what)
 // the report and nothing waits for a click.
 void show_failure_box(const char* text)
 {
-    platform_message_box(text, "Error", MB_ICONERROR | kMessageBoxNoConsole);
+    platform_message_box(text, "Error", kMessageBoxError | kMessageBoxNoConsole);
 }
 
 // What a fatal error leaves for the user once everything is closed: the box and the line.
@@ -148,14 +143,14 @@ int open_virtual_disk(std::string* failure)
 int export_articles_if_asked(std::string* failure)
 {
     if (!app.exportRequested) return 1;
-    platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", MB_OK);
+    platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", kMessageBoxInfo);
     ExportReport report{};
     if (!export_all_articles(&report)) {
-        platform_message_box(report.message, "Wirlo engine", MB_ICONERROR | kMessageBoxNoConsole);
+        platform_message_box(report.message, "Wirlo engine", kMessageBoxError | kMessageBoxNoConsole);
         *failure = report.message;
         return 0;
     }
-    if (!stop_requested()) platform_message_box("Done!", "Wirlo engine", MB_OK);
+    if (!stop_requested()) platform_message_box("Done!", "Wirlo engine", kMessageBoxInfo);
     return 1;
 }
 
@@ -342,8 +337,10 @@ void clear_back_buffer()
 void create_page_buffers()
 {
     Display* d = display_current();
-    sprite_add_canvas(d, "buf01", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
-    sprite_add_canvas(d, "buf02", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
+    sprite_add_canvas(
+        d, "buf01", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
+    sprite_add_canvas(
+        d, "buf02", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
     d->background = sprite_find(d, "tlo0");
 }
 
@@ -442,12 +439,12 @@ void free_documents()
 
 // The end of a run that reached the main loop: its documents and history, then the exit path
 // closes what start-up opened.
-int shut_down()
+int shut_down(int exitStatus)
 {
     free_documents();
     save_visited_list();
     exit_path_run();
-    return app.exitStatus;
+    return exitStatus;
 }
 
 }  // namespace
@@ -494,7 +491,7 @@ int startup_export_requested()
     return app.exportRequested;
 }
 
-int reader_start(const char* commandTail, int* status)
+int startup_open(const char* commandTail, int* status)
 {
     *status = 0;
     app = App{};
@@ -577,47 +574,12 @@ int reader_start(const char* commandTail, int* status)
     // Newest on the exit path: the search dialog, owned by the window, goes first.
     exit_path_push(search_dialog_destroy);
     startup_trace("main-loop");
-    app.quit = 0;
     return 1;
 }
 
-// One thread, no timers: a waiting message is dispatched, otherwise a frame is drawn.
-int reader_turn()
+int startup_close(int exitStatus)
 {
-    if (app.quit) return 0;
-    // SIGTERM and SIGINT close the window like the window system's own close request.
-    if (stop_requested()) {
-        stop_request_clear();
-        platform_post_message(Message{WM_CLOSE, 0, 0});
-    }
-    Message m;
-    if (platform_peek_message(&m)) {
-        if (m.message == WM_QUIT) {
-            app.quit = 1;
-            app.exitStatus = static_cast<int>(m.wParam);
-        }
-        if (!platform_get_message(&m)) app.quit = 1;
-        window_proc(m.message, m.wParam, m.lParam);
-    } else {
-        // The search dialog's events, never waiting for them: the magazine keeps running.
-        search_dialog_turn();
-        pointer_state().dialogOpen = search_dialog_open();
-        draw_frame();
-        if (!app.loopFrameTraced) {
-            startup_trace("first-loop-frame");
-            app.loopFrameTraced = 1;
-        }
-        pointer_idle_turn(covers_showing());
-        if (view_page_view().mouseMode) view_select_hovered(view_page_view().hoveredLink);
-        if (idleSleepMs) platform_sleep(idleSleepMs);
-        view_page_view().hoverHandled = 0;
-    }
-    return !app.quit;
-}
-
-int reader_stop()
-{
-    return shut_down();
+    return shut_down(exitStatus);
 }
 
 int reader_reload()
@@ -650,17 +612,4 @@ void reader_set_options(const StartupOptions& chosen)
 const StartupOptions& reader_options()
 {
     return options;
-}
-
-void reader_set_idle_sleep(unsigned ms)
-{
-    idleSleepMs = ms;
-}
-
-int wirlo_run(const char* commandTail)
-{
-    int status = 0;
-    if (!reader_start(commandTail, &status)) return status;
-    while (reader_turn()) {}
-    return reader_stop();
 }

@@ -37,28 +37,18 @@ struct StartupOptions {
 void reader_set_options(const StartupOptions& options);
 const StartupOptions& reader_options();
 
-// Runs the reader: start-up, main loop, shutdown. The process exit status: 0 after a normal
-// run (and "Exit" in the setup dialog), 1 when the archive is missing or damaged, there is no
-// display or a stop signal came before the window. A failure also prints one line on stderr,
-// "wirlo: <what happened> (log: <path>)". Fatal errors exit with 1 on their own, after the
-// same line. Every way out runs the exit path, so what start-up opened is closed in order.
-int wirlo_run(const char* commandTail);
-// wirlo_run in its three parts, for the regression harness. reader_start runs start-up and
-// gives 1 when the main loop is to run, else 0 with the exit status in *status.
-int reader_start(const char* commandTail, int* status);
-// One turn of the main loop: the waiting message dispatched, or one idle frame. 0 once the
-// quit flag is set.
-int reader_turn();
-// Shutdown; the exit status of a normal run (0).
-int reader_stop();
+// Start-up: gives 1 when the main loop is to run, else 0 with the exit status in *status (see
+// wirlo_run in app/main_loop.h for the statuses).
+int startup_open(const char* commandTail, int* status);
+// The end of a run that reached the main loop: frees the documents, saves the history and runs
+// the exit path; gives exitStatus back.
+int startup_close(int exitStatus);
 // F5: opens wirlo.res again and checks it. A valid archive takes the place of the one loaded,
 // every document (info.bml too) and every picture of the pages is dropped and the page shown
 // comes back at the same position and column layout; the skin, its fonts, the covers and the
 // music stay as loaded. A damaged or missing one changes nothing: the log and the title line
 // say why. 1 when reloaded.
 int reader_reload();
-// The idle turn's sleep (5 ms; a harness running frames as fast as it can sets 0).
-void reader_set_idle_sleep(unsigned ms);
 
 // Set by start-up from the command tail; read by the export step.
 int startup_export_requested();

@@ -1,50 +1,42 @@
-// window_proc.cpp -- window messages and commands
+// window_proc.cpp -- window and input events: commands, the pointer, page and window drags
 #include "app/window_proc.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "app/commands.h"
 #include "app/frame.h"
+#include "app/input.h"
 #include "app/pointer.h"
-#include "app/startup.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "display/display.h"
-#include "documents/document_load.h"
-#include "documents/export.h"
-#include "documents/layout.h"
-#include "effects/focus.h"
 #include "navigation/covers.h"
 #include "navigation/moves.h"
 #include "navigation/nav.h"
-#include "navigation/transition.h"
 #include "navigation/view.h"
 #include "platform/window.h"
 #include "settings/settings.h"
-#include "setup/search_dialog.h"
 #include "sprites/panel.h"
-#include "sprites/skin.h"
 #include "sprites/sprite.h"
 
 namespace {
-
-InputState input;
 
 bool named(const Sprite* s, const char* name)
 {
     return s && s->name && std::strcmp(s->name, name) == 0;
 }
 
-void take_position(std::int64_t lParam)
+void take_position(const Event& e)
 {
-    input.mouseX = message_low_word(lParam);
-    input.mouseY = message_high_word(lParam);
+    InputState& input = input_state();
+    input.mouseX = e.x;
+    input.mouseY = e.y;
 }
 
 void reset_drag()
 {
-    input.dragDX = 0;
-    input.dragDY = 0;
+    input_state().dragDX = 0;
+    input_state().dragDY = 0;
 }
 
 void mouse_event()
@@ -58,11 +50,6 @@ bool scroll_runs()
     return view_page_view().scrollFramesLeft != 0;
 }
 
-bool transition_runs()
-{
-    return transition_state().transitionRunning != 0;
-}
-
 // A hovered link is selected and followed before the panel sees the press.
 void follow_hovered_link()
 {
@@ -74,183 +61,35 @@ void follow_hovered_link()
     nav_open(view.document->links[view.hoveredLink].target, 1);
 }
 
-void go_back()
-{
-    if (scroll_runs() || transition_runs()) return;
-    view_reset_focus();
-    nav_back();
-}
-
-// Enter: the selected link is followed only while it is visible.
-void follow_selected_link()
-{
-    PageView& view = view_page_view();
-    const NavEntry* entry = nav_current();
-    const Document* doc = view.document;
-    if (!doc || !entry) return;
-    int column = view.selectedColumn == 1 ? 1 : 0;
-    int link;
-    if (entry->twoColumns) {
-        if (view.firstLink[column] == -1) return;
-        link = view.firstLink[column] + view.selectedLink;
-        if (link < view.firstLink[column] || link > view.lastLink[column]) return;
-    } else {
-        link = view.selectedLink;
-        if (link < view.firstLink[0] || link > view.lastLink[0]) return;
-    }
-    if (link < 0 || link >= doc->linkCount) return;
-    view.scrollFramesLeft = 0;
-    nav_open(doc->links[link].target, 1);
-}
-
-// F1: the shown page is loaded again and laid out in the other format; the format is switched
-// in memory only.
-void switch_columns()
-{
-    NavEntry* entry = nav_current();
-    PageView& view = view_page_view();
-    Display* d = display_current();
-    if (entry && entry->document && entry->document->twoColumnsPossible == 1 && d) {
-        view.lastFocusedLink = -1;
-        view_reset_focus();
-        focus_set_active(0);
-        char path[kNavPathSize];
-        std::memcpy(path, entry->path, sizeof path);
-        view.document = nullptr;
-        doc_free(entry->document);
-        entry->document = nullptr;
-        view_reset_caches();
-        Document* doc = doc_load(path);
-        entry->document = doc;
-        view.document = doc;
-        doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-        doc_prepare(doc);
-        Settings& s = settings();
-        s.format = s.format ? 0 : 1;
-        if (doc) entry->twoColumns = doc_lay_out_columns(doc, d->viewportWidth, s.format == 1);
-    }
-    input.f1Armed = 0;
-    view_select_first_link();
-    view_update_link_ranges();
-    view_reset_focus();
-    focus_set_active(0);
-}
-
-// Q and "exit": without covers the reader quits at once; with them the back cover blends in
-// and dissolves to black first, and the covers post the quit message. While the covers run
-// (opening or closing) nothing happens.
-void quit_or_close()
-{
-    if (settings().covers == 0) {
-        platform_post_quit_message(0);
-        return;
-    }
-    if (covers_start_closing()) pointer_state().cursorFadeOn = 0;
-}
-
-std::int64_t key_down(std::uint64_t key)
+std::int64_t key_down(Key key)
 {
     view_page_view().mouseMode = 0;
-    switch (key) {
-    case VK_RETURN:
-        follow_selected_link();
-        break;
-    case VK_ESCAPE:
-        go_back();
-        break;
-    case VK_PRIOR:
-        view_backward(kMovePage);
-        break;
-    case VK_NEXT:
-        view_forward(kMovePage);
-        break;
-    case VK_END:
-        view_forward(kMoveEnd);
-        break;
-    case VK_HOME:
-        view_backward(kMoveEnd);
-        break;
-    case VK_LEFT:
-        view_backward(kMovePage);
-        break;
-    case VK_UP:
-        view_backward(kMoveLine);
-        break;
-    case VK_RIGHT:
-        view_forward(kMovePage);
-        break;
-    case VK_DOWN:
-        view_forward(kMoveLine);
-        break;
-    case 'H':
-        nav_open("help.bml", 1);
-        break;
-    case 'M':
-        nav_open("music.bml", 1);
-        break;
-    case 'Q':
-        quit_or_close();
-        break;
-    case VK_F1:
-        if (input.f1Armed) switch_columns();
-        break;
-    case VK_F2:
-        if (const NavEntry* entry = nav_current()) {
-            // A text file that could not be written (a full disk, a link in its place) is named.
-            ExportReport report{};
-            if (!export_article(entry->document, &report) && report.failedArticle[0])
-                platform_message_box(report.message, "Wirlo engine", MB_ICONERROR);
-        }
-        break;
-    case VK_F5:
-        reader_reload();
-        break;
-    case VK_F7: {
-        if (covers_showing()) break;
-        Display* d = display_current();
-        if (search_dialog_show(d ? d->window : nullptr)) pointer_state().dialogOpen = 1;
-        break;
-    }
-    default:
-        break;
-    }
+    command_run_key(key);
     return 0;
+}
+
+std::int64_t key_up()
+{
+    view_page_view().mouseMode = 0;
+    view_page_view().scrollHeld = 0;
+    input_state().f1Armed = true;
+    return 1;
 }
 
 // "exit" with the covers on: the closing sequence takes over, nothing of the press remains.
-// The message's result is then 0.
+// The event's result is then 0.
 std::int64_t exit_with_covers()
 {
-    quit_or_close();
+    command_quit_or_close();
     console_trace("jest...\n");
     platform_capture_mouse(0);
-    input.pressedButton = nullptr;
+    input_state().pressedButton = nullptr;
     return 0;
 }
 
-// What a released panel button does, by its name.
-void panel_action(const Sprite* button)
+const char* name_of(const Sprite* s)
 {
-    if (!button || !button->name) return;
-    const char* name = button->name;
-    if (!std::strcmp(name, "exit")) {
-        quit_or_close();
-    } else if (!std::strcmp(name, "menu")) {
-        if (transition_runs()) return;
-        while (nav_depth() > 1)
-            if (!nav_back()) break;
-    } else if (!std::strcmp(name, "left")) {
-        view_backward(kMovePage);
-    } else if (!std::strcmp(name, "right")) {
-        view_forward(kMovePage);
-    } else if (!std::strcmp(name, "music")) {
-        nav_open("music.bml", 1);
-    } else if (!std::strcmp(name, "help")) {
-        nav_open("help.bml", 1);
-    } else if (!std::strncmp(name, "music0", 6) && name[6] >= '1' && name[6] <= '8' && !name[7]) {
-        const char* file = skin_music_file(name[6] - '0');
-        if (file && *file) nav_open(file, 1);
-    }
+    return s ? s->name : nullptr;
 }
 
 // The "move" element drags the window; the travel is measured in client coordinates, which move
@@ -259,6 +98,7 @@ void panel_action(const Sprite* button)
 // whichever mode the display was set up in (Alt+Enter switches between them).
 void drag_window(Display* d)
 {
+    const InputState& input = input_state();
     if (!d || !named(input.pressedButton, "move")) return;
     platform_window_drag(d->window, input.dragDX, input.dragDY);
 }
@@ -266,17 +106,31 @@ void drag_window(Display* d)
 // The page follows the pointer; the page view keeps the offsets within bounds.
 void drag_page()
 {
+    const InputState& input = input_state();
     NavEntry* entry = nav_current();
     if (!input.viewportDrag || !entry || !entry->document) return;
     if (entry->twoColumns) entry->columnOffset = input.dragStartColumnOffset + input.dragStartX - input.mouseX;
     else entry->scrollOffset = input.dragStartScroll + input.dragStartY - input.mouseY;
 }
 
-std::int64_t mouse_move(std::int64_t lParam)
+// The "viewport" element starts a page drag from where the page rests.
+void start_page_drag()
 {
+    InputState& input = input_state();
+    NavEntry* entry = nav_current();
+    input.viewportDrag = true;
+    input.dragStartX = input.mouseX;
+    input.dragStartY = input.mouseY;
+    input.dragStartScroll = entry ? entry->scrollOffset : 0;
+    input.dragStartColumnOffset = entry ? entry->columnOffset : 0;
+}
+
+std::int64_t pointer_move(const Event& e)
+{
+    InputState& input = input_state();
     mouse_event();
     int oldX = input.mouseX, oldY = input.mouseY;
-    take_position(lParam);
+    take_position(e);
     input.dragDX += input.mouseX - oldX;
     input.dragDY += input.mouseY - oldY;
     drag_window(display_current());
@@ -284,108 +138,96 @@ std::int64_t mouse_move(std::int64_t lParam)
     return 0;
 }
 
-std::int64_t left_button_down(std::int64_t lParam)
+std::int64_t left_button_down(const Event& e)
 {
+    InputState& input = input_state();
     Display* d = display_current();
     if (covers_showing() || scroll_runs()) return 1;
     mouse_event();
     if (!platform_has_capture()) platform_capture_mouse(1);
-    take_position(lParam);
+    take_position(e);
     reset_drag();
     follow_hovered_link();
     input.pressedButton = d ? panel_press(d, input.mouseX, input.mouseY) : nullptr;
-    if (named(input.pressedButton, "down")) {
-        view_forward(kMoveLine);
-    } else if (named(input.pressedButton, "up")) {
-        view_backward(kMoveLine);
-    } else if (named(input.pressedButton, "viewport")) {
-        NavEntry* entry = nav_current();
-        input.viewportDrag = 1;
-        input.dragStartX = input.mouseX;
-        input.dragStartY = input.mouseY;
-        input.dragStartScroll = entry ? entry->scrollOffset : 0;
-        input.dragStartColumnOffset = entry ? entry->columnOffset : 0;
-    }
+    // "viewport" and "move" drag rather than command; "move" acts as the pointer moves.
+    if (named(input.pressedButton, "viewport")) start_page_drag();
+    else command_run_button(name_of(input.pressedButton), PanelMoment::Press);
     return 1;
 }
 
-std::int64_t left_button_up(std::int64_t lParam)
+std::int64_t left_button_up(const Event& e)
 {
+    InputState& input = input_state();
     Display* d = display_current();
     mouse_event();
-    input.viewportDrag = 0;
-    take_position(lParam);
+    input.viewportDrag = false;
+    take_position(e);
     reset_drag();
     view_page_view().scrollHeld = 0;
     if (d && panel_release(d, input.pressedButton, input.mouseX, input.mouseY)) {
         if (named(input.pressedButton, "exit") && settings().covers != 0) return exit_with_covers();
-        panel_action(input.pressedButton);
+        command_run_button(name_of(input.pressedButton), PanelMoment::Release);
     }
     if (platform_has_capture()) platform_capture_mouse(0);
     input.pressedButton = nullptr;
     return 1;
 }
 
+std::int64_t button_down(const Event& e)
+{
+    if (e.button == PointerButton::Left) return left_button_down(e);
+    if (e.button != PointerButton::Right) return 0;
+    mouse_event();
+    command_go_back();
+    return 1;
+}
+
+// The right button's release does nothing.
+std::int64_t button_up(const Event& e)
+{
+    return e.button == PointerButton::Left ? left_button_up(e) : 0;
+}
+
+// One page per event, whatever the size of the notch.
+std::int64_t wheel(const Event& e)
+{
+    mouse_event();
+    if (e.wheelSteps < 0) view_forward(kMovePage);
+    else if (e.wheelSteps > 0) view_backward(kMovePage);
+    return 1;
+}
+
 }  // namespace
 
-InputState& input_state()
+std::int64_t window_proc(const Event& event)
 {
-    return input;
-}
-
-void input_reset()
-{
-    input = InputState{};
-}
-
-void input_end_viewport_drag()
-{
-    input.viewportDrag = 0;
-}
-
-std::int64_t window_proc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
-{
-    switch (message) {
-    case WM_MOVE:
-    case WM_SIZE:
+    switch (event.kind) {
+    case EventKind::Move:
+    case EventKind::Size:
         display_update_window_rect(display_current());
         return 0;
-    case WM_ACTIVATE:
-        input.windowActive = message_high_word(static_cast<std::int64_t>(wParam)) == 0 ? 1 : 0;
+    case EventKind::Activate:
+        input_state().windowActive = !event.minimised;
         return 1;
-    case WM_PAINT:
+    case EventKind::Paint:
         if (!display_current()) return 1;
         draw_frame();
         return 0;
-    case WM_ERASEBKGND:
-    case WM_DESTROY:
+    case EventKind::Close:
+        platform_post_quit(0);
         return 0;
-    case WM_CLOSE:
-        platform_post_quit_message(0);
-        return 0;
-    case WM_KEYDOWN:
-        return key_down(wParam);
-    case WM_KEYUP:
-        view_page_view().mouseMode = 0;
-        view_page_view().scrollHeld = 0;
-        input.f1Armed = 1;
-        return 1;
-    case WM_MOUSEMOVE:
-        return mouse_move(lParam);
-    case WM_LBUTTONDOWN:
-        return left_button_down(lParam);
-    case WM_LBUTTONUP:
-        return left_button_up(lParam);
-    case WM_RBUTTONDOWN:
-        mouse_event();
-        go_back();
-        return 1;
-    case WM_MOUSEWHEEL:
-        mouse_event();
-        // One page per message, whatever the size of the notch.
-        if (message_high_word(static_cast<std::int64_t>(wParam)) < 0) view_forward(kMovePage);
-        else if (message_high_word(static_cast<std::int64_t>(wParam)) > 0) view_backward(kMovePage);
-        return 1;
+    case EventKind::KeyDown:
+        return key_down(event.key);
+    case EventKind::KeyUp:
+        return key_up();
+    case EventKind::PointerMove:
+        return pointer_move(event);
+    case EventKind::ButtonDown:
+        return button_down(event);
+    case EventKind::ButtonUp:
+        return button_up(event);
+    case EventKind::Wheel:
+        return wheel(event);
     default:
         return 0;
     }

@@ -210,6 +210,11 @@ std::size_t round16(std::size_t n)
     return (n + 15) & ~static_cast<std::size_t>(15);
 }
 
+std::size_t round8(std::size_t n)
+{
+    return (n + 7) & ~static_cast<std::size_t>(7);
+}
+
 }  // namespace
 
 void* arena_alloc(Arena* arena, std::size_t size)
@@ -223,8 +228,9 @@ void* arena_alloc(Arena* arena, std::size_t size)
 void* arena_alloc_record(Arena* arena, std::size_t size)
 {
     if (!arena || !arena->base || size > SIZE_MAX - 32) return mem_alloc(size);
-    // Nothing is ever copied into a record past its end, so it needs no spare bytes.
-    return arena_take(arena, size, round16(size));
+    // Nothing is ever copied into a record past its end, so it needs no spare bytes; records
+    // hold nothing wider than a pointer, so 8 bytes align them.
+    return arena_take(arena, size, round8(size));
 }
 
 void arena_free(Arena* arena, void* p)

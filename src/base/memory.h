@@ -38,8 +38,9 @@ Arena* arena_create();
 // chunk, or any request of a null or blockless arena, comes from mem_alloc. Null only when
 // memory is refused.
 void* arena_alloc(Arena* arena, std::size_t size);
-// As arena_alloc for a fixed-size record (an item, an attribute): zero-filled and aligned,
-// but without the 16 spare bytes, which only strings copied to their full length need.
+// As arena_alloc for a record (an item, an attribute, with or without its strings): zero-filled
+// and aligned to 8, without the 16 spare bytes, which only strings copied to their full length
+// need.
 void* arena_alloc_record(Arena* arena, std::size_t size);
 // Releases p with mem_free unless it lies inside the arena block (freed with the arena). A
 // block inside a chained chunk is counted as a mem_free and stays until the arena goes.

@@ -102,7 +102,7 @@ int squeeze(Sprite* sprite, int x, int y, int frame, int amount, bool keepLeft)
                                 static_cast<std::int32_t>(left + p.w - s), static_cast<std::int32_t>(top + p.h)}
                          : Rect{static_cast<std::int32_t>(left + s), static_cast<std::int32_t>(top),
                                 static_cast<std::int32_t>(left + p.w), static_cast<std::int32_t>(top + p.h)};
-    std::uint32_t flags = DEVICE_BLT_WAIT | (sprite->keyed == 1 ? DEVICE_BLT_KEYSRC : 0);
+    std::uint32_t flags = DEVICE_BLT_WAIT | (sprite->keyed ? DEVICE_BLT_KEYSRC : 0);
     return copy_result(device_blt(d->target, &dest, sprite->surface, nullptr, flags));
 }
 
@@ -182,7 +182,7 @@ int blit_frame(Sprite* sprite, int x, int y, int frame, Rect* clip)
     if (!place_whole_frame(sprite, x, y, frame, clip, &p)) return 0;
     Display* d = sprite->display;
     Rect src = source_rect(p);
-    std::uint32_t flags = DEVICE_BLT_WAIT | (d->colorKeying == 1 && sprite->keyed == 1 ? DEVICE_BLT_KEYSRC : 0);
+    std::uint32_t flags = DEVICE_BLT_WAIT | (d->colorKeying == 1 && sprite->keyed ? DEVICE_BLT_KEYSRC : 0);
     return copy_result(device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y),
                                        frame_surface(sprite, frame), &src, flags));
 }
@@ -205,7 +205,7 @@ int blit_frame_partial(Sprite* sprite, int x, int y, int fraction, int frame, Re
                &p))
         return 0;
     Rect src = source_rect(p);
-    std::uint32_t flags = DEVICE_BLT_WAIT | (sprite->keyed == 1 ? DEVICE_BLT_KEYSRC : 0);
+    std::uint32_t flags = DEVICE_BLT_WAIT | (sprite->keyed ? DEVICE_BLT_KEYSRC : 0);
     return copy_result(
         device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y), sprite->surface, &src, flags));
 }
@@ -218,7 +218,7 @@ int blit_frame_blended(Sprite* sprite, int x, int y, int frame, Rect* clip, int 
     if (p.w <= 0 || p.h <= 0) return 1;
     Rect src = source_rect(p);
     DeviceSurface* surface = frame_surface(sprite, frame);
-    if (d->colorKeying == 1 && sprite->keyed == 1)
+    if (d->colorKeying == 1 && sprite->keyed)
         blend_surface_keyed(d, d->target, static_cast<int>(p.x), static_cast<int>(p.y), surface, &src, alpha);
     else blend_surface(d, d->target, static_cast<int>(p.x), static_cast<int>(p.y), surface, &src, alpha);
     return 1;

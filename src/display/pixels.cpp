@@ -5,6 +5,8 @@
 
 #include "base/log.h"
 #include "base/memory.h"
+// Each way with display.cpp: the conversions read the Display's pixel format, and the Display
+// converts its pictures through them.
 #include "display/display.h"
 #include "images/image.h"
 

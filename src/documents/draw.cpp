@@ -36,15 +36,16 @@ bool animated(const Sprite* picture)
 
 bool animation_tag(const Item* item)
 {
-    return item->kind == kItemTag && animated(item->picture);
+    return item->kind == kItemTag && animated(item_picture(item));
 }
 
 // A link already read takes its visited font; only runs prepared while history was on have one,
 // and switching history off afterwards brings the link colour back.
 Sprite* run_font(const Item* item)
 {
-    if (settings().history == 1 && item->inLink == 1 && item->visitedFont && visited_contains(item->linkTarget) == 1)
-        return item->visitedFont;
+    Sprite* visitedFont = item_visited_font(item);
+    if (settings().history == 1 && item->inLink && visitedFont && visited_contains(item_link_target(item)) == 1)
+        return visitedFont;
     return item->font;
 }
 
@@ -62,19 +63,19 @@ bool picture_clip(const Item* item, std::int64_t x, const Rect* view, Rect* out)
 void draw_picture(const Item* item, std::int64_t x, std::int64_t y, int frame, const Rect* view)
 {
     Rect clip;
-    if (picture_clip(item, x, view, &clip)) blit_frame(item->picture, narrow(x), narrow(y), frame, &clip);
+    if (picture_clip(item, x, view, &clip)) blit_frame(item_picture(item), narrow(x), narrow(y), frame, &clip);
 }
 
 // Still content: a text run, or a tag's picture that is not animated, at its first frame.
 void draw_still(const Item* item, std::int64_t x, std::int64_t y, Rect* clip)
 {
     if (item->kind == kItemText) text_draw(run_font(item), item->text, narrow(x), narrow(y), clip);
-    else if (item->kind == kItemTag && item->picture && !animated(item->picture)) draw_picture(item, x, y, 0, clip);
+    else if (item->kind == kItemTag && item_picture(item) && !animated(item_picture(item))) draw_picture(item, x, y, 0, clip);
 }
 
 void draw_animation(const Item* item, std::int64_t x, std::int64_t y, Rect* clip)
 {
-    draw_picture(item, x, y, item->picture->frame, clip);
+    draw_picture(item, x, y, item_picture(item)->frame, clip);
 }
 
 enum class ColumnPass { Still, Animations };
@@ -99,7 +100,7 @@ int draw_column(Document* doc, int column, int xOffset, ColumnPass pass)
     for (; item && item != end; item = item->next) {
         const std::int64_t x = originX + item->x;
         if (x >= viewRight || viewLeft >= x + item->width) continue;
-        const std::int64_t y = item->stay == 1 ? item->y : item->y - top;
+        const std::int64_t y = item->stay ? item->y : item->y - top;
         // Equal to the height still counts: the walk ends only at the first item wholly below.
         if (y > doc->viewHeight) break;
         if (y + item->height <= 0) continue;
@@ -107,7 +108,7 @@ int draw_column(Document* doc, int column, int xOffset, ColumnPass pass)
             draw_still(item, x, originY + y, &clip);
         } else if (animation_tag(item)) {
             draw_animation(item, x, originY + y, &clip);
-            animation_step(item->picture);
+            animation_step(item_picture(item));
         }
     }
     return 1;
@@ -132,7 +133,7 @@ int doc_draw_scrolled(Document* doc, int scrollY)
     const std::int64_t originX = std::int64_t{doc->viewX} + doc->shiftX;
     const std::int64_t originY = std::int64_t{doc->viewY} + doc->shiftY;
     for (const Item* item = doc->firstItem; item; item = item->next) {
-        if (item->stay == 1) continue;
+        if (item->stay) continue;
         const std::int64_t y = std::int64_t{item->y} - scrollY;
         if (y + item->height <= 0 || y >= doc->viewHeight) continue;
         draw_still(item, originX + item->x, originY + y, &clip);
@@ -148,12 +149,12 @@ int doc_draw_fixed_and_animations(Document* doc, int scrollY)
     const std::int64_t originY = std::int64_t{doc->viewY} + doc->shiftY;
     for (const Item* item = doc->firstItem; item; item = item->next) {
         const std::int64_t x = originX + item->x;
-        if (item->stay == 1) {
+        if (item->stay) {
             const std::int64_t y = item->y;
             if (y + item->height <= 0 || y >= doc->viewHeight) continue;
             if (animation_tag(item)) {
                 draw_animation(item, x, originY + y, &clip);
-                animation_step(item->picture);
+                animation_step(item_picture(item));
             } else {
                 draw_still(item, x, originY + y, &clip);
             }
@@ -161,7 +162,7 @@ int doc_draw_fixed_and_animations(Document* doc, int scrollY)
             const std::int64_t y = std::int64_t{item->y} - scrollY;
             if (y + item->height > 0 && y < doc->viewHeight) draw_animation(item, x, originY + y, &clip);
             // Stepped even out of view, so an animation scrolled back in has kept running.
-            animation_step(item->picture);
+            animation_step(item_picture(item));
         }
     }
     return 1;

@@ -22,6 +22,7 @@ namespace {
 constexpr int kMaxWords = 128;
 
 struct Exporter {
+    Document* doc;  // the article, whose arena takes the dots
     FILE* outFile;
     int lineLeft;
     int lineRight;
@@ -38,7 +39,7 @@ struct Exporter {
 
 int text_length(const Item* item)
 {
-    return item->text ? static_cast<int>(std::strlen(item->text)) : 0;
+    return static_cast<int>(std::strlen(item->text));
 }
 
 void put_spaces(Exporter& e, int count)
@@ -48,7 +49,7 @@ void put_spaces(Exporter& e, int count)
 
 void put_word(Exporter& e, const Item* word)
 {
-    if (word->text) std::fputs(word->text, e.outFile);
+    std::fputs(word->text, e.outFile);
 }
 
 void write_justified(Exporter& e, int width)
@@ -134,21 +135,20 @@ void insert_dots(Exporter& e, Item* dots)
         s += text_length(it);
         before = it;
     }
-    before->spaceAfter = 1;
+    before->spaceAfter = true;
     if (e.lastText && !e.lastText->spaceAfter) {
-        e.lastText->spaceAfter = 1;
+        e.lastText->spaceAfter = true;
         e.remainingAfter += 1;
     }
     int n = (e.remainingAfter - s) - 4;
     if (n < 0) return;
-    Item* filler = item_insert_after(dots);
+    Item* filler = item_insert_after(e.doc, dots, 0, nullptr, static_cast<std::size_t>(n));
     if (!filler) return;
-    filler->text = static_cast<char*>(arena_alloc(dots->owner->arena, static_cast<std::size_t>(n)));
-    if (filler->text) std::memset(filler->text, '.', static_cast<std::size_t>(n));
+    std::memset(filler->text, '.', static_cast<std::size_t>(n));
     filler->kind = kItemText;
     filler->state = kItemStateFiller;
     filler->align = kItemAlignFiller;
-    filler->spaceAfter = 1;
+    filler->spaceAfter = true;
 }
 
 void export_tag(Exporter& e, Item* item)
@@ -269,6 +269,7 @@ int open_article_file(int folder, const char* name, const char** why)
 void export_into(FILE* out, Document* article)
 {
     Exporter e{};
+    e.doc = article;
     e.outFile = out;
     e.lineRight = e.regionRight = kExportWidth;
     e.remaining = kExportWidth;

@@ -1,4 +1,4 @@
-// layout.cpp -- preparing a Document, breaking it into lines and cutting it into columns
+// layout.cpp -- breaking a prepared Document into lines and cutting it into columns
 #include "documents/layout.h"
 
 #include <algorithm>
@@ -8,31 +8,50 @@
 #include <unordered_map>
 
 #include "base/document.h"
-#include "base/memory.h"
 #include "base/text.h"
 #include "display/display.h"
-#include "display/pixels.h"
 #include "documents/document_load.h"
+#include "documents/layout_internal.h"
 #include "markup/bml.h"
-#include "settings/settings.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 
 namespace {
-
-constexpr int kPictureLevel = 257;
-constexpr const char* kDefaultFont = "font1.bmp";
 
 // The one state record of the layout: the font last selected, shared by prepare and layout.
 struct LayoutState {
     Sprite* currentFont = nullptr;
     // The y of each anchor by name, for the anchor list named here: a page of many SECTIONs
     // would otherwise search the whole list for every new one.
-    const Document* indexedAnchors = nullptr;
+    const StringList* indexedAnchors = nullptr;
     std::unordered_map<std::string, std::int32_t> anchorY;
 };
 
 LayoutState state;
+
+// What the layout carries from item to item while it lays one Document out; nothing of it
+// outlives doc_layout, which starts it afresh.
+struct LayoutCursor {
+    Document* doc;
+    Item* lineItems[kDocLineItems];  // the line being filled
+    std::int32_t lineItemCount;
+    std::int32_t lineLeft;
+    std::int32_t lineRight;
+    std::int32_t lineRemaining;
+    std::int32_t align;  // kLineAlign*
+    std::int32_t penY;   // top of the line being filled
+    std::int32_t regionLeft;
+    std::int32_t regionRight;
+    std::int32_t regionStay;  // the STAY value of the PAGE region, as written
+    Item* floatItem;          // the picture text flows beside, or null
+    std::int32_t floatEnd;    // the y below which the float ends; -1 without one
+    Item* lastText;
+    bool preMode;
+    bool openLink;
+    bool linkHasImage;
+    char* openLinkTarget;
+    char* openLinkDescription;
+};
 
 // Positions are 32-bit screen coordinates: they wrap instead of overflowing (no undefined
 // behaviour on a hostile page, and the same places on every build).
@@ -53,170 +72,58 @@ std::int32_t sub32(std::int64_t a, std::int64_t b)
     return clamp32(a - b);
 }
 
-bool is_tag(const Item* item, int tag)
-{
-    return item->kind == kItemTag && item->tag == tag;
-}
-
-bool opening(const Item* item)
-{
-    return item->state == kTagOpening;
-}
-
-bool named(const Attribute* a, const char* name)
-{
-    return a->name && std::strcmp(a->name, name) == 0;
-}
-
 std::int32_t space_advance(const Item* item)
 {
-    return item->font ? item->font->param1 : 0;
+    return item->font ? item->font->font.advance : 0;
 }
 
-// ---- prepare ----
 
-// The font of file in colour, found or built; built ones go with the Document.
-Sprite* font_in_color(Document* doc, const char* file, std::int32_t color)
-{
-    Display* d = display_current();
-    Sprite* f = sprite_find_colored(d, file, color);
-    if (!f) {
-        f = font_add(d, file, file, color, nullptr);
-        doc_add_sprite(doc, f);
-    }
-    return f;
-}
-
-void prepare_text(Document* doc, Item* item, std::int32_t color)
-{
-    if (!state.currentFont) state.currentFont = font_in_color(doc, kDefaultFont, color);
-    else if (state.currentFont->color != color) state.currentFont = font_in_color(doc, state.currentFont->name, color);
-    Sprite* font = state.currentFont;
-    item->font = font;
-    item->visitedFont = nullptr;
-    if (doc->openLink == 1 && settings().history == 1 && font)
-        item->visitedFont = font_in_color(doc, font->name, static_cast<std::int32_t>(doc->visitedColor));
-    item->width = text_width(font, item->text);
-    item->height = font ? font->height : 0;
-    if (item->width > (doc->viewWidth >> 1)) doc->twoColumnsPossible = 0;
-    item->align = kItemAlignLeft;
-}
-
-void prepare_font(Document* doc, Item* item, std::int32_t color)
-{
-    for (Attribute* a = item->firstAttribute; a; a = a->next) {
-        if (!named(a, "NAME") || !a->value) continue;
-        Sprite* f = sprite_find_colored(display_current(), a->value, color);
-        if (!f && std::strstr(a->value, ".bmp")) {
-            f = font_add(display_current(), a->value, a->value, color, nullptr);
-            doc_add_sprite(doc, f);
-        }
-        // A font that cannot be had leaves none: the next run falls back to the default font.
-        state.currentFont = f;
-        item->font = f;
-    }
-}
-
-void prepare_picture(Document* doc, Item* item)
-{
-    Display* d = display_current();
-    bool lowMemory = d && d->lowVideoMemory == 1;
-    bool fromAnimation = item->tag == TAG_ANIM;
-    // For good: from now on the item is laid out and drawn as a still picture.
-    if (fromAnimation && lowMemory) item->tag = TAG_IMG;
-    item->picture = nullptr;
-    item->width = item->height = 0;
-    item->transparent = 0;
-    doc->imageSpacing = 2;
-    item->spacing = 2;
-    int loopMode = 0, delay = 1;
-    const char* name = nullptr;
-    for (Attribute* a = item->firstAttribute; a; a = a->next) {
-        if (!a->value) continue;
-        if (named(a, "NAME")) {
-            item->align = kItemAlignInline;
-            name = a->value;
-        } else if (named(a, "ALIGN")) {
-            if (!std::strcmp(a->value, "none")) item->align = kItemAlignInline;
-            else if (!std::strcmp(a->value, "left")) item->align = kItemAlignLeft;
-            else if (!std::strcmp(a->value, "right")) item->align = kItemAlignRight;
-        } else if (named(a, "I")) {
-            if (!std::strcmp(a->value, "1")) item->transparent = 1;
-        } else if (named(a, "S")) {
-            doc->imageSpacing = item->spacing = text_to_int(a->value);
-        } else if (fromAnimation && named(a, "M")) {
-            loopMode = text_to_int(a->value);
-        } else if (fromAnimation && named(a, "F")) {
-            delay = text_to_int(a->value);
-        }
-    }
-    if (!name) return;
-    // Still pictures are shared by name; every ANIM builds its own sprite.
-    Sprite* p = fromAnimation ? nullptr : sprite_find(d, name);
-    if (!p) {
-        set_surfaces_in_system_memory(1);
-        if (fromAnimation && !lowMemory)
-            p = sprite_add_animation(d, name, name, 0, 0, item->transparent, kPictureLevel, loopMode, delay, nullptr);
-        else p = sprite_add_bitmap(d, name, name, 0, 0, item->transparent, kPictureLevel, nullptr);
-        set_surfaces_in_system_memory(0);
-        doc_add_sprite(doc, p);
-    }
-    item->picture = p;
-    if (!p) return;
-    p->visible = 0;
-    item->width = p->width;
-    item->height = p->height;
-    if (item->width > (doc->viewWidth >> 1)) doc->twoColumnsPossible = 0;
-}
-
-// ---- layout ----
-
-void add_link(Document* doc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+void add_link(LayoutCursor& c, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
               const Item* opener)
 {
     // Past the table the rest of the page is simply not clickable.
-    if (doc->linkCount >= kDocMaxLinks) return;
-    DocLink& l = doc->links[doc->linkCount++];
+    if (c.doc->linkCount >= kDocMaxLinks) return;
+    DocLink& l = c.doc->links[c.doc->linkCount++];
     l.left = left;
     l.top = top;
     l.right = right;
     l.bottom = bottom;
-    l.target = opener->linkTarget;
-    l.description = opener->linkDescription;
+    l.target = item_link_target(opener);
+    l.description = item_link_description(opener);
     l.reserved = 0;
-    l.image = static_cast<std::int8_t>(opener->imageLink);
-    l.fixed = doc->regionStay;
+    l.image = opener->imageLink;
+    l.fixed = c.regionStay;
 }
 
 // What an item adds after its width: the space advance of a run with spaceAfter; for a tag half
 // its spacing while positioning and all of it while measuring.
 std::int64_t extra(const Item* item, bool measuring, bool byPicture)
 {
-    bool tag = byPicture ? item->picture != nullptr : item->kind == kItemTag;
-    if (tag) return measuring ? item->spacing : item->spacing >> 1;
+    bool tag = byPicture ? item_picture(item) != nullptr : item->kind == kItemTag;
+    if (tag) return measuring ? item_spacing(item) : item_spacing(item) >> 1;
     return item->spaceAfter ? space_advance(item) : 0;
 }
 
-void finish_line(Document* doc)
+void finish_line(LayoutCursor& c)
 {
-    int count = doc->lineItemCount;
+    int count = c.lineItemCount;
     if (count <= 0) return;
-    std::int32_t w = sub32(doc->lineRight, doc->lineLeft);
-    doc->lineRemaining = w;
+    std::int32_t w = sub32(c.lineRight, c.lineLeft);
+    c.lineRemaining = w;
     std::int32_t h = 0;
     for (int i = 0; i < count; ++i)
-        if (doc->lineItems[i]->height > h) h = doc->lineItems[i]->height;
-    Item** items = doc->lineItems;
-    if (static_cast<std::int64_t>(doc->penY) + h > 0) {
+        if (c.lineItems[i]->height > h) h = c.lineItems[i]->height;
+    Item** items = c.lineItems;
+    if (static_cast<std::int64_t>(c.penY) + h > 0) {
         std::int64_t first = 0;
-        if (doc->align == kLineAlignRight) {
+        if (c.align == kLineAlignRight) {
             std::int64_t measured = 0;
             for (int i = 0; i < count; ++i) {
                 measured += items[i]->width;
                 if (i < count - 1) measured += extra(items[i], true, true);
             }
             first = w - measured;
-        } else if (doc->align == kLineAlignCenter) {
+        } else if (c.align == kLineAlignCenter) {
             std::int64_t measured = 0;
             for (int i = 0; i < count; ++i)
                 measured += static_cast<std::int64_t>(items[i]->width) + extra(items[i], true, true);
@@ -225,8 +132,8 @@ void finish_line(Document* doc)
             first = (w - measured) >> 1;
         }
         std::uint32_t gap = 0, acc = 0;
-        if (doc->align == kLineAlignJustify) {
-            if (!items[count - 1]->spaceAfter) items[count - 1]->spaceAfter = 1;
+        if (c.align == kLineAlignJustify) {
+            if (!items[count - 1]->spaceAfter) items[count - 1]->spaceAfter = true;
             std::uint32_t k = 0;
             std::int64_t sum = 0;
             for (int i = 0; i < count; ++i) {
@@ -244,27 +151,27 @@ void finish_line(Document* doc)
         for (int i = 0; i < count; ++i) {
             Item* item = items[i];
             std::int64_t at;
-            if (doc->align == kLineAlignJustify) {
+            if (c.align == kLineAlignJustify) {
                 at = acc >> 16;
-                item->x = add32(doc->lineLeft, at);
+                item->x = add32(c.lineLeft, at);
                 acc += static_cast<std::uint32_t>(item->width) * 65536u;
                 if (item->spaceAfter && i < count - 1) acc += gap;
             } else {
                 at = offset;
                 bool tag = item->kind == kItemTag;
-                item->x = add32(doc->lineLeft, at + (tag ? item->spacing >> 1 : 0));
+                item->x = add32(c.lineLeft, at + (tag ? item_spacing(item) >> 1 : 0));
                 offset += static_cast<std::int64_t>(item->width) + extra(item, false, false);
             }
-            item->y = add32(doc->penY, static_cast<std::int64_t>(h) - item->height);
+            item->y = add32(c.penY, static_cast<std::int64_t>(h) - item->height);
             if (!opener && item->inLink) {
                 opener = item;
-                openLeft = add32(doc->lineLeft, at);
+                openLeft = add32(c.lineLeft, at);
             }
             if (opener) {
                 const Item* next = i < count - 1 ? items[i + 1] : nullptr;
                 // Compared as the same string object, so two LINK tags never share a rectangle.
-                if (!next || !next->inLink || next->linkTarget != opener->linkTarget) {
-                    add_link(doc, openLeft, doc->penY, add32(doc->lineLeft, at + item->width), add32(doc->penY, h),
+                if (!next || !next->inLink || item_link_target(next) != item_link_target(opener)) {
+                    add_link(c, openLeft, c.penY, add32(c.lineLeft, at + item->width), add32(c.penY, h),
                              opener);
                     opener = nullptr;
                 }
@@ -272,36 +179,36 @@ void finish_line(Document* doc)
         }
     }
     Item* firstItem = items[0];
-    doc->lineItemCount = 0;
-    doc->penY = add32(doc->penY, h);
-    if (doc->penY > doc->documentHeight && doc->regionStay == 0) doc->documentHeight = doc->penY;
-    if (doc->floatEnd != -1 && doc->floatEnd < doc->penY) {
-        doc->lineLeft = doc->regionLeft;
-        doc->lineRight = sub32(doc->regionRight, doc->imageSpacing);
-        doc->lineRemaining = sub32(doc->lineRight, doc->lineLeft);
-        doc->floatEnd = -1;
-        if (doc->floatItem) {
-            Item* f = doc->floatItem;
+    c.lineItemCount = 0;
+    c.penY = add32(c.penY, h);
+    if (c.penY > c.doc->documentHeight && c.regionStay == 0) c.doc->documentHeight = c.penY;
+    if (c.floatEnd != -1 && c.floatEnd < c.penY) {
+        c.lineLeft = c.regionLeft;
+        c.lineRight = sub32(c.regionRight, c.doc->imageSpacing);
+        c.lineRemaining = sub32(c.lineRight, c.lineLeft);
+        c.floatEnd = -1;
+        if (c.floatItem) {
+            Item* f = c.floatItem;
             // Centres the picture against the text that flowed beside it.
-            f->y = add32(f->y, (static_cast<std::int64_t>(doc->penY) - f->height - f->y) >> 1);
-            doc->floatItem = nullptr;
+            f->y = add32(f->y, (static_cast<std::int64_t>(c.penY) - f->height - f->y) >> 1);
+            c.floatItem = nullptr;
         }
     }
-    firstItem->lineHeight = h;
-    if (doc->lineCount < kDocMaxLines) {
-        doc->lineFirstItem[doc->lineCount++] = firstItem;
+    if (c.doc->lineCount < kDocMaxLines) {
+        c.doc->lineHeight[c.doc->lineCount] = h;
+        c.doc->lineFirstItem[c.doc->lineCount++] = firstItem;
     } else {
         // Lines past the table are still laid out, but the page can no longer be cut into columns.
-        doc->twoColumnsPossible = 0;
+        c.doc->twoColumnsPossible = false;
     }
 }
 
-void append_to_line(Document* doc, Item* item, std::int32_t advance)
+void append_to_line(LayoutCursor& c, Item* item, std::int32_t advance)
 {
     // A full line table finishes the line early; the item opens the next one.
-    if (doc->lineItemCount >= kDocLineItems) finish_line(doc);
-    doc->lineItems[doc->lineItemCount++] = item;
-    doc->lineRemaining = sub32(doc->lineRemaining, advance);
+    if (c.lineItemCount >= kDocLineItems) finish_line(c);
+    c.lineItems[c.lineItemCount++] = item;
+    c.lineRemaining = sub32(c.lineRemaining, advance);
 }
 
 // The line edges a float leaves beside itself, from the edges the line has now.
@@ -310,230 +217,233 @@ struct FloatEdges {
     std::int32_t right;
 };
 
-FloatEdges float_edges(const Document* doc, const Item* item, std::int32_t w)
+FloatEdges float_edges(const LayoutCursor& c, const Item* item, std::int32_t w)
 {
-    std::int32_t half = item->spacing >> 1;
+    std::int32_t half = item_spacing(item) >> 1;
     if (item->align == kItemAlignLeft)
-        return {clamp32(static_cast<std::int64_t>(doc->regionLeft) + w + half),
-                sub32(doc->regionRight, doc->imageSpacing)};
-    return {doc->regionLeft, clamp32(static_cast<std::int64_t>(doc->lineRight) - w - half)};
+        return {clamp32(static_cast<std::int64_t>(c.regionLeft) + w + half),
+                sub32(c.regionRight, c.doc->imageSpacing)};
+    return {c.regionLeft, clamp32(static_cast<std::int64_t>(c.lineRight) - w - half)};
 }
 
 // Text flows beside the float from here until the line below its bottom; at the very top a
 // float keeps the place it had.
-void set_float(Document* doc, Item* item, FloatEdges edges, std::int32_t used, std::int32_t x)
+void set_float(LayoutCursor& c, Item* item, FloatEdges edges, std::int32_t used, std::int32_t x)
 {
-    if (item->picture && doc->penY != 0) {
+    if (item_picture(item) && c.penY != 0) {
         item->x = x;
-        item->y = doc->penY;
+        item->y = c.penY;
     }
-    doc->lineLeft = edges.left;
-    doc->lineRight = edges.right;
-    doc->lineRemaining = sub32(sub32(edges.right, edges.left), used);
-    doc->floatEnd = add32(doc->penY, item->height);
-    doc->floatItem = item;
+    c.lineLeft = edges.left;
+    c.lineRight = edges.right;
+    c.lineRemaining = sub32(sub32(edges.right, edges.left), used);
+    c.floatEnd = add32(c.penY, item->height);
+    c.floatItem = item;
 }
 
 // A float with no room for text beside it stands alone on a line at the region's left edge, cut
 // to the region when wider: page drawing clips the picture to that box, so it never covers the
 // next column. The line edges it found are kept for the text after it.
-void place_lone_float(Document* doc, Item* item, std::int32_t w)
+void place_lone_float(LayoutCursor& c, Item* item, std::int32_t w)
 {
-    finish_line(doc);
-    const bool floatOpen = doc->floatEnd != -1;
-    const std::int32_t left = doc->lineLeft, right = doc->lineRight;
-    const int align = doc->align;
-    const std::int32_t region = sub32(doc->regionRight, doc->regionLeft);
-    const std::int32_t margin = std::clamp<std::int32_t>(item->spacing >> 1, 0, std::max(region, 0));
+    finish_line(c);
+    const bool floatOpen = c.floatEnd != -1;
+    const std::int32_t left = c.lineLeft, right = c.lineRight;
+    const int align = c.align;
+    const std::int32_t region = sub32(c.regionRight, c.regionLeft);
+    const std::int32_t margin = std::clamp<std::int32_t>(item_spacing(item) >> 1, 0, std::max(region, 0));
     item->width = std::clamp<std::int32_t>(sub32(region, margin), 0, std::max(item->width, 0));
-    doc->lineLeft = doc->regionLeft;
-    doc->lineRight = doc->regionRight;
-    doc->align = kLineAlignLeft;
-    append_to_line(doc, item, w);
-    finish_line(doc);
-    item->x = add32(doc->regionLeft, margin);
-    doc->align = align;
+    c.lineLeft = c.regionLeft;
+    c.lineRight = c.regionRight;
+    c.align = kLineAlignLeft;
+    append_to_line(c, item, w);
+    finish_line(c);
+    item->x = add32(c.regionLeft, margin);
+    c.align = align;
     // Unless that line ended an earlier float (which restores the edges), the edges stay as found.
-    if (!floatOpen || doc->floatEnd != -1) {
-        doc->lineLeft = left;
-        doc->lineRight = right;
+    if (!floatOpen || c.floatEnd != -1) {
+        c.lineLeft = left;
+        c.lineRight = right;
     }
-    doc->lineRemaining = sub32(doc->lineRight, doc->lineLeft);
+    c.lineRemaining = sub32(c.lineRight, c.lineLeft);
 }
 
-void place_float(Document* doc, Item* item, std::int32_t w)
+void place_float(LayoutCursor& c, Item* item, std::int32_t w)
 {
     const bool left = item->align == kItemAlignLeft;
-    const std::int32_t half = item->spacing >> 1;
-    std::int32_t used = sub32(sub32(doc->lineRight, doc->lineLeft), doc->lineRemaining);
-    FloatEdges edges = float_edges(doc, item, w);
+    const std::int32_t half = item_spacing(item) >> 1;
+    std::int32_t used = sub32(sub32(c.lineRight, c.lineLeft), c.lineRemaining);
+    FloatEdges edges = float_edges(c, item, w);
     std::int32_t room = sub32(edges.right, edges.left);
     // Room beside it for its own width again: placed where the line is, as it always was.
     if (static_cast<std::int64_t>(sub32(room, used)) - w >= 0) {
-        set_float(doc, item, edges, used, left ? add32(doc->lineLeft, half) : add32(edges.right, half));
+        set_float(c, item, edges, used, left ? add32(c.lineLeft, half) : add32(edges.right, half));
         return;
     }
     // Otherwise a float that fits its region goes to the region's edge with the text beside it,
     // on this line when the text already on it still fits there, else on the next one.
-    if (w <= sub32(doc->regionRight, doc->regionLeft)) {
-        if (used > room && doc->lineItemCount > 0) {
-            finish_line(doc);
-            used = sub32(sub32(doc->lineRight, doc->lineLeft), doc->lineRemaining);
-            edges = float_edges(doc, item, w);
+    if (w <= sub32(c.regionRight, c.regionLeft)) {
+        if (used > room && c.lineItemCount > 0) {
+            finish_line(c);
+            used = sub32(sub32(c.lineRight, c.lineLeft), c.lineRemaining);
+            edges = float_edges(c, item, w);
             room = sub32(edges.right, edges.left);
         }
         if (room > 0 && used <= room) {
-            set_float(doc, item, edges, used, left ? add32(doc->regionLeft, half) : add32(edges.right, half));
+            set_float(c, item, edges, used, left ? add32(c.regionLeft, half) : add32(edges.right, half));
             return;
         }
     }
-    place_lone_float(doc, item, w);
+    place_lone_float(c, item, w);
 }
 
-void place_item(Document* doc, Item* item)
+void place_item(LayoutCursor& c, Item* item)
 {
     for (;;) {
         if (!item->font) item->font = state.currentFont;
-        item->stay = static_cast<std::uint8_t>(doc->regionStay);
+        // As a byte, as it always was stored: only a STAY of 1 (mod 256) is fixed.
+        item->stay = static_cast<std::uint8_t>(c.regionStay) == 1;
         std::int32_t w = item->width;
         if (item->kind == kItemText) {
             if (item->spaceAfter) w = clamp32(static_cast<std::int64_t>(w) + space_advance(item));
-            doc->lastText = item;
+            c.lastText = item;
         } else {
-            w = clamp32(static_cast<std::int64_t>(w) + item->spacing);
+            w = clamp32(static_cast<std::int64_t>(w) + item_spacing(item));
         }
-        item->inLink = static_cast<std::uint8_t>(doc->openLink);
-        item->linkTarget = doc->openLinkTarget;
-        item->linkDescription = doc->openLinkDescription;
-        item->imageLink = static_cast<std::uint8_t>(doc->linkHasImage);
+        item->inLink = c.openLink != 0;
+        item->imageLink = c.linkHasImage != 0;
+        // Outside what the parser saw as a LINK the link is always closed, so an item without
+        // a link part loses nothing here.
+        if (ItemLinkPart* link = item_link_part(item)) {
+            link->linkTarget = c.openLinkTarget;
+            link->linkDescription = c.openLinkDescription;
+        }
         if (item->kind == kItemTag && item->align != kItemAlignInline) {
-            place_float(doc, item, w);
+            place_float(c, item, w);
             return;
         }
-        std::int32_t room = sub32(doc->lineRight, doc->lineLeft);
-        if (static_cast<std::int64_t>(doc->lineRemaining) - w < 0) {
+        std::int32_t room = sub32(c.lineRight, c.lineLeft);
+        if (static_cast<std::int64_t>(c.lineRemaining) - w < 0) {
             if (w > room) {
                 // Wider than an empty line: cut to the line and put alone on it.
                 item->width = room;
-                append_to_line(doc, item, w);
-                finish_line(doc);
+                append_to_line(c, item, w);
+                finish_line(c);
                 return;
             }
-            if (doc->lineItemCount > 0) {
-                finish_line(doc);
+            if (c.lineItemCount > 0) {
+                finish_line(c);
                 continue;
             }
             // An empty line has all its room, so this is not reached; never loop on it.
         }
-        append_to_line(doc, item, w);
+        append_to_line(c, item, w);
         return;
     }
 }
 
-void index_anchors(const Document* doc);
+void index_anchors(const LayoutCursor& c);
 
 // The y of the first anchor of this name, or null.
-const std::int32_t* find_anchor(const Document* doc, const char* name)
+const std::int32_t* find_anchor(const LayoutCursor& c, const char* name)
 {
-    if (!doc->anchors) return nullptr;
-    index_anchors(doc);
+    if (!c.doc->anchors) return nullptr;
+    index_anchors(c);
     auto found = state.anchorY.find(name);
     return found == state.anchorY.end() ? nullptr : &found->second;
 }
 
-void open_page(Document* doc, Item* item, int width)
+void open_page(LayoutCursor& c, Item* item, int width)
 {
-    finish_line(doc);
-    doc->regionStay = 0;
-    std::int32_t y = doc->penY;
-    for (Attribute* a = item->firstAttribute; a; a = a->next) {
+    finish_line(c);
+    c.regionStay = 0;
+    std::int32_t y = c.penY;
+    for (Attribute* a = item_attributes(item); a; a = a->next) {
         if (!a->value) continue;
-        if (named(a, "START")) {
-            doc->regionLeft = clamp32(static_cast<std::int64_t>(text_to_int(a->value)) * width / 100);
-        } else if (named(a, "END")) {
-            doc->regionRight = clamp32(static_cast<std::int64_t>(text_to_int(a->value)) * width / 100);
-        } else if (named(a, "Y")) {
+        if (attribute_named(a, "START")) {
+            c.regionLeft = clamp32(static_cast<std::int64_t>(text_to_int(a->value)) * width / 100);
+        } else if (attribute_named(a, "END")) {
+            c.regionRight = clamp32(static_cast<std::int64_t>(text_to_int(a->value)) * width / 100);
+        } else if (attribute_named(a, "Y")) {
             if (a->value[0] == '#') {
-                const std::int32_t* found = find_anchor(doc, a->value);
+                const std::int32_t* found = find_anchor(c, a->value);
                 if (found) y = *found;
             } else {
                 y = text_to_int(a->value);
             }
-        } else if (named(a, "STAY")) {
-            doc->regionStay = text_to_int(a->value);
-            if (doc->regionStay == 1) doc->stay = 1;
+        } else if (attribute_named(a, "STAY")) {
+            c.regionStay = text_to_int(a->value);
+            if (c.regionStay == 1) c.doc->stay = true;
         }
     }
-    doc->penY = y;
-    if (doc->regionRight < doc->regionLeft) {
-        std::int32_t t = doc->regionRight;
-        doc->regionRight = doc->regionLeft;
-        doc->regionLeft = t;
+    c.penY = y;
+    if (c.regionRight < c.regionLeft) {
+        std::int32_t t = c.regionRight;
+        c.regionRight = c.regionLeft;
+        c.regionLeft = t;
     }
-    doc->lineLeft = doc->regionLeft;
-    doc->lineRight = doc->regionRight;
-    doc->lineRemaining = sub32(doc->regionRight, doc->regionLeft);
-    doc->lineItemCount = 0;
+    c.lineLeft = c.regionLeft;
+    c.lineRight = c.regionRight;
+    c.lineRemaining = sub32(c.regionRight, c.regionLeft);
+    c.lineItemCount = 0;
     // 0, not -1: the first line below y 0 restores the edges, narrowing the right one.
-    doc->floatEnd = 0;
-    doc->preMode = 0;
+    c.floatEnd = 0;
+    c.preMode = false;
 }
 
 // 0 when the dots do not fit: the layout then fails.
-int open_dots(Document* doc, Item* item)
+int open_dots(LayoutCursor& c, Item* item)
 {
     std::int64_t s = 0;
     for (Item* i = item->next; i && !is_tag(i, TAG_DOTS); i = i->next) {
         s += i->width;
-        if (i->spaceAfter) s += i->font ? i->font->param1 : (state.currentFont ? state.currentFont->param1 : 0);
+        if (i->spaceAfter)
+            s += i->font ? i->font->font.advance : (state.currentFont ? state.currentFont->font.advance : 0);
     }
-    Item* last = doc->lastText;
-    if (last && !last->spaceAfter) last->spaceAfter = 1;
+    Item* last = c.lastText;
+    if (last && !last->spaceAfter) last->spaceAfter = true;
     std::int64_t d = text_width(last ? last->font : nullptr, ".");
     if (d == 0) d = 1;
-    std::int64_t n = ((doc->lineRemaining - s) - 4 * d) / d;
+    std::int64_t n = ((c.lineRemaining - s) - 4 * d) / d;
     if (n < 0) {
         // The page cannot go into these columns; the rest is still laid out (this line without
         // dots), so that a one-column layout, the caller's fall-back, is never left half done.
-        doc->twoColumns = 0;
-        doc->twoColumnsPossible = 0;
+        c.doc->twoColumns = false;
+        c.doc->twoColumnsPossible = false;
         return 0;
     }
     // Far wider than any view: more dots would only cost memory.
     if (n > 65535) n = 65535;
-    doc_insert_filler(doc, item, '.', static_cast<int>(n), state.currentFont, last ? last->visitedFont : nullptr);
+    doc_insert_filler(c.doc, item, '.', static_cast<int>(n), state.currentFont, last ? item_visited_font(last) : nullptr);
     return 1;
 }
 
 // Makes the index describe doc's anchor list; rebuilt (first y of a name kept) when another
 // list was indexed last.
-void index_anchors(const Document* doc)
+void index_anchors(const LayoutCursor& c)
 {
-    if (state.indexedAnchors == doc->anchors) return;
+    if (state.indexedAnchors == c.doc->anchors) return;
     state.anchorY.clear();
-    state.indexedAnchors = doc->anchors;
-    for (const Item* a = doc->anchors ? doc->anchors->firstItem : nullptr; a; a = a->next)
-        if (a->text) state.anchorY.emplace(a->text, a->anchorY);
+    state.indexedAnchors = c.doc->anchors;
+    for (const StringEntry* a = c.doc->anchors ? c.doc->anchors->first : nullptr; a; a = a->next)
+        state.anchorY.emplace(a->text, a->anchorY);
 }
 
-void add_anchor(Document* doc, const char* name)
+void add_anchor(LayoutCursor& c, const char* name)
 {
-    if (!doc->anchors) {
-        doc->anchors = doc_create("dummy");
+    if (!c.doc->anchors) {
+        c.doc->anchors = string_list_create();
         // A new list may sit where a freed one was indexed.
         state.indexedAnchors = nullptr;
     }
-    if (!doc->anchors) return;
-    index_anchors(doc);
+    if (!c.doc->anchors) return;
+    index_anchors(c);
     // The first y of a name wins.
     if (state.anchorY.count(name)) return;
-    Item* entry = doc_add_item(doc->anchors);
+    StringEntry* entry = string_list_add(c.doc->anchors, name, std::strlen(name));
     if (!entry) return;
-    std::size_t n = std::strlen(name);
-    entry->text = static_cast<char*>(arena_alloc(doc->anchors->arena, n + 1));
-    if (entry->text) std::memcpy(entry->text, name, n);
-    entry->anchorY = doc->penY;
-    if (entry->text) state.anchorY.emplace(name, entry->anchorY);
+    entry->anchorY = c.penY;
+    state.anchorY.emplace(name, entry->anchorY);
 }
 
 }  // namespace
@@ -543,192 +453,131 @@ Sprite* layout_current_font()
     return state.currentFont;
 }
 
+void layout_select_font(Sprite* font)
+{
+    state.currentFont = font;
+}
+
 void layout_reset()
 {
     state = LayoutState{};
 }
 
-int doc_prepare(Document* doc)
-{
-    if (!doc) return 0;
-    doc->twoColumns = 0;
-    doc->twoColumnsPossible = 1;
-    doc->textColor = static_cast<std::uint32_t>(parse_color("#ffffff"));
-    doc->linkColor = static_cast<std::uint32_t>(parse_color("#8f8f8f"));
-    doc->visitedColor = static_cast<std::uint32_t>(parse_color("#5f5f5f"));
-    state.currentFont = nullptr;
-    doc->openLink = 0;
-    for (Item* item = doc->firstItem; item; item = item->next) {
-        std::int32_t color = static_cast<std::int32_t>(doc->openLink == 1 ? doc->linkColor : doc->textColor);
-        item->align = kItemAlignInline;
-        if (item->kind == kItemText) {
-            prepare_text(doc, item, color);
-            continue;
-        }
-        if (item->kind != kItemTag) continue;
-        switch (item->tag) {
-        case TAG_FONT:
-            prepare_font(doc, item, color);
-            break;
-        case TAG_IMG:
-        case TAG_ANIM:
-            prepare_picture(doc, item);
-            break;
-        case TAG_COLOR:
-            for (Attribute* a = item->firstAttribute; a; a = a->next) {
-                if (!a->value) continue;
-                std::uint32_t c = static_cast<std::uint32_t>(parse_color(a->value));
-                if (named(a, "NAME") || named(a, "TEXT")) doc->textColor = c;
-                else if (named(a, "LINK")) doc->linkColor = c;
-                else if (named(a, "ULINK")) doc->visitedColor = c;
-            }
-            break;
-        case TAG_LINK:
-            if (!opening(item)) {
-                doc->openLink = 0;
-                break;
-            }
-            for (Attribute* a = item->firstAttribute; a; a = a->next)
-                if (named(a, "NAME")) doc->openLink = 1;
-            break;
-        case TAG_TITLE:
-            for (Attribute* a = item->firstAttribute; a; a = a->next) {
-                if (!named(a, "NAME")) continue;
-                doc->title = a->value;
-                doc->titleWidth = 0;
-                doc->titleScroll = 0;
-            }
-            break;
-        case TAG_NP:
-            doc->twoColumnsPossible = 0;
-            break;
-        default:
-            break;
-        }
-    }
-    return 1;
-}
-
 int doc_layout(Document* doc, int width)
 {
     if (!doc) return 0;
-    doc->lineCount = doc->preMode = doc->regionLeft = doc->lineLeft = doc->lineItemCount = 0;
-    doc->penY = doc->documentHeight = 0;
-    doc->floatItem = doc->lastText = nullptr;
-    doc->regionRight = doc->lineRight = width;
-    doc->floatEnd = -1;
-    doc->align = doc->regionStay = doc->openLink = doc->linkHasImage = 0;
-    doc->openLinkTarget = doc->openLinkDescription = nullptr;
+    doc->lineCount = doc->documentHeight = 0;
     doc_remove_fillers(doc);
-    doc->lineRemaining = doc->lineRight - doc->lineLeft;
-    doc->stay = 0;
+    doc->stay = false;
+    LayoutCursor c{};
+    c.doc = doc;
+    c.regionRight = c.lineRight = width;
+    c.floatEnd = -1;
+    c.lineRemaining = c.lineRight - c.lineLeft;
     // Not recorded with the Document: the default white font outlives every page.
     Display* d = display_current();
-    state.currentFont = sprite_find_colored(d, kDefaultFont, 0xFFFFFF);
-    if (!state.currentFont) state.currentFont = font_add(d, kDefaultFont, kDefaultFont, 0xFFFFFF, nullptr);
+    state.currentFont = sprite_find_colored(d, kLayoutDefaultFont, 0xFFFFFF);
+    if (!state.currentFont) state.currentFont = font_add(d, kLayoutDefaultFont, kLayoutDefaultFont, 0xFFFFFF, nullptr);
 
     bool dotsFailed = false;
     for (Item* item = doc->firstItem; item; item = item->next) {
         if (item->kind == kItemText) {
             state.currentFont = item->font;
-            place_item(doc, item);
-            if (doc->preMode == 1 && item->breakAfter) finish_line(doc);
+            place_item(c, item);
+            if (c.preMode && item->breakAfter) finish_line(c);
             continue;
         }
         if (item->kind != kItemTag) continue;
-        bool open = opening(item);
+        bool open = tag_opening(item);
         switch (item->tag) {
         case TAG_FONT:
             state.currentFont = item->font;
             break;
         case TAG_LINE:
-            if (doc->align == kLineAlignJustify) doc->align = kLineAlignLeft;
-            if (doc->lineItemCount) finish_line(doc);
+            if (c.align == kLineAlignJustify) c.align = kLineAlignLeft;
+            if (c.lineItemCount) finish_line(c);
             if (doc_insert_filler(doc, item, '_', 1, state.currentFont, nullptr)) {
                 item = item->next;
-                place_item(doc, item);
-                finish_line(doc);
+                place_item(c, item);
+                finish_line(c);
             }
             break;
         case TAG_R:
-            finish_line(doc);
-            doc->align = open ? kLineAlignRight : kLineAlignLeft;
+            finish_line(c);
+            c.align = open ? kLineAlignRight : kLineAlignLeft;
             break;
         case TAG_C:
-            finish_line(doc);
-            doc->align = open ? kLineAlignCenter : kLineAlignLeft;
+            finish_line(c);
+            c.align = open ? kLineAlignCenter : kLineAlignLeft;
             break;
         case TAG_L:
-            finish_line(doc);
-            doc->align = kLineAlignLeft;
+            finish_line(c);
+            c.align = kLineAlignLeft;
             break;
         case TAG_J:
             if (open) {
-                finish_line(doc);
-                doc->align = kLineAlignJustify;
+                finish_line(c);
+                c.align = kLineAlignJustify;
             } else {
                 // The last line of a justified paragraph is left-aligned.
-                doc->align = kLineAlignLeft;
-                finish_line(doc);
+                c.align = kLineAlignLeft;
+                finish_line(c);
             }
             break;
         case TAG_B:
-            finish_line(doc);
+            finish_line(c);
             break;
         case TAG_PRE:
-            finish_line(doc);
-            doc->preMode = open ? 1 : 0;
+            finish_line(c);
+            c.preMode = open;
             break;
         case TAG_IMG:
         case TAG_ANIM:
-            doc->linkHasImage = 1;
-            place_item(doc, item);
+            c.linkHasImage = true;
+            place_item(c, item);
             break;
         case TAG_LINK:
             if (open) {
-                doc->openLinkDescription = nullptr;
-                doc->linkHasImage = 0;
-                for (Attribute* a = item->firstAttribute; a; a = a->next) {
-                    if (named(a, "NAME")) {
-                        doc->openLink = 1;
-                        doc->openLinkTarget = a->value;
-                    } else if (named(a, "DESC")) {
-                        doc->openLinkDescription = a->value;
+                c.openLinkDescription = nullptr;
+                c.linkHasImage = false;
+                for (Attribute* a = item_attributes(item); a; a = a->next) {
+                    if (attribute_named(a, "NAME")) {
+                        c.openLink = true;
+                        c.openLinkTarget = a->value;
+                    } else if (attribute_named(a, "DESC")) {
+                        c.openLinkDescription = a->value;
                     }
                 }
             } else {
-                doc->openLink = 0;
-                doc->openLinkTarget = doc->openLinkDescription = nullptr;
-                doc->linkHasImage = 0;
+                c.openLink = false;
+                c.openLinkTarget = c.openLinkDescription = nullptr;
+                c.linkHasImage = false;
             }
             break;
         case TAG_SECTION:
-            for (Attribute* a = item->firstAttribute; a; a = a->next)
-                if (named(a, "NAME") && a->value) add_anchor(doc, a->value);
+            for (Attribute* a = item_attributes(item); a; a = a->next)
+                if (attribute_named(a, "NAME") && a->value) add_anchor(c, a->value);
             break;
         case TAG_DOTS:
-            if (!open) finish_line(doc);
-            else if (!open_dots(doc, item)) dotsFailed = true;
+            if (!open) finish_line(c);
+            else if (!open_dots(c, item)) dotsFailed = true;
             break;
         case TAG_PAGE:
-            if (open) open_page(doc, item, width);
+            if (open) open_page(c, item, width);
             break;
         default:
             break;
         }
     }
-    finish_line(doc);
+    finish_line(c);
     return dotsFailed ? 0 : 1;
 }
 
 int doc_reset_layout(Document* doc)
 {
     if (!doc) return 0;
-    doc->linkCount = doc->lineCount = doc->preMode = doc->lineItemCount = 0;
-    doc->penY = doc->documentHeight = 0;
-    doc->floatEnd = -1;
-    doc->floatItem = doc->lastText = nullptr;
-    doc_destroy(doc->anchors);
+    doc->linkCount = doc->lineCount = doc->documentHeight = 0;
+    string_list_destroy(doc->anchors);
     doc->anchors = nullptr;
     // Columns of an earlier two-column layout must not outlive it in one-column mode.
     doc->columnCount = 0;
@@ -739,7 +588,7 @@ int doc_reset_layout(Document* doc)
 
 int doc_paginate(Document* doc)
 {
-    if (!doc || doc->twoColumnsPossible != 1) return 0;
+    if (!doc || !doc->twoColumnsPossible) return 0;
     int i = 0, m = 0;
     doc->columnCount = 0;
     Item** lines = doc->lineFirstItem;
@@ -749,8 +598,8 @@ int doc_paginate(Document* doc)
             doc->columnCount = 0;
             doc->columnTop[0] = 0;
             doc->columnFirstItem[0] = nullptr;
-            doc->twoColumns = 0;
-            doc->twoColumnsPossible = 0;
+            doc->twoColumns = false;
+            doc->twoColumnsPossible = false;
             return 0;
         }
         std::int32_t top = lines[i]->y;
@@ -759,16 +608,16 @@ int doc_paginate(Document* doc)
         ++i;
         // Unsigned on purpose: a line above the column's top (a PAGE moved up) opens a new column.
         while (i < doc->lineCount && static_cast<std::uint32_t>(lines[i]->y) +
-                                             static_cast<std::uint32_t>(lines[i]->lineHeight) -
+                                             static_cast<std::uint32_t>(doc->lineHeight[i]) -
                                              static_cast<std::uint32_t>(top) <=
                                          static_cast<std::uint32_t>(doc->viewHeight))
             ++i;
-        if (i < doc->lineCount) doc->columnBottom[m] = add32(lines[i]->y, lines[i]->lineHeight);
+        if (i < doc->lineCount) doc->columnBottom[m] = add32(lines[i]->y, doc->lineHeight[i]);
         ++m;
         ++doc->columnCount;
     }
     doc->columnFirstItem[m] = nullptr;
-    doc->twoColumns = 1;
+    doc->twoColumns = true;
     return 1;
 }
 
@@ -778,11 +627,14 @@ int doc_lay_out_columns(Document* doc, int width, int tryTwoColumns)
     doc_reset_layout(doc);
     if (tryTwoColumns) {
         // A pagination that fails leaves no columns to show: one column then, as after a failed layout.
-        if (doc_layout(doc, width >> 1) == 1 && doc->stay != 1 && doc_paginate(doc) == 1) return doc->twoColumns = 1;
+        if (doc_layout(doc, width >> 1) == 1 && !doc->stay && doc_paginate(doc) == 1) {
+            doc->twoColumns = true;
+            return 1;
+        }
         doc_reset_layout(doc);
     }
     doc_layout(doc, width);
-    doc->twoColumns = 0;
+    doc->twoColumns = false;
     return 0;
 }
 
@@ -793,7 +645,7 @@ int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int try
     doc_prepare(doc);
     // A page that cannot go into columns is not laid out at half width at all: that attempt
     // would only leave its traces (dots measured for the half width) in the one-column page.
-    return doc_lay_out_columns(doc, width, tryTwoColumns && doc->twoColumnsPossible == 1);
+    return doc_lay_out_columns(doc, width, tryTwoColumns && doc->twoColumnsPossible);
 }
 
 int doc_insert_filler(Document* doc, Item* after, char character, int count, Sprite* font, Sprite* visitedFont)
@@ -804,20 +656,19 @@ int doc_insert_filler(Document* doc, Item* after, char character, int count, Spr
     Item* previous = after;
     for (int left = count; left > 0;) {
         int n = std::min(left, kTextMaxLength);
-        Item* filler = item_insert_after(previous);
+        // With a link part: a filler sits in the line of whatever surrounds it.
+        Item* filler = item_insert_after(doc, previous, kItemPartLink, nullptr, static_cast<std::size_t>(n));
         if (!filler) return previous != after;
         left -= n;
         filler->kind = kItemText;
         filler->state = kItemStateFiller;
         filler->align = kItemAlignFiller;
-        filler->spaceAfter = left == 0 ? 1 : 0;
-        filler->text = static_cast<char*>(arena_alloc(doc->arena, static_cast<std::size_t>(n) + 1));
-        if (filler->text) std::memset(filler->text, character, static_cast<std::size_t>(n));
+        filler->spaceAfter = left == 0;
+        std::memset(filler->text, character, static_cast<std::size_t>(n));
         filler->width = text_width(font, filler->text);
         filler->height = font->height;
         filler->font = font;
-        filler->visitedFont = visitedFont;
-        filler->linkTarget = nullptr;
+        item_link_part(filler)->visitedFont = visitedFont;
         previous = filler;
     }
     return 1;
@@ -825,11 +676,5 @@ int doc_insert_filler(Document* doc, Item* after, char character, int count, Spr
 
 void doc_remove_fillers(Document* doc)
 {
-    if (!doc) return;
-    Item* item = doc->firstItem;
-    while (item) {
-        Item* next = item->next;
-        if (item->kind == kItemText && item->state == kItemStateFiller) doc_remove_item(doc, item);
-        item = next;
-    }
+    doc_remove_runs(doc, kItemStateFiller);
 }

@@ -12,14 +12,13 @@
 #include <string>
 
 #include "base/document.h"
-#include "base/memory.h"
 #include "markup/bml.h"
 #include "vdisk/disk.h"
 
 namespace {
 
 struct Visited {
-    Document* list = nullptr;
+    StringList* list = nullptr;
     std::string folder;  // empty: the current folder
 };
 
@@ -92,14 +91,23 @@ int write_all(int fd, const char* data, std::size_t size)
 int visited_load()
 {
     visited_free();
-    visited.list = doc_create(kHistoryName);
-    if (!visited.list) return 0;
+    visited.list = string_list_create();
+    // The file is read as a page, and every item of it, tag or text, is a name.
+    Document* page = doc_create(kHistoryName);
+    if (!visited.list || !page) {
+        doc_destroy(page);
+        visited_free();
+        return 0;
+    }
     // The folder's file is the one saved at exit, so it holds what the user has read; an
     // archive member of that name is only a starting list for a first run.
     DiskStream* stream = ds_open_path(history_path().c_str());
     if (!stream) stream = ds_open(kHistoryName, "rb");
-    if (stream) bml_parse_stream(visited.list, stream);
+    if (stream) bml_parse_stream(page, stream);
     ds_close(stream);
+    for (const Item* item = page->firstItem; item; item = item->next)
+        string_list_add(visited.list, item->text, std::strlen(item->text));
+    doc_destroy(page);
     return 1;
 }
 
@@ -111,22 +119,13 @@ void visited_set_folder(const char* folder)
 int visited_contains(const char* name)
 {
     if (!name || !visited.list) return 0;
-    return doc_has_item(visited.list, name);
+    return string_list_has(visited.list, name) ? 1 : 0;
 }
 
 void visited_add(const char* name)
 {
     if (!name || !visited.list) return;
-    std::size_t n = std::strlen(name);
-    auto* copy = static_cast<char*>(mem_alloc(n + 1));
-    if (!copy) return;
-    Item* item = doc_add_item(visited.list);
-    if (!item) {
-        mem_free(copy);
-        return;
-    }
-    std::memcpy(copy, name, n);
-    item->text = copy;
+    string_list_add(visited.list, name, std::strlen(name));
 }
 
 int visited_save()
@@ -137,10 +136,8 @@ int visited_save()
     int fd = create_temporary(&temporary);
     if (fd < 0) return 0;
     int ok = 1;
-    for (const Item* item = visited.list->firstItem; ok && item; item = item->next) {
-        if (!item->text) continue;
-        ok = write_all(fd, item->text, std::strlen(item->text)) && write_all(fd, "\r\n", 2);
-    }
+    for (const StringEntry* e = visited.list->first; ok && e; e = e->next)
+        ok = write_all(fd, e->text, std::strlen(e->text)) && write_all(fd, "\r\n", 2);
     // Only a complete file may replace the old history.
     if (ok && fsync(fd) != 0) ok = 0;
     if (close(fd) != 0) ok = 0;
@@ -151,11 +148,11 @@ int visited_save()
 
 void visited_free()
 {
-    doc_destroy(visited.list);
+    string_list_destroy(visited.list);
     visited.list = nullptr;
 }
 
-Document* visited_list()
+StringList* visited_list()
 {
     return visited.list;
 }

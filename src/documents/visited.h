@@ -1,7 +1,7 @@
 // visited.h -- the VisitedList: names of every document opened, kept in "history.log"
 #pragma once
 
-struct Document;
+struct StringList;
 
 constexpr const char* kHistoryName = "history.log";
 
@@ -22,6 +22,6 @@ int visited_save();
 // Frees the list; the visited tests answer no afterwards.
 void visited_free();
 // The list itself, or null (tests and diagnostics).
-Document* visited_list();
+StringList* visited_list();
 // Forgets the list and goes back to the current folder (tests).
 void visited_reset();

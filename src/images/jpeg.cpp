@@ -11,6 +11,8 @@
 
 #include "base/log.h"
 #include "base/memory.h"
+// Each way with image.cpp: the decoder fills the Image record, and image_load hands it the
+// names ending in ".jpg".
 #include "images/image.h"
 #include "vdisk/disk.h"
 

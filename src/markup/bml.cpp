@@ -34,6 +34,7 @@ struct BmlParser {
     int nextMode;
     int leadingSpace;
     int pre;
+    bool inLink;  // after an opening LINK, before the closing one: items may belong to a link
     Item* lastText;
     int line;                     // source line of the next byte read
     int charLine;                 // source line of the character just delivered
@@ -118,14 +119,6 @@ int next_token(BmlParser& p)
     }
 }
 
-// A copy of n bytes of s from the arena (the block's spare zero bytes terminate it).
-char* copy_text(Document* doc, const char* s, std::size_t n)
-{
-    auto* copy = static_cast<char*>(arena_alloc(doc->arena, n));
-    if (copy) std::memcpy(copy, s, n);
-    return copy;
-}
-
 void upper_case(char* s)
 {
     for (; *s; ++s)
@@ -152,27 +145,26 @@ void read_attributes(Document* doc, Item* item, const char* rest)
         // An attribute without "=" ends the list, with everything after it.
         int eq = index_of_char(rest, '=');
         if (eq < 0) return;
-        Attribute* a = item_add_attribute(doc, item);
-        if (!a) return;
         // Spaces before the "=" stay part of the name, as the reader always had it.
-        a->name = copy_text(doc, rest, static_cast<std::size_t>(eq));
-        if (a->name) upper_case(a->name);
         const char* v = rest + eq + 1;
-        std::size_t n;
+        std::size_t n = 0;
         const char* after;
+        bool unterminated = false;
         if (*v == '"') {
             ++v;
             int close = index_of_char(v, '"');
             // An unterminated quote leaves the value null and ends the list.
-            if (close < 0) return;
-            n = static_cast<std::size_t>(close);
-            after = v + close + 1;
+            unterminated = close < 0;
+            if (!unterminated) n = static_cast<std::size_t>(close);
+            after = unterminated ? nullptr : v + close + 1;
         } else {
             int space = index_of_char(v, ' ');
             n = space < 0 ? std::strlen(v) : static_cast<std::size_t>(space);
             after = space < 0 ? nullptr : v + space + 1;
         }
-        a->value = copy_text(doc, v, n);
+        Attribute* a = item_add_attribute(doc, item, rest, static_cast<std::size_t>(eq), unterminated ? nullptr : v, n);
+        if (!a) return;
+        upper_case(a->name);
         if (a->value) decode_entities(a->value);
         if (!after) return;
         rest = after;
@@ -182,30 +174,34 @@ void read_attributes(Document* doc, Item* item, const char* rest)
 void make_item(BmlParser& p)
 {
     if (p.length == 0) return;
-    if (p.lastText && p.leadingSpace) p.lastText->spaceAfter = 1;
-    Item* item = doc_add_item(p.doc);
-    if (!item) return;
-    if (p.itemLines) p.itemLines->push_back(p.tokenLine);
+    if (p.lastText && p.leadingSpace) p.lastText->spaceAfter = true;
+    const std::uint8_t link = p.inLink ? kItemPartLink : 0;
     if (p.tokenKind == kItemText) {
+        // A run is its head and text alone, unless it may belong to a link.
+        Item* item = doc_add_item(p.doc, link, p.token, static_cast<std::size_t>(p.length));
+        if (!item) return;
+        if (p.itemLines) p.itemLines->push_back(p.tokenLine);
         item->kind = kItemText;
-        item->text = copy_text(p.doc, p.token, static_cast<std::size_t>(p.length));
-        if (item->text) decode_entities(item->text);
-        item->breakAfter = (p.endFlags & 1) ? 1 : 0;
-        item->spaceAfter = (p.endFlags & 2) ? 1 : 0;
+        decode_entities(item->text);
+        item->breakAfter = (p.endFlags & 1) != 0;
+        item->spaceAfter = (p.endFlags & 2) != 0;
         p.lastText = item;
         return;
     }
     int space = index_of_char(p.token, ' ');
     std::size_t nameLength = space < 0 ? static_cast<std::size_t>(p.length) : static_cast<std::size_t>(space);
+    Item* item = doc_add_item(p.doc, kItemPartTag | link, p.token, nameLength);
+    if (!item) return;
+    if (p.itemLines) p.itemLines->push_back(p.tokenLine);
     item->kind = kItemTag;
     item->state = static_cast<std::uint8_t>(p.tokenKind);
-    item->text = copy_text(p.doc, p.token, nameLength);
-    if (item->text) upper_case(item->text);
+    upper_case(item->text);
     item->tag = static_cast<std::uint8_t>(bml_tag_index(item->text));
     if (space >= 0) read_attributes(p.doc, item, p.token + space);
     // PRE and LINK both switch preformatted reading, so a closing LINK also ends a PRE.
-    if (item->text && (!std::strcmp(item->text, "PRE") || !std::strcmp(item->text, "LINK")))
+    if (!std::strcmp(item->text, "PRE") || !std::strcmp(item->text, "LINK"))
         p.pre = item->state == kTagOpening ? 1 : 0;
+    if (item->tag == TAG_LINK) p.inLink = item->state == kTagOpening;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ void next_stage(Display* d)
     ++covers.coversStage;
     if (covers.coversStage == kCoversToSkin) load_skin_backdrop(d);
     if (covers.coversStage == kCoversPages - 1 || covers.coversStage == kCoversEnded - 1) {
-        if (covers.coversStage == kCoversEnded - 1) platform_post_quit_message(0);
+        if (covers.coversStage == kCoversEnded - 1) platform_post_quit(0);
         ++covers.coversStage;
         covers.coversRunning = 0;
         release_cover_pixels();

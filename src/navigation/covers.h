@@ -33,7 +33,7 @@ constexpr const char* kPlasmaMapName = "plazma.jpg";
 CoversState& covers_state();
 // 1 while the covers are shown instead of the pages: running, and the covers setting on.
 int covers_showing();
-// One frame of the sequence into the back buffer; the quit message goes out when the closing
+// One frame of the sequence into the back buffer; the quit event goes out when the closing
 // sequence has ended on black. Nothing without a Display.
 void covers_frame();
 // Q or "exit" with the covers on: the end cover (loaded as JPEG from the Display's endCover,

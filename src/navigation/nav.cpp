@@ -27,6 +27,13 @@ NavStack stack;
 // a reload asks for the page itself again, which may be there by now.
 char askedName[kNavStackSize][kNavPathSize];
 
+// Every change of the entry shown goes through here, so the page view is always told.
+void set_depth(int depth)
+{
+    stack.depth = depth;
+    view_show_entry(depth > 0 && depth < kNavStackSize ? &stack.entries[depth] : nullptr);
+}
+
 // The web of today is https; a magazine's link to it goes out like any web address.
 constexpr const char* kExternalSchemes[] = {"mailto:", "http://", "https://", "ftp://"};
 constexpr const char* kModuleExtensions[] = {".mo3", ".xm"};
@@ -79,8 +86,8 @@ int seek_anchor(NavEntry& entry, const Document* doc, const char* anchor)
     if (!anchor || !doc->anchors) return 0;
     const Display* d = display_current();
     int matched = 0;
-    for (const Item* a = doc->anchors->firstItem; a; a = a->next) {
-        if (!a->text || std::strcmp(a->text, anchor) != 0) continue;
+    for (const StringEntry* a = doc->anchors->first; a; a = a->next) {
+        if (std::strcmp(a->text, anchor) != 0) continue;
         entry.scrollOffset = a->anchorY;
         entry.columnOffset =
             d && d->viewportHeight > 0 ? (a->anchorY / d->viewportHeight) * (d->viewportWidth >> 1) : 0;
@@ -159,7 +166,7 @@ int open_document(const std::string& name, const char* anchor, int mode)
     if (mode == 1) {
         if (!seek_anchor(entry, doc, anchor)) entry.scrollOffset = entry.columnOffset = 0;
         entry.twoColumns = doc->twoColumns;
-        stack.depth = slot;
+        set_depth(slot);
         view.document = doc;
         take_position(entry);
         view_select_first_link();
@@ -186,7 +193,7 @@ int nav_open(const char* target, int mode)
     if (mode == 1) transition_state().transitionBack = 0;
 
     if (std::strcmp(target, kNavExitTarget) == 0) {
-        platform_post_quit_message(0);
+        platform_post_quit(0);
         return 1;
     }
     if (nav_is_external(target)) {
@@ -245,7 +252,7 @@ int nav_back()
         transition.transitionBack = 1;
         transition_capture_old();
     }
-    --stack.depth;
+    set_depth(stack.depth - 1);
     view.document = nullptr;
     NavEntry& left = stack.entries[stack.depth + 1];
     doc_free(left.document);
@@ -254,9 +261,9 @@ int nav_back()
 
     NavEntry& entry = stack.entries[stack.depth];
     if (!entry.document) {
-        --stack.depth;
+        set_depth(stack.depth - 1);
         nav_open(entry.path, 0);
-        ++stack.depth;
+        set_depth(stack.depth + 1);
     }
     view.document = entry.document;
     view.selectedLink = entry.savedLink;
@@ -297,9 +304,9 @@ int nav_reload_shown()
     const int depth = stack.depth;
     std::string name = askedName[depth][0] ? askedName[depth] : entry->path;
     // Loaded in place as going back does: positions and column layout as they were.
-    --stack.depth;
+    set_depth(stack.depth - 1);
     open_document(name, nullptr, 0);
-    stack.depth = depth;
+    set_depth(depth);
     view.document = entry->document;
     view.selectedLink = entry->savedLink;
     view.selectedColumn = entry->savedColumn;
@@ -318,6 +325,7 @@ void nav_reset()
     }
     std::memset(&stack, 0, sizeof stack);
     std::memset(askedName, 0, sizeof askedName);
+    view_show_entry(nullptr);
 }
 
 NavEntry* nav_current()

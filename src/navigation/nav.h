@@ -1,26 +1,14 @@
 // nav.h -- the navigation stack: following links to documents, sections, the web and music
 #pragma once
 
+#include "navigation/nav_entry.h"
 #include "platform/music.h"
 
 struct Document;
 
 constexpr int kNavStackSize = 256;  // entry 0 stays empty: at most 255 documents
-constexpr int kNavPathSize = 256;
 constexpr const char* kNavExitTarget = "wirlo://exit";
 constexpr const char* kNavErrorDocument = "error.bml";
-
-// One opened document. Only the entry shown holds its Document; the others keep the name,
-// positions and selection and are loaded again on the way back.
-struct NavEntry {
-    char path[kNavPathSize];  // the name as opened, without its "#" part; "error.bml" after a failed load
-    Document* document;       // null while not loaded
-    int columnOffset;         // two columns: the strip is shifted left by this many pixels
-    int scrollOffset;         // one column: the document y at the top of the viewport
-    int twoColumns;           // laid out in two columns when it was opened
-    int savedLink;            // selectedLink when the entry was left
-    int savedColumn;          // selectedColumn when the entry was left
-};
 
 struct NavStack {
     NavEntry entries[kNavStackSize];

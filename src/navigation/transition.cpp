@@ -15,7 +15,9 @@ TransitionState transition;
 
 void add_snapshot(Display* d, const char* name)
 {
-    sprite_add_canvas(d, name, 0, 0, d->viewportWidth, d->viewportHeight, 1, kSnapshotLevel, nullptr);
+    sprite_add_canvas(
+        d, name,
+        CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = kSnapshotLevel});
 }
 
 // Draws the page view into into's canvas with the viewport moved to the canvas's origin; the

@@ -12,7 +12,7 @@
 #include "documents/document_load.h"
 #include "documents/draw.h"
 #include "effects/focus.h"
-#include "navigation/nav.h"
+#include "navigation/nav_entry.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 
@@ -49,10 +49,13 @@ struct Notice {
 
 Notice notice{};
 
+// The stack's entry shown, as the navigation last told; it outlives a reset of the view.
+NavEntry* shownEntry = nullptr;
+
 // The layout the view draws: the shown entry's, which nav keeps equal to its document's.
 bool two_columns()
 {
-    const NavEntry* e = nav_current();
+    const NavEntry* e = shownEntry;
     if (e && e->document == view.document) return e->twoColumns == 1;
     return view.document && view.document->twoColumns == 1;
 }
@@ -96,7 +99,7 @@ void set_reading_position(Display* d, std::int64_t shownEnd, std::int64_t total)
     Sprite* bar = sprite_find(d, kReadingBar);
     if (!bar) return;
     std::int64_t v = total == 0 ? kBarFull : shownEnd * kBarFull / total;
-    bar->param2 = static_cast<std::int32_t>(v > kBarFull ? kBarFull : v < 0 ? 0 : v);
+    bar->bar.fill = static_cast<std::int32_t>(v > kBarFull ? kBarFull : v < 0 ? 0 : v);
 }
 
 Sprite* title_font(Display* d)
@@ -324,7 +327,7 @@ PageView& view_page_view()
 
 int view_draw()
 {
-    NavEntry* entry = nav_current();
+    NavEntry* entry = shownEntry;
     view.document = entry ? entry->document : nullptr;
     Display* d = display_current();
     Document* doc = view.document;
@@ -459,6 +462,11 @@ void view_select_hovered(int link)
         return;
     }
     view.selectedLink = link;
+}
+
+void view_show_entry(NavEntry* entry)
+{
+    shownEntry = entry;
 }
 
 void view_module_reset()

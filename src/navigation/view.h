@@ -2,6 +2,7 @@
 #pragma once
 
 struct Document;
+struct NavEntry;
 struct Display;
 struct Sprite;
 
@@ -15,19 +16,19 @@ struct PageView {
     int lastLink[2];     // -1 = none
     int currentColumn;   // two columns: the left visible column; one column: scrollOffset
     int hoveredLink;     // the link under the pointer, -1 = none
-    int mouseMode;       // the last input came from the mouse
-    int hoverHandled;    // a link under the pointer was found in this frame
+    bool mouseMode;      // the last input came from the mouse
+    bool hoverHandled;   // a link under the pointer was found in this frame
     int scrollFramesLeft;
-    int scrollStep;     // signed pixels per frame
-    int scrollHeld;     // the counter is not decreased while 1
-    int scrollFree;     // the scroll does not stop on column boundaries
-    int pageAligned;    // the two-column view rests on a column boundary
-    int columnSettled;  // currentColumn and the ranges were taken for that boundary
-    int keyboardJump;   // a one-column page, End or Home move runs: no focus frame yet
-    int lineScroll;     // a one-column line move runs: the view takes empty ranges again
+    int scrollStep;      // signed pixels per frame
+    bool scrollHeld;     // the counter is not decreased while set
+    bool scrollFree;     // the scroll does not stop on column boundaries
+    bool pageAligned;    // the two-column view rests on a column boundary
+    bool columnSettled;  // currentColumn and the ranges were taken for that boundary
+    bool keyboardJump;   // a one-column page, End or Home move runs: no focus frame yet
+    bool lineScroll;     // a one-column line move runs: the view takes empty ranges again
     int lastFocusedLink;
     int lastHoveredLink[2];      // per layout: [0] two columns, [1] one column
-    int statusShown;             // a link description occupies the title line this frame
+    bool statusShown;            // a link description occupies the title line this frame
     Sprite* bufferA;             // the buffer that holds the spread or page shown first
     Sprite* bufferB;             // the one after it
     int twoColumnKey[2];         // the spread bufferA / bufferB holds, -1 = nothing
@@ -40,10 +41,10 @@ struct PageView {
     int statusWidth;
     int statusScroll;
     int statusDelay;
-    // Set by the application from its window messages.
+    // Set by the application from its window events.
     int mouseX;  // pointer position in screen coordinates
     int mouseY;
-    int pageDrag;  // the viewport is being dragged
+    bool pageDrag;  // the viewport is being dragged
 };
 
 constexpr int kStatusDelayFrames = 100;  // a new description rests this long before it runs
@@ -71,7 +72,11 @@ void view_reset_focus();
 void view_select_first_link();
 // Makes link (absolute; -1 does nothing) the selected one where it is visible.
 void view_select_hovered(int link);
+// The navigation stack tells the view which entry it shows (null: none) whenever that changes;
+// the view draws that entry's document at its offsets and never asks the stack back.
+void view_show_entry(NavEntry* entry);
 // Back to start-up values; the page buffers are looked up again and the title font remade.
+// The entry shown is the stack's to tell and stays.
 void view_module_reset();
 // Shows a copy of text (at most 255 bytes) in the title line in place of the page's title
 // until it is replaced; null or "" clears it. A link's description still shows over it.

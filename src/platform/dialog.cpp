@@ -11,7 +11,7 @@
 
 #include "base/log.h"
 #include "base/stop_request.h"
-#include "platform/dialog_module.h"
+#include "platform/dialog_internal.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 

@@ -22,7 +22,7 @@ std::vector<std::string> platform_dialog_module_paths(const std::string& program
 void platform_dialogs_use_module_folder(const char* folder);
 
 // Commands a dialog reports. Buttons report the id they were given; these are the others.
-constexpr int kDialogClosed = 0x10;  // closed by the window manager (WM_CLOSE)
+constexpr int kDialogClosed = 0x10;  // closed by the window manager
 constexpr int kDialogEscape = 0x1B;  // Escape pressed
 constexpr int kDialogRowActivated = 0x202;  // a list line double-clicked or Enter on the list
 constexpr int kDialogChanged = 0x200;  // anything else the dialog saw: a toggle, a pointer move

@@ -28,7 +28,8 @@ struct DeviceSurface {
 struct DisplayDevice;
 struct DevicePalette;
 
-// HRESULT-like results with their DirectX 7 numbers; only DDERR_SURFACELOST is tested by value.
+// HRESULT-like results with their DirectX 7 numbers (dd_error_text words them); only the ones
+// this device gives.
 using DdResult = std::int32_t;
 constexpr DdResult dd_hresult(std::uint32_t code)
 {
@@ -40,25 +41,37 @@ constexpr DdResult dd_code(std::uint32_t n)
 }
 
 constexpr DdResult DD_OK = 0;
+// The SDL presenter could not make its texture or switch to or from full screen.
 constexpr DdResult DDERR_GENERIC = dd_hresult(0x80004005u);
-constexpr DdResult DDERR_UNSUPPORTED = dd_hresult(0x80004001u);
+// No memory for the primary, its back buffer or a palette.
 constexpr DdResult DDERR_OUTOFMEMORY = dd_hresult(0x8007000Eu);
+// A null or foreign argument, a side of 0 or below, presenting a surface that is not the primary.
 constexpr DdResult DDERR_INVALIDPARAMS = dd_hresult(0x80070057u);
-constexpr DdResult DDERR_NOTINITIALIZED = dd_hresult(0x800401F0u);
+// device_set_display_mode with a size or depth the device cannot make.
 constexpr DdResult DDERR_INVALIDMODE = dd_code(120);
-constexpr DdResult DDERR_INVALIDOBJECT = dd_code(130);
+// A depth other than 8, 16 or 32 bits, or a blit between two depths.
 constexpr DdResult DDERR_INVALIDPIXELFORMAT = dd_code(145);
+// A rectangle whose right or bottom lies before its left or top.
 constexpr DdResult DDERR_INVALIDRECT = dd_code(150);
+// device_create_primary before device_set_cooperative_level.
 constexpr DdResult DDERR_NOCOOPERATIVELEVELSET = dd_code(212);
+// A windowed primary has no attached back buffer.
 constexpr DdResult DDERR_NOTFOUND = dd_code(255);
+// A surface's pixels could not be allocated.
 constexpr DdResult DDERR_OUTOFVIDEOMEMORY = dd_code(380);
+// The SDL presenter could not lock its texture; the next frame is presented whole.
 constexpr DdResult DDERR_SURFACEBUSY = dd_code(430);
+// Surfaces marked lost (device_test_lose_surfaces) until device_restore; the display restores them.
 constexpr DdResult DDERR_SURFACELOST = dd_code(450);
+// A surface side above kDeviceMaxSide.
 constexpr DdResult DDERR_TOOBIGSIZE = dd_code(480);
+// The presenter would not start for the primary.
 constexpr DdResult DDERR_NODIRECTDRAWHW = dd_code(563);
+// A second primary while one lives.
 constexpr DdResult DDERR_PRIMARYSURFACEALREADYEXISTS = dd_code(564);
+// The SDL presenter was given no window.
 constexpr DdResult DDERR_NOHWND = dd_code(569);
-constexpr DdResult DDERR_NOTLOCKED = dd_code(584);
+// A palette set on a surface that is not the primary.
 constexpr DdResult DDERR_NOTPALETTIZED = dd_code(589);
 
 // Blit flags.

@@ -1,4 +1,4 @@
-// music.h -- the music library: tracker modules played through SDL2 audio and libopenmpt
+// music.h -- the music library: tracker modules played through SDL2 audio and libopenmpt, or not at all
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,17 @@ constexpr std::uint32_t kMusicVersion = 0x00080000;
 
 // The library's version: always kMusicVersion.
 std::uint32_t platform_music_version();
+
+// Where modules play: through SDL audio (the reader), or nowhere (laying pages out, tests). The
+// null back-end never opens a device and answers every call as a reader without one does.
+enum class MusicBackend { Sdl, Null };
+
+// Closes any open device (as platform_music_reset) and makes backend the one the next
+// platform_music_init opens; SDL unless changed. The choice outlives platform_music_reset.
+void platform_music_use_backend(MusicBackend backend);
 // Opens the default audio device at 11025, 22050 or 44100 Hz, stereo, 16-bit, no format
-// changes allowed. 1 on success; 0 for another rate or when the device cannot be opened.
+// changes allowed. 1 on success; 0 for another rate, when a device is already open, when it
+// cannot be opened, and always with the null back-end.
 int platform_music_init(int frequency);
 // Starts output (the device runs, silent until a module plays). 1, or 0 without a device.
 int platform_music_start();

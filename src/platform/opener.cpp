@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dialog_module.h"
+#include "platform/dialog_internal.h"
 
 namespace {
 

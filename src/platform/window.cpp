@@ -1,4 +1,4 @@
-// window.cpp -- window, input messages and message boxes on SDL2
+// window.cpp -- window, input events and message boxes on SDL2
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <deque>
 
+// Each way with dialog.cpp: a message box before the window is a dialog's, and the dialogs ask
+// the window whether the video is headless and for the X11 window they stay above.
 #include "platform/dialog.h"
 #include "platform/presentation.h"
 #include "platform/window_internal.h"
@@ -20,7 +22,7 @@ struct PlatformWindow {
 namespace {
 
 struct WindowState {
-    std::deque<Message> queue;
+    std::deque<Event> queue;
     MessageBoxHook messageBoxHook = nullptr;
     PlatformWindow* window = nullptr;
     // The screen pointer positions are given in, and where it is shown in the window (in window
@@ -29,7 +31,6 @@ struct WindowState {
     int screenHeight = 480;
     Rect shownArea{0, 0, 0, 0};
     SDL_Keycode presentationKey = 0;  // the key whose press switched the presentation, until released
-    bool minimised = false;
     int cursorCounter = 0;
     bool arrowCursor = true;
     bool captured = false;
@@ -44,46 +45,56 @@ bool env_names_headless_driver()
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
-std::uint32_t virtual_key(SDL_Keycode key)
+Key key_of(SDL_Keycode key)
 {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<std::uint32_t>('A' + (key - SDLK_a));
-    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<std::uint32_t>('0' + (key - SDLK_0));
-    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<std::uint32_t>(key - SDLK_F1);
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Digit0) + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (key - SDLK_F1));
     switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return VK_RETURN;
+        return Key::Return;
     case SDLK_ESCAPE:
-        return VK_ESCAPE;
+        return Key::Escape;
     case SDLK_PAGEUP:
-        return VK_PRIOR;
+        return Key::PageUp;
     case SDLK_PAGEDOWN:
-        return VK_NEXT;
+        return Key::PageDown;
     case SDLK_END:
-        return VK_END;
+        return Key::End;
     case SDLK_HOME:
-        return VK_HOME;
+        return Key::Home;
     case SDLK_LEFT:
-        return VK_LEFT;
+        return Key::Left;
     case SDLK_UP:
-        return VK_UP;
+        return Key::Up;
     case SDLK_RIGHT:
-        return VK_RIGHT;
+        return Key::Right;
     case SDLK_DOWN:
-        return VK_DOWN;
+        return Key::Down;
     case SDLK_SPACE:
-        return 0x20;
+        return Key::Space;
     default:
-        return 0;
+        return Key::NoKey;
     }
 }
 
+// SDL's key for one of ours: the inverse of key_of for the keys tests type.
+SDL_Keycode sdl_key(Key key)
+{
+    const int k = static_cast<int>(key);
+    if (key >= Key::A && key <= Key::Z) return SDLK_a + (k - static_cast<int>(Key::A));
+    if (key >= Key::F1 && key <= Key::F12) return SDLK_F1 + (k - static_cast<int>(Key::F1));
+    if (key == Key::Return) return SDLK_RETURN;
+    return 0;
+}
+
 // Pointer positions in the 640x480 screen however large it is shown; points in the black bars
-// land on its edge. Every pointer message is made here, so nothing above sees the scale.
-std::int64_t position(int x, int y)
+// land on its edge. Every pointer event is made here, so nothing above sees the scale.
+Event pointer_event(EventKind kind, int x, int y)
 {
     presentation_map_point(state.shownArea, state.screenWidth, state.screenHeight, &x, &y);
-    return message_make_lparam(x, y);
+    return Event{.kind = kind, .x = x, .y = y};
 }
 
 bool is_presentation_key(const SDL_Keysym& key)
@@ -108,72 +119,85 @@ bool take_presentation_key(const SDL_Event& e)
     return true;
 }
 
-void push(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+void push(const Event& event)
 {
-    state.queue.push_back(Message{message, wParam, lParam});
+    state.queue.push_back(event);
+}
+
+// The left and the right button; the second press of a double click makes no event, as the
+// reader acts on single presses only (its release still comes).
+void push_button(const SDL_MouseButtonEvent& b, bool down)
+{
+    PointerButton button = b.button == SDL_BUTTON_LEFT    ? PointerButton::Left
+                           : b.button == SDL_BUTTON_RIGHT ? PointerButton::Right
+                                                          : PointerButton::NoButton;
+    if (button == PointerButton::NoButton) return;
+    if (down && button == PointerButton::Left && b.clicks == 2) return;
+    Event e = pointer_event(down ? EventKind::ButtonDown : EventKind::ButtonUp, b.x, b.y);
+    e.button = button;
+    push(e);
+}
+
+// The notches SDL reports for one turn, away from the user above 0.
+void push_wheel(const SDL_MouseWheelEvent& w)
+{
+    int y = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
+    if (y != 0) push(Event{.kind = EventKind::Wheel, .wheelSteps = y});
+}
+
+void push_window_event(const SDL_WindowEvent& w)
+{
+    switch (w.event) {
+    case SDL_WINDOWEVENT_MOVED:
+        push(Event{.kind = EventKind::Move, .x = w.data1, .y = w.data2});
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        push(Event{.kind = EventKind::Size, .x = w.data1, .y = w.data2});
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        push(Event{.kind = EventKind::Activate, .minimised = true});
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        push(Event{.kind = EventKind::Activate, .minimised = false});
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        push(Event{.kind = EventKind::Paint});
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        push(Event{.kind = EventKind::Close});
+        break;
+    default:
+        break;
+    }
 }
 
 void translate(const SDL_Event& e)
 {
     switch (e.type) {
     case SDL_QUIT:
-        push(WM_CLOSE, 0, 0);
+        push(Event{.kind = EventKind::Close});
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         if (take_presentation_key(e)) break;
-        std::uint32_t vk = virtual_key(e.key.keysym.sym);
-        if (vk) push(e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, 0);
+        EventKind kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
+        Key key = key_of(e.key.keysym.sym);
+        if (key != Key::NoKey) push(Event{.kind = kind, .key = key});
         break;
     }
     case SDL_MOUSEMOTION:
-        push(WM_MOUSEMOVE, 0, position(e.motion.x, e.motion.y));
+        push(pointer_event(EventKind::PointerMove, e.motion.x, e.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        std::int64_t at = position(e.button.x, e.button.y);
-        if (e.button.button == SDL_BUTTON_LEFT) {
-            if (down && e.button.clicks == 2) push(WM_LBUTTONDBLCLK, 0, at);
-            else push(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, at);
-        } else if (e.button.button == SDL_BUTTON_RIGHT) {
-            push(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, at);
-        }
+    case SDL_MOUSEBUTTONUP:
+        push_button(e.button, e.type == SDL_MOUSEBUTTONDOWN);
         break;
-    }
-    case SDL_MOUSEWHEEL: {
-        int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        if (y == 0) break;
-        int delta = y > 0 ? 120 : -120;
-        push(WM_MOUSEWHEEL, static_cast<std::uint64_t>(static_cast<std::uint32_t>(delta & 0xFFFF) << 16), 0);
+    case SDL_MOUSEWHEEL:
+        push_wheel(e.wheel);
         break;
-    }
     case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_MOVED:
-            push(WM_MOVE, 0, message_make_lparam(e.window.data1, e.window.data2));
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            push(WM_SIZE, 0, message_make_lparam(e.window.data1, e.window.data2));
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            state.minimised = true;
-            push(WM_ACTIVATE, WA_INACTIVE | (1u << 16), 0);
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            state.minimised = false;
-            push(WM_ACTIVATE, WA_ACTIVE, 0);
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            push(WM_PAINT, 0, 0);
-            break;
-        case SDL_WINDOWEVENT_CLOSE:
-            push(WM_CLOSE, 0, 0);
-            break;
-        default:
-            break;
-        }
+        push_window_event(e.window);
         break;
     default:
         break;
@@ -316,7 +340,7 @@ void platform_video_quit()
     SDL_Quit();
 }
 
-int platform_peek_message(Message* out)
+int platform_peek_event(Event* out)
 {
     if (state.queue.empty()) pump();
     if (state.queue.empty()) return 0;
@@ -324,7 +348,7 @@ int platform_peek_message(Message* out)
     return 1;
 }
 
-int platform_get_message(Message* out)
+int platform_get_event(Event* out)
 {
     while (state.queue.empty()) {
         pump();
@@ -333,10 +357,10 @@ int platform_get_message(Message* out)
             else SDL_Delay(10);
         }
     }
-    Message m = state.queue.front();
+    Event e = state.queue.front();
     state.queue.pop_front();
-    if (out) *out = m;
-    return m.message == WM_QUIT ? 0 : 1;
+    if (out) *out = e;
+    return e.kind == EventKind::Quit ? 0 : 1;
 }
 
 void platform_window_position(PlatformWindow* window, int* x, int* y)
@@ -418,14 +442,14 @@ int platform_has_capture()
     return state.captured;
 }
 
-void platform_post_quit_message(int exitCode)
+void platform_post_quit(int exitCode)
 {
-    push(WM_QUIT, static_cast<std::uint64_t>(exitCode), 0);
+    push(Event{.kind = EventKind::Quit, .exitCode = exitCode});
 }
 
-void platform_post_message(const Message& message)
+void platform_post_event(const Event& event)
 {
-    state.queue.push_back(message);
+    push(event);
 }
 
 void platform_message_box(const char* text, const char* caption, int flags)
@@ -440,9 +464,10 @@ void platform_message_box(const char* text, const char* caption, int flags)
         return;
     }
     // Without the window (before it, or after a fatal error closed it) GTK shows the box.
-    if (!state.window && platform_dialogs_available() && platform_dialog_message_box(text, caption, flags & MB_ICONERROR))
+    if (!state.window && platform_dialogs_available() &&
+        platform_dialog_message_box(text, caption, flags & kMessageBoxError))
         return;
-    Uint32 kind = (flags & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    Uint32 kind = (flags & kMessageBoxError) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* owner = state.window ? state.window->sdl : nullptr;
     if (SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0 && !(flags & kMessageBoxNoConsole))
         std::fprintf(stderr, "%s: %s\n", caption, text);
@@ -465,15 +490,11 @@ void platform_test_pointer_event(int pressed, int x, int y)
     SDL_PushEvent(&e);
 }
 
-void platform_test_key_event(int down, std::uint32_t virtualKey, int alt, int repeat)
+void platform_test_key_event(int down, Key key, int alt, int repeat)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    SDL_Keycode sym = 0;
-    if (virtualKey >= 'A' && virtualKey <= 'Z') sym = SDLK_a + static_cast<SDL_Keycode>(virtualKey - 'A');
-    else if (virtualKey >= VK_F1 && virtualKey <= VK_F12) sym = SDLK_F1 + static_cast<SDL_Keycode>(virtualKey - VK_F1);
-    else if (virtualKey == VK_RETURN) sym = SDLK_RETURN;
-    e.key.keysym.sym = sym;
+    e.key.keysym.sym = sdl_key(key);
     e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
     e.key.repeat = static_cast<Uint8>(repeat ? 1 : 0);
     SDL_PushEvent(&e);

@@ -1,9 +1,9 @@
-// window.h -- the reader's one window, its message queue, message boxes and the pointer (SDL2)
+// window.h -- the reader's one window, its event queue, message boxes and the pointer (SDL2)
 #pragma once
 
 #include <cstddef>
 
-#include "platform/messages.h"
+#include "platform/events.h"
 
 struct PlatformWindow;
 
@@ -27,23 +27,23 @@ void platform_window_destroy(PlatformWindow* window);
 // Shuts SDL down after the window is gone.
 void platform_video_quit();
 
-// Looks for a message without removing it (PeekMessage with PM_NOREMOVE). 1 when one waits.
-// Pointer positions in messages are in the screen's pixels (640x480) however large the window
-// shows it. Alt+Enter and F11 never arrive: they switch between the window and full screen.
-int platform_peek_message(Message* out);
-// Takes the next message, waiting for one; 0 when it is WM_QUIT, else 1 (GetMessage).
-int platform_get_message(Message* out);
-// Queues WM_QUIT (PostQuitMessage).
-void platform_post_quit_message(int exitCode);
-// Queues a message as if the window system had sent it (tests and scripted input).
-void platform_post_message(const Message& message);
+// Looks at the next event without taking it; 1 when one waits. Pointer positions are in the
+// screen's pixels (640x480) however large the window shows it. Alt+Enter and F11 never arrive:
+// they switch between the window and full screen.
+int platform_peek_event(Event* out);
+// Takes the next event, waiting for one; 0 when it is Quit, else 1.
+int platform_get_event(Event* out);
+// Queues a Quit event with the run's exit status.
+void platform_post_quit(int exitCode);
+// Queues an event as if the window system had sent it (tests and scripted input).
+void platform_post_event(const Event& event);
 
 // The window's top-left corner on the desktop, and moving it there; its size in its own pixels.
 void platform_window_position(PlatformWindow* window, int* x, int* y);
 void platform_window_size(PlatformWindow* window, int* width, int* height);
 void platform_window_move(PlatformWindow* window, int x, int y);
 // Windowed dragging: moves the window by a pointer travel measured in the screen's pixels (as
-// pointer messages give them), so that the window follows the pointer at any scale. Nothing
+// pointer events give them), so that the window follows the pointer at any scale. Nothing
 // while the window is shown full screen.
 void platform_window_drag(PlatformWindow* window, int dx, int dy);
 // 1 while the window is shown full screen (as set up, or after Alt+Enter or F11); 0 for null.
@@ -60,16 +60,22 @@ int platform_pointer_visible();
 void platform_capture_mouse(int on);
 int platform_has_capture();
 
+// A message box's flags: an information or an error box, and whether a headless run still
+// writes it on stderr.
+enum MessageBoxFlags : int {
+    kMessageBoxInfo = 0,
+    kMessageBoxError = 0x10,
+    kMessageBoxNoConsole = 0x40000000,  // the caller reports on stderr itself
+};
 // Shows a blocking message box; headless the caption and text go to standard error, unless
-// flags hold kMessageBoxNoConsole (the caller reports on stderr itself). With no window, GTK
-// shows it where it can start (SDL's own box needs a running video), else SDL's.
+// flags hold kMessageBoxNoConsole. With no window, GTK shows it where it can start (SDL's own
+// box needs a running video), else SDL's.
 void platform_message_box(const char* text, const char* caption, int flags);
-constexpr int kMessageBoxNoConsole = 0x40000000;
 // Tests: queues the event SDL would for the pointer at window coordinates (x, y), moved
-// (pressed 0) or with the left button pressed (1), and for a key by its virtual-key code, with
-// Alt held or not, repeated or not; they are translated into messages as real ones are.
+// (pressed 0) or with the left button pressed (1), and for a key (a letter, an F key or
+// Return), with Alt held or not, repeated or not; they are translated as real ones are.
 void platform_test_pointer_event(int pressed, int x, int y);
-void platform_test_key_event(int down, std::uint32_t virtualKey, int alt, int repeat);
+void platform_test_key_event(int down, Key key, int alt, int repeat);
 
 // Replaces the message box (tests); null restores the real one.
 using MessageBoxHook = void (*)(const char* text, const char* caption, int flags);

@@ -51,7 +51,7 @@ SettingsStore* settings_open()
 {
     auto* store = static_cast<SettingsStore*>(mem_alloc(sizeof(SettingsStore)));
     if (!store) return nullptr;
-    store->rootOpen = 1;
+    store->rootOpen = true;
     state.store = store;
     return store;
 }
@@ -60,7 +60,7 @@ int settings_open_key(SettingsStore* store, const char* name)
 {
     if (!store || !name) return 0;
     if (!platform_settings_group_exists(name)) return 0;
-    store->keyOpen = 1;
+    store->keyOpen = true;
     std::snprintf(store->keyName, sizeof store->keyName, "%s", name);
     return 1;
 }
@@ -70,7 +70,7 @@ int settings_create_key(SettingsStore* store, const char* name)
     if (!store || !name) return 0;
     if (!settings_open_key(store, name)) platform_settings_create_group(name);
     // Like the registry handle, the key is used from now on even when creating it failed.
-    store->keyOpen = 1;
+    store->keyOpen = true;
     std::snprintf(store->keyName, sizeof store->keyName, "%s", name);
     return 1;
 }

@@ -23,8 +23,8 @@ struct Settings {
 
 // The open store: the product key it reads and writes.
 struct SettingsStore {
-    int rootOpen;      // the root was opened
-    int keyOpen;       // a product key was opened or created
+    bool rootOpen;     // the root was opened
+    bool keyOpen;      // a product key was opened or created
     char keyName[64];  // that key's name
 };
 

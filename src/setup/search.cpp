@@ -20,7 +20,7 @@ struct PageScan {
 
 bool author_matches(const Item* item, const char* text, std::size_t length)
 {
-    for (const Attribute* a = item->firstAttribute; a; a = a->next) {
+    for (const Attribute* a = item_attributes(item); a; a = a->next) {
         if (std::strcmp(a->name, "NAME") != 0 || !a->value) continue;
         // Names written in quotes ("Zefir" Nowicki) are found by their first letter.
         const char* name = a->value[0] == '"' ? a->value + 1 : a->value;
@@ -31,7 +31,7 @@ bool author_matches(const Item* item, const char* text, std::size_t length)
 
 bool content_matches(const Item* item, const char* text, const SearchOptions& options)
 {
-    if (options.btb != 1 || !item->text) return false;
+    if (options.btb != 1) return false;
     if (options.btc == 0) return std::strstr(item->text, text) != nullptr;
     if (options.btc == 1) return std::strcmp(item->text, text) == 0;
     return false;  // indeterminate: no content search
@@ -58,8 +58,8 @@ int scan_page(const char* entry, const char* text, const SearchOptions& options)
             if (item->kind == kItemText) {
                 match = content_matches(item, text, options);
             } else if (item->kind == kItemTag) {
-                if (item->text && std::strcmp(item->text, "TITLE") == 0)
-                    for (const Attribute* a = item->firstAttribute; a; a = a->next)
+                if (std::strcmp(item->text, "TITLE") == 0)
+                    for (const Attribute* a = item_attributes(item); a; a = a->next)
                         if (std::strcmp(a->name, "NAME") == 0 && a->value) scan.title = a->value;
                 if (item->tag == TAG_AUTHOR && options.bta == 1) match = author_matches(item, text, length);
             }

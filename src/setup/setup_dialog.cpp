@@ -4,7 +4,6 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "documents/export.h"
-#include "platform/messages.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 
@@ -83,8 +82,8 @@ int setup_command(int command, const SetupDialogForm& controls)
     case kSetupExtract: {
         // A file that could not be written is named instead of "Done!".
         ExportReport report{};
-        if (export_all_articles(&report)) platform_message_box("Done!", "Wirlo engine", MB_OK);
-        else platform_message_box(report.message, "Wirlo engine", MB_ICONERROR);
+        if (export_all_articles(&report)) platform_message_box("Done!", "Wirlo engine", kMessageBoxInfo);
+        else platform_message_box(report.message, "Wirlo engine", kMessageBoxError);
         return kSetupStaysOpen;
     }
     default:

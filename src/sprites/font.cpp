@@ -137,7 +137,7 @@ void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, i
         std::uint32_t* part = crop_pixels(pixels, width, height, static_cast<int>(left), stripWidth);
         if (!part) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
         if (strip >= s->surfaceCount) s->surfaces[strip] = nullptr;
-        sprite_make_surface(d, part, stripWidth, height, 1, &s->surfaces[strip], file);
+        sprite_make_surface(d, part, stripWidth, height, true, &s->surfaces[strip], file);
         if (!last) left = s->frameX[g + 1];
         first = g + 1;
         ++strip;
@@ -157,11 +157,10 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     image_free(image);
 
     s->x = s->y = 0;
-    s->keyed = 1;
+    s->keyed = true;
     s->width = width;
     s->height = height;
     s->frameCount = 0;
-    s->param2 = 0;
     std::int64_t total = 0;
     int glyphs = cut_glyphs(s, pixels, width, height, plain ? kPlainInk : kInk, &total);
     if (glyphs == 0) {
@@ -169,12 +168,12 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
         fatal_error(d, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
     }
     s->frameCount = static_cast<std::int8_t>(glyphs);
-    s->param1 = std::max<std::int32_t>(static_cast<std::int32_t>(total / glyphs), kMinAdvance);
+    s->font.advance = std::max<std::int32_t>(static_cast<std::int32_t>(total / glyphs), kMinAdvance);
     if (s->name != name) std::snprintf(s->name, kSpriteTextSize, "%s", name ? name : "");
     s->kind = plain ? kSpritePlainFont : kSpriteFont;
     s->level = 255;
     s->frame = 0;
-    s->visible = 0;
+    s->visible = false;
 
     int previous = surfaces_in_system_memory();
     set_surfaces_in_system_memory(1);
@@ -182,7 +181,7 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     if (plain || width < d->width) {
         release_strips(s, 0);
         s->surfaceCount = 0;
-        sprite_make_surface(d, pixels, width, height, 1, &s->surface, s->file);
+        sprite_make_surface(d, pixels, width, height, true, &s->surface, s->file);
     } else {
         if (s->surface && !d->restoring) {
             device_release(s->surface);
@@ -198,16 +197,20 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
 
 Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing, bool tinted)
 {
-    Sprite* s = sprite_load_strip(d, file, 0, 0, kCells, 1, 0, tinted ? 1 : 0,
-                                  static_cast<std::uint32_t>(map_color(d, color)), existing);
+    Sprite* s = sprite_load_strip(d, file,
+                                  StripOptions{.frames = kCells,
+                                               .keyed = true,
+                                               .tint = tinted,
+                                               .tintColor = static_cast<std::uint32_t>(map_color(d, color))},
+                                  existing);
     if (!s) fatal_error(d, "Can't add regular font! [%s]", existing ? existing->file : file ? file : "");
     s->frameHeight[0] = kCellHeight;
     s->height = kCellHeight;
-    s->param1 = kCellWidth;
+    s->font.advance = kCellWidth;
     s->kind = tinted ? kSpriteTintedFont : kSpriteRegularFont;
     s->level = 255;
     s->frame = 0;
-    s->visible = 1;
+    s->visible = true;
     s->frameCount = 0;
     s->color = color;
     if (s->name != name) std::snprintf(s->name, kSpriteTextSize, "%s", name ? name : "");
@@ -250,7 +253,7 @@ int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip)
                 blit_frame(font, x, y, g, clip);
                 x += font->frameWidth[g] + 1;
             } else {
-                x += font->param1;
+                x += font->font.advance;
             }
         }
         return 1;
@@ -258,7 +261,7 @@ int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip)
     for (int i = 0; i < n; ++i) {
         std::uint8_t byte = static_cast<std::uint8_t>(text[i]);
         if (byte != ' ') blit_frame(font, x, y, byte, clip);
-        x += font->param1;
+        x += font->font.advance;
     }
     return 1;
 }
@@ -267,11 +270,11 @@ int text_width(const Sprite* font, const char* text)
 {
     if (!font || !text) return 0;
     int n = text_length(text);
-    if (font->kind == kSpriteRegularFont) return n * font->param1;
+    if (font->kind == kSpriteRegularFont) return n * font->font.advance;
     int width = 0;
     for (int i = 0; i < n; ++i) {
         int g = kCharMap[static_cast<std::uint8_t>(text[i])];
-        width += g < font->frameCount ? font->frameWidth[g] + 1 : font->param1;
+        width += g < font->frameCount ? font->frameWidth[g] + 1 : font->font.advance;
     }
     return width;
 }

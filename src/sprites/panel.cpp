@@ -22,7 +22,7 @@ bool sprite_surface_lost(const Sprite* s)
 // Moves a button one step toward its pressed or normal look and draws it.
 int draw_button(Sprite* s, Rect* clip)
 {
-    if (s->pressed == 1) {
+    if (s->pressed) {
         if (s->frame < s->frameCount - 1) ++s->frame;
     } else if (s->frame > 0) {
         --s->frame;
@@ -36,8 +36,8 @@ Sprite* panel_press(Display* d, int x, int y)
 {
     Sprite* s = sprite_find_at_kind(d, x, y, kPanelHitMask);
     if (s && s->kind == kSpriteButton) {
-        s->pressed = 1;
-        s->visible = 1;
+        s->pressed = true;
+        s->visible = true;
     }
     return s;
 }
@@ -45,8 +45,8 @@ Sprite* panel_press(Display* d, int x, int y)
 int panel_release(Display* d, Sprite* pressed, int x, int y)
 {
     if (!pressed) return 0;
-    pressed->pressed = 0;
-    pressed->visible = 1;
+    pressed->pressed = false;
+    pressed->visible = true;
     Sprite* at = sprite_find_at_kind(d, x, y, kPanelHitMask);
     return at && at->id == pressed->id;
 }
@@ -56,7 +56,7 @@ void panel_draw(Display* d)
     if (!d) return;
     bool lost = false;
     for (Sprite* s = d->spriteHead; s; s = s->next) {
-        if (s->visible != 1 || s->level >= 255) continue;
+        if (!s->visible || s->level >= 255) continue;
         int drawn = 1;
         switch (s->kind) {
         case kSpriteBitmap:
@@ -67,13 +67,13 @@ void panel_draw(Display* d)
             break;
         case kSpriteProgressBar:
             blit_frame_fast(s, s->x, s->y, 0, d->screenRect);
-            drawn = blit_frame_partial(s, s->x, s->y, s->param2, 1, d->screenRect);
+            drawn = blit_frame_partial(s, s->x, s->y, s->bar.fill, 1, d->screenRect);
             break;
         default:
             break;
         }
         if (!drawn && sprite_surface_lost(s)) lost = true;
-        s->visible = 1;
+        s->visible = true;
     }
     if (lost) display_restore(d);
 }

@@ -1,6 +1,7 @@
 // skin.cpp -- reading SDL skin files through the BML parser
 #include "sprites/skin.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -48,7 +49,7 @@ void remember_music(const char* name, const char* file)
 SkinTag read_attributes(const Item* item)
 {
     SkinTag tag;
-    for (const Attribute* a = item->firstAttribute; a; a = a->next) {
+    for (const Attribute* a = item_attributes(item); a; a = a->next) {
         const char* v = a->value ? a->value : "";
         const char* n = a->name;
         if (!std::strcmp(n, "FILE")) tag.file = v;
@@ -68,10 +69,22 @@ SkinTag read_attributes(const Item* item)
     return tag;
 }
 
+// T is read as a number and was kept in a byte: only a byte of 1 keys, so "T=2" draws unkeyed.
+bool keyed_by(const SkinTag& tag)
+{
+    return static_cast<std::uint8_t>(tag.t) == 1;
+}
+
+PictureOptions picture_options(const SkinTag& tag)
+{
+    return PictureOptions{.x = tag.x, .y = tag.y, .keyed = keyed_by(tag), .level = tag.g};
+}
+
 void add_cursor(Display* d, const SkinTag& tag, const char* name)
 {
-    Sprite* s = sprite_add_animation(d, tag.file, name, 0, 0, 1, 250, tag.m, tag.s, nullptr);
-    s->visible = 0;
+    Sprite* s = sprite_add_animation(d, tag.file, name,
+                                     AnimationOptions{.keyed = true, .level = 250, .loopMode = tag.m, .delay = tag.s});
+    s->visible = false;
 }
 
 // The link background is kept in the screen's format; at 16 bits it is converted once here.
@@ -106,13 +119,13 @@ struct Keyword {
 
 const Keyword kKeywords[] = {
     {"BITMAP", kSpriteList,
-     [](Display* d, const SkinTag& t) { sprite_add_bitmap(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr); }},
+     [](Display* d, const SkinTag& t) { sprite_add_bitmap(d, t.file, t.name, picture_options(t)); }},
     {"BUTTON", kSpriteList,
      [](Display* d, const SkinTag& t) {
-         if (std::strcmp(t.file, "none") != 0) sprite_add_button(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr);
+         if (std::strcmp(t.file, "none") != 0) sprite_add_button(d, t.file, t.name, picture_options(t));
      }},
     {"PROGRESSBAR", kSpriteList,
-     [](Display* d, const SkinTag& t) { sprite_add_progress_bar(d, t.file, t.name, t.x, t.y, t.t, t.g, nullptr); }},
+     [](Display* d, const SkinTag& t) { sprite_add_progress_bar(d, t.file, t.name, picture_options(t)); }},
     {"EMPTY", kSpriteList, [](Display* d, const SkinTag& t) { sprite_add_empty(d, t.name, t.x, t.y, t.w, t.h); }},
     {"CURSORNORMAL", kSpriteList, [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursornormal"); }},
     {"CURSORLINK", kSpriteList, [](Display* d, const SkinTag& t) { add_cursor(d, t, "cursorlink"); }},

@@ -11,6 +11,7 @@
 #include "display/pixels.h"
 #include "images/image.h"
 #include "platform/display_device.h"
+// Each way with font.cpp: a font is a sprite, and restoring lost surfaces remakes the fonts.
 #include "sprites/font.h"
 
 namespace {
@@ -60,7 +61,7 @@ bool holds_point(const Sprite* s, int px, int py)
     return y <= py && py <= y + s->frameHeight[f] && x <= px && px <= x + s->frameWidth[f];
 }
 
-void finish(Sprite* s, const char* name, std::uint8_t kind, int level, int visible)
+void finish(Sprite* s, const char* name, std::uint8_t kind, int level, bool visible)
 {
     copy_text(s->name, kSpriteTextSize, name);
     s->kind = kind;
@@ -69,12 +70,24 @@ void finish(Sprite* s, const char* name, std::uint8_t kind, int level, int visib
     s->visible = visible;
 }
 
+// The strip a picture sprite of `frames` bands is cut from.
+StripOptions strip_of(const PictureOptions& o, int frames, bool blend)
+{
+    return StripOptions{.x = o.x, .y = o.y, .frames = frames, .keyed = o.keyed, .blend = blend};
+}
+
+// The place and look a rebuild gives a picture sprite: the ones it has.
+PictureOptions picture_of(const Sprite* s)
+{
+    return PictureOptions{.x = s->x, .y = s->y, .keyed = s->keyed, .level = s->level};
+}
+
 }  // namespace
 
-DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, int keyed,
+DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
                                    DeviceSurface** slot, const char* file)
 {
-    DeviceSurface* s = picture_to_surface(d, pixels, width, height, keyed == 1, reusable(d, *slot));
+    DeviceSurface* s = picture_to_surface(d, pixels, width, height, keyed, reusable(d, *slot));
     if (!s) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
     *slot = s;
     return s;
@@ -98,8 +111,7 @@ Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprit
     return image;
 }
 
-Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int n, int keyed, int blend, int tint,
-                          std::uint32_t tintColor, Sprite* existing)
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing)
 {
     if (!d) return nullptr;
     Sprite* s = nullptr;
@@ -107,10 +119,11 @@ Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int n, int
     int width = image->width, height = image->height;
     std::uint32_t* pixels = take_pixels(image);
 
-    s->x = x;
-    s->y = y;
-    s->keyed = static_cast<std::uint8_t>(keyed);
-    if (n != 1 && blend) {
+    int n = options.frames;
+    s->x = options.x;
+    s->y = options.y;
+    s->keyed = options.keyed;
+    if (n != 1 && options.blend) {
         int half = height / 2;
         std::uint32_t* ramp = make_fade_ramp(pixels, pixels + static_cast<std::size_t>(width) * (half > 0 ? half : 0),
                                              width, half, kButtonFrames);
@@ -131,7 +144,7 @@ Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int n, int
     s->frameCount = static_cast<std::int8_t>(n);
     s->width = width;
     s->height = height;
-    if (tint) tint_pixels(pixels, tintColor, width * height);
+    if (options.tint) tint_pixels(pixels, options.tintColor, width * height);
     sprite_make_surface(d, pixels, width, height, s->keyed, &s->surface, s->file);
     int band = n > 0 ? height / n : 0;
     for (int i = 0; i < n && i < kSpriteMaxFrames; ++i) {
@@ -157,7 +170,7 @@ Sprite* sprite_new(Display* d)
         return nullptr;
     }
     s->display = d;
-    s->visible = 1;
+    s->visible = true;
     s->id = static_cast<std::uint32_t>(d->nextSpriteId++);
     s->prev = d->spriteTail;
     if (d->spriteTail) d->spriteTail->next = s;
@@ -191,7 +204,7 @@ void sprite_free_all(Display* d)
     d->spriteHead = d->spriteTail = nullptr;
 }
 
-Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
                           Sprite* existing)
 {
     if (!d) return nullptr;
@@ -199,35 +212,35 @@ Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, int x,
     char first[kSpriteTextSize];
     copy_text(first, sizeof first, file);
     if (char* comma = std::strchr(first, ',')) *comma = '\0';
-    Sprite* s = sprite_load_strip(d, first, x, y, 1, keyed, 0, 0, 0, existing);
+    Sprite* s = sprite_load_strip(d, first, strip_of(options, 1, false), existing);
     if (!s) fatal_error(d, "Can't add sprite! [%s]", first);
-    finish(s, name, kSpriteBitmap, level, 1);
+    finish(s, name, kSpriteBitmap, options.level, true);
     s->color = -1;
     return s;
 }
 
-Sprite* sprite_add_button(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+Sprite* sprite_add_button(Display* d, const char* file, const char* name, const PictureOptions& options,
                           Sprite* existing)
 {
     if (!d) return nullptr;
-    Sprite* s = sprite_load_strip(d, file, x, y, 2, keyed, 1, 0, 0, existing);
+    Sprite* s = sprite_load_strip(d, file, strip_of(options, 2, true), existing);
     if (!s) fatal_error(d, "Can't add button! [%s]", existing ? existing->file : file ? file : "");
-    finish(s, name, kSpriteButton, level, 1);
+    finish(s, name, kSpriteButton, options.level, true);
     return s;
 }
 
-Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
+Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, const PictureOptions& options,
                                 Sprite* existing)
 {
     if (!d) return nullptr;
-    Sprite* s = sprite_load_strip(d, file, x, y, 2, keyed, 0, 0, 0, existing);
+    Sprite* s = sprite_load_strip(d, file, strip_of(options, 2, false), existing);
     if (!s) fatal_error(d, "Can't add progress bar! [%s]", existing ? existing->file : file ? file : "");
-    finish(s, name, kSpriteProgressBar, level, 1);
+    finish(s, name, kSpriteProgressBar, options.level, true);
     return s;
 }
 
-Sprite* sprite_add_animation(Display* d, const char* files, const char* name, int x, int y, int keyed, int level,
-                             int loopMode, int delay, Sprite* existing)
+Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options,
+                             Sprite* existing)
 {
     if (!d) return nullptr;
     Sprite* s = existing;
@@ -245,7 +258,7 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, in
         s->name[0] = '\0';
     }
     int previous = std::min<std::int32_t>(s->surfaceCount, kSpriteMaxSurfaces);
-    s->keyed = static_cast<std::uint8_t>(keyed);
+    s->keyed = options.keyed;
 
     // Only the first 16 pictures are used; a name of 128 characters or more is cut to 127.
     int count = 0;
@@ -277,21 +290,20 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, in
         s->surfaces[i] = nullptr;
     }
 
-    s->x = x;
-    s->y = y;
+    s->x = options.x;
+    s->y = options.y;
     s->surfaceCount = count;
     s->frameCount = 0;
-    finish(s, name, kSpriteAnimation, level, 1);
+    finish(s, name, kSpriteAnimation, options.level, true);
     s->color = -1;
-    s->param1 = loopMode;
-    s->param2 = delay;
-    s->param3 = 0;
+    s->animation.loopMode = options.loopMode;
+    s->animation.delay = options.delay;
+    s->animation.steps = 0;
     s->step = 1;
     return s;
 }
 
-Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width, int height, int keyed, int level,
-                          Sprite* existing)
+Sprite* sprite_add_canvas(Display* d, const char* name, const CanvasOptions& options, Sprite* existing)
 {
     if (!d) return nullptr;
     Sprite* s = existing;
@@ -299,16 +311,17 @@ Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width,
         s = sprite_new(d);
         if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", name ? name : "");
     }
-    s->x = x;
-    s->y = y;
+    int width = options.width, height = options.height;
+    s->x = options.x;
+    s->y = options.y;
     s->frameCount = 1;
-    s->keyed = static_cast<std::uint8_t>(keyed);
+    s->keyed = options.keyed;
     s->width = width;
     s->height = height;
     Image* blank = make_empty_image(name, width, height);
     if (!blank) fatal_error(d, "Error while creating surface - [%s]", name ? name : "");
     sprite_make_surface(d, take_pixels(blank), width, height, s->keyed, &s->surface, name);
-    finish(s, name, kSpriteCanvas, level, 0);
+    finish(s, name, kSpriteCanvas, options.level, false);
     s->color = -1;
     s->frameX[0] = 0;
     s->frameY[0] = 0;
@@ -327,7 +340,7 @@ Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, 
     s->x = x;
     s->y = y;
     s->frameCount = 1;
-    s->keyed = 0;
+    s->keyed = false;
     s->frameWidth[0] = width;
     s->frameHeight[0] = height;
     s->width = width;
@@ -345,7 +358,7 @@ Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::i
     copy_text(s->name, kSpriteTextSize, name);
     copy_text(s->file, kSpriteTextSize, name);
     s->color = from;
-    s->param2 = to;
+    s->colorEntry.replacement = to;
     s->kind = kSpriteColor;
     return s;
 }
@@ -396,21 +409,21 @@ std::int32_t map_color(Display* d, std::int32_t color)
 {
     if (!d) return 0;
     for (Sprite* s = d->spriteHead; s; s = s->next)
-        if (s->kind == kSpriteColor && s->color == color) return s->param2;
+        if (s->kind == kSpriteColor && s->color == color) return s->colorEntry.replacement;
     return color;
 }
 
 int animation_step(Sprite* s)
 {
     if (!s || s->kind != kSpriteAnimation) return 0;
-    if (++s->param3 <= s->param2) return 1;
-    s->param3 = 0;
+    if (++s->animation.steps <= s->animation.delay) return 1;
+    s->animation.steps = 0;
     int frame = s->frame + s->step;
     if (frame >= 0 && frame < s->surfaceCount) {
         s->frame = static_cast<std::int8_t>(frame);
         return 1;
     }
-    if (s->param1 == 1) {
+    if (s->animation.loopMode == 1) {
         s->step = s->step == 1 ? -1 : 1;
         frame = std::max(0, std::min(frame, s->surfaceCount - 1));
     } else {
@@ -444,10 +457,10 @@ int display_restore(Display* d)
     for (Sprite* s = d->spriteHead; s; s = s->next) {
         switch (s->kind) {
         case kSpriteBitmap:
-            sprite_add_bitmap(d, s->file, s->name, s->x, s->y, s->keyed, s->level, s);
+            sprite_add_bitmap(d, s->file, s->name, picture_of(s), s);
             break;
         case kSpriteButton:
-            sprite_add_button(d, s->file, s->name, s->x, s->y, s->keyed, s->level, s);
+            sprite_add_button(d, s->file, s->name, picture_of(s), s);
             break;
         case kSpritePlainFont:
         case kSpriteFont:
@@ -456,18 +469,30 @@ int display_restore(Display* d)
             font_add(d, s->file, s->name, s->color, s);
             break;
         case kSpriteProgressBar:
-            sprite_add_progress_bar(d, s->file, s->name, s->x, s->y, s->keyed, s->level, s);
+            sprite_add_progress_bar(d, s->file, s->name, picture_of(s), s);
             break;
         case kSpriteCanvas:
-            sprite_add_canvas(d, s->name, s->x, s->y, s->width, s->height, s->keyed, s->level, s);
+            sprite_add_canvas(
+                d, s->name,
+                CanvasOptions{
+                    .x = s->x, .y = s->y, .width = s->width, .height = s->height, .keyed = s->keyed, .level = s->level},
+                s);
             break;
         case kSpriteAnimation:
-            sprite_add_animation(d, s->file, s->name, s->x, s->y, s->keyed, s->level, s->param1, s->param2, s);
+            sprite_add_animation(d, s->file, s->name,
+                                 AnimationOptions{.x = s->x,
+                                                  .y = s->y,
+                                                  .keyed = s->keyed,
+                                                  .level = s->level,
+                                                  .loopMode = s->animation.loopMode,
+                                                  .delay = s->animation.delay},
+                                 s);
             break;
         default:
             break;  // empty areas and colour entries have no surface
         }
-        if ((s->kind == kSpriteBitmap || s->kind == kSpriteAnimation) && s->level > kHiddenAboveLevel) s->visible = 0;
+        if ((s->kind == kSpriteBitmap || s->kind == kSpriteAnimation) && s->level > kHiddenAboveLevel)
+            s->visible = false;
     }
     d->restoring = 0;
     return 1;

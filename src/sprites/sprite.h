@@ -26,18 +26,35 @@ constexpr std::uint8_t kSpriteCanvas = 8;
 constexpr std::uint8_t kSpriteAnimation = 9;
 constexpr std::uint8_t kSpriteColor = 10;  // a colour replacement of the skin
 
-// One graphic resource, its fields in the order and types of the Sprite record.
+// What each kind keeps in the three words after the frame tables; a sprite never changes kind,
+// so one kind's fields never meet another's.
+struct SpriteFontFields {
+    std::int32_t advance;  // how far a character without a glyph moves on
+};
+struct SpriteAnimationFields {
+    std::int32_t loopMode;  // 1 swings back and forth; every other mode wraps around
+    std::int32_t delay;     // drawn frames a picture waits before the next (it shows delay + 1)
+    std::int32_t steps;     // drawn frames the current picture has stayed
+};
+struct SpriteColorFields {
+    std::int32_t replacement;  // drawn in place of the sprite's `color`
+};
+struct SpriteBarFields {
+    std::int32_t fill;  // 0..65535: how much of the full bar shows
+};
+
+// One graphic resource, its fields in the order of the Sprite record.
 struct Sprite {
     char* name;  // own 128-byte buffer; "" until set
     char* file;  // own buffer (128 bytes, longer for a long animation list); "" when none
     std::uint32_t id;
     std::int8_t frameCount;     // frames on the main surface
     std::int8_t frame;          // current frame
-    std::int32_t pressed;       // buttons: 1 while held
+    bool pressed;               // buttons: while held
     DeviceSurface* surface;     // the main surface
     std::int32_t surfaceCount;  // frame surfaces in use; 0 = `surface` only
     DeviceSurface* surfaces[kSpriteMaxSurfaces];
-    std::uint8_t keyed;  // 1: pixel value 0 is transparent
+    bool keyed;  // pixel value 0 is transparent
     std::int32_t x;
     std::int32_t y;
     std::int32_t width;
@@ -47,12 +64,15 @@ struct Sprite {
     std::int32_t frameY[kSpriteMaxFrames];
     std::int32_t frameWidth[kSpriteMaxFrames];
     std::int32_t frameHeight[kSpriteMaxFrames];
-    std::int32_t param1;  // fonts: advance without glyph; animations: loop mode
-    std::int32_t param2;  // colour entries: replacement; animations: delay; progress bar: fill
-    std::int32_t param3;  // animations: step counter
+    union {                     // what the kind keeps beside its frames
+        SpriteFontFields font;  // the four font kinds
+        SpriteAnimationFields animation;
+        SpriteColorFields colorEntry;
+        SpriteBarFields bar;
+    };
     std::int8_t step;     // animations: +1 or -1
     std::uint8_t kind;
-    std::int32_t visible;  // 1: drawn by the panel
+    bool visible;          // drawn by the panel
     std::int16_t level;    // below 255: drawn by the panel
     std::int32_t color;    // fonts: colour asked for; colour entries: colour replaced
     Display* display;
@@ -68,24 +88,62 @@ void sprite_free(Display* d, Sprite* s);
 // Frees every sprite of d from head to tail; the list is empty afterwards.
 void sprite_free_all(Display* d);
 
+// Where a picture sprite goes and how it is drawn: bitmaps, buttons and progress bars.
+struct PictureOptions {
+    int x = 0;
+    int y = 0;
+    bool keyed = false;  // pixel value 0 is transparent
+    int level = 0;       // below 255: drawn by the panel
+};
+
+// An animation's place and look, and how it moves on.
+struct AnimationOptions {
+    int x = 0;
+    int y = 0;
+    bool keyed = false;
+    int level = 0;
+    int loopMode = 0;  // 1 swings back and forth; every other mode wraps around
+    int delay = 0;     // drawn frames a picture waits before the next
+};
+
+// A blank surface to draw into, its place and size.
+struct CanvasOptions {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool keyed = false;
+    int level = 0;
+};
+
+// How sprite_load_strip cuts a picture: `frames` horizontal bands, tinted with tintColor first
+// when tint is set; with blend and frames other than 1, the picture's halves fade into six frames.
+struct StripOptions {
+    int x = 0;
+    int y = 0;
+    int frames = 1;
+    bool keyed = false;
+    bool blend = false;
+    bool tint = false;
+    std::uint32_t tintColor = 0;
+};
+
 // The add operations build a new sprite, or rebuild `existing` in place from its `file`.
 // Every failure ends the program through fatal_error with the resource's name.
 // Kind 0: the first picture of a comma-separated list, one frame.
-Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
-                          Sprite* existing);
+Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
+                          Sprite* existing = nullptr);
 // Kind 1: normal look above, pressed look below, made into six frames fading one into the other.
-Sprite* sprite_add_button(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
-                          Sprite* existing);
+Sprite* sprite_add_button(Display* d, const char* file, const char* name, const PictureOptions& options,
+                          Sprite* existing = nullptr);
 // Kind 5: two horizontal bands, the empty bar above the full bar.
-Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, int x, int y, int keyed, int level,
-                                Sprite* existing);
+Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, const PictureOptions& options,
+                                Sprite* existing = nullptr);
 // Kind 9: one surface per picture of the comma-separated list (the first 16 are used).
-// loopMode 1 swings back and forth; every other mode wraps around.
-Sprite* sprite_add_animation(Display* d, const char* files, const char* name, int x, int y, int keyed, int level,
-                             int loopMode, int delay, Sprite* existing);
+Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options,
+                             Sprite* existing = nullptr);
 // Kind 8: a blank surface of width x height to draw into.
-Sprite* sprite_add_canvas(Display* d, const char* name, int x, int y, int width, int height, int keyed, int level,
-                          Sprite* existing);
+Sprite* sprite_add_canvas(Display* d, const char* name, const CanvasOptions& options, Sprite* existing = nullptr);
 // Kind 4: a named rectangle without surface.
 Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, int height);
 // Kind 10: "from" is drawn as "to" wherever map_color is asked.
@@ -95,14 +153,12 @@ Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::i
 // a new sprite records file as its own. Fatal when either cannot be had.
 Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite);
 // The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite (or
-// `existing`) whose picture is cut into `frames` horizontal bands, tinted first when tint is
-// set; with blend and frames other than 1, the picture's halves fade into six frames. Null only
-// when the fade frames cannot be made; other failures are fatal.
-Sprite* sprite_load_strip(Display* d, const char* file, int x, int y, int frames, int keyed, int blend, int tint,
-                          std::uint32_t tintColor, Sprite* existing);
+// `existing`) whose picture is cut as options say. Null only when the fade frames cannot be
+// made; other failures are fatal.
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing = nullptr);
 // Puts the picture (consumed) into *slot: refilled while the Display restores, otherwise the old
 // surface is released and a new one made. Fatal "Error while creating surface - [file]".
-DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, int keyed,
+DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
                                    DeviceSurface** slot, const char* file);
 
 // The first sprite named exactly name, or null (null name: null). Null d is fatal.

@@ -12,14 +12,13 @@
 #include <sstream>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/main_loop.h"
 #include "base/document.h"
 #include "display/display.h"
 #include "effects/focus.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
 #include "platform/display_device.h"
-#include "platform/messages.h"
 #include "platform/settings_file.h"
 #include "platform/window.h"
 #include "settings/settings.h"
@@ -167,8 +166,7 @@ std::string ReaderHarness::folder() const
 
 void ReaderHarness::dispatch()
 {
-    Message m;
-    while (running_ && platform_peek_message(&m)) running_ = reader_turn() != 0;
+    while (running_ && platform_peek_event(nullptr)) running_ = reader_turn() != 0;
 }
 
 void ReaderHarness::frames(int n)
@@ -177,37 +175,37 @@ void ReaderHarness::frames(int n)
     for (int i = 0; i < n && running_; ++i) running_ = reader_turn() != 0;
 }
 
-void ReaderHarness::post(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+void ReaderHarness::post(EventKind kind, int x, int y, PointerButton button)
 {
-    platform_post_message(Message{message, wParam, lParam});
+    platform_post_event(Event{.kind = kind, .button = button, .x = x, .y = y});
 }
 
-void ReaderHarness::key(std::uint32_t virtualKey)
+void ReaderHarness::key(Key key)
 {
-    post(WM_KEYDOWN, virtualKey, 1);
-    post(WM_KEYUP, virtualKey, static_cast<std::int64_t>(0xC0000001u));
+    platform_post_event(Event{.kind = EventKind::KeyDown, .key = key});
+    platform_post_event(Event{.kind = EventKind::KeyUp, .key = key});
     dispatch();
 }
 
 void ReaderHarness::move(int x, int y)
 {
-    post(WM_MOUSEMOVE, 0, message_make_lparam(x, y));
+    post(EventKind::PointerMove, x, y);
     dispatch();
 }
 
 void ReaderHarness::click(int x, int y)
 {
-    post(WM_MOUSEMOVE, 0, message_make_lparam(x, y));
-    post(WM_LBUTTONDOWN, 1, message_make_lparam(x, y));
-    post(WM_LBUTTONUP, 0, message_make_lparam(x, y));
+    post(EventKind::PointerMove, x, y);
+    post(EventKind::ButtonDown, x, y, PointerButton::Left);
+    post(EventKind::ButtonUp, x, y, PointerButton::Left);
     dispatch();
 }
 
 void ReaderHarness::right_click(int x, int y)
 {
-    post(WM_MOUSEMOVE, 0, message_make_lparam(x, y));
-    post(WM_RBUTTONDOWN, 2, message_make_lparam(x, y));
-    post(WM_RBUTTONUP, 0, message_make_lparam(x, y));
+    post(EventKind::PointerMove, x, y);
+    post(EventKind::ButtonDown, x, y, PointerButton::Right);
+    post(EventKind::ButtonUp, x, y, PointerButton::Right);
     dispatch();
 }
 

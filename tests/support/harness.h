@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/events.h"
+
 class TempDir;
 
 // The stored settings the run starts with (the values of the settings file's [wirlo5] group).
@@ -41,18 +43,18 @@ public:
 
     // 1 when start-up reached the main loop.
     bool started() const { return started_; }
-    // Dispatches every waiting message, then runs n idle turns (one frame each).
+    // Dispatches every waiting event, then runs n idle turns (one frame each).
     void frames(int n);
-    // A key pressed and released (its messages dispatched, no frame between them).
-    void key(std::uint32_t virtualKey);
+    // A key pressed and released (its events dispatched, no frame between them).
+    void key(Key key);
     void move(int x, int y);
     void click(int x, int y);
     void right_click(int x, int y);
-    // Dispatches every waiting message without drawing a frame.
+    // Dispatches every waiting event without drawing a frame.
     void dispatch();
     // The exit status of shutdown; the reader no longer runs afterwards.
     int stop();
-    // False once the reader has quit by itself (a WM_QUIT was dispatched).
+    // False once the reader has quit by itself (a Quit event was dispatched).
     bool running() const { return running_; }
 
     // FNV-1a of the back buffer's visible bytes, row by row.
@@ -67,7 +69,7 @@ public:
     std::string folder() const;
 
 private:
-    void post(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
+    void post(EventKind kind, int x, int y, PointerButton button = PointerButton::NoButton);
     std::unique_ptr<TempDir> dir_;
     bool started_ = false;
     bool running_ = false;

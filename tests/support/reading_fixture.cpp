@@ -29,6 +29,6 @@ void set_up_viewport(Display* d, int x, int y, int width, int height)
     d->viewportWidth = width;
     d->viewportHeight = height;
     d->viewportRect = Rect{x, y, x + width, y + height};
-    sprite_add_canvas(d, "buf01", 0, 0, width, height, 1, 102, nullptr);
-    sprite_add_canvas(d, "buf02", 0, 0, width, height, 1, 102, nullptr);
+    sprite_add_canvas(d, "buf01", CanvasOptions{.width = width, .height = height, .keyed = true, .level = 102});
+    sprite_add_canvas(d, "buf02", CanvasOptions{.width = width, .height = height, .keyed = true, .level = 102});
 }

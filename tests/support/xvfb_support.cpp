@@ -20,7 +20,7 @@ namespace {
 
 std::string attribute(const Item* item, const char* name)
 {
-    for (const Attribute* a = item->firstAttribute; a; a = a->next)
+    for (const Attribute* a = item_attributes(item); a; a = a->next)
         if (!std::strcmp(a->name, name) && a->value) return a->value;
     return "";
 }

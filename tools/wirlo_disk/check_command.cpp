@@ -131,7 +131,7 @@ std::vector<std::string> split_commas(const char* list)
 
 const char* attribute(const Item* item, const char* name)
 {
-    for (const Attribute* a = item->firstAttribute; a; a = a->next)
+    for (const Attribute* a = item_attributes(item); a; a = a->next)
         if (a->name && !std::strcmp(a->name, name)) return a->value;
     return nullptr;
 }
@@ -310,7 +310,6 @@ bool check_skin(const char* skin)
     if (!doc) return false;
     bool ok = true;
     for (const Item* item = doc->firstItem; item; item = item->next) {
-        if (!item->text) continue;
         const int line = line_of(lines, item);
         std::string keyword = item->text;
         const char* file = attribute(item, "FILE");
@@ -398,7 +397,8 @@ void check_links(const std::string& page, const PageFacts& facts, const std::map
 // The layout narrows a picture to its column; the picture itself keeps its width.
 int picture_width(const Item* item)
 {
-    return item->picture ? item->picture->width : item->width;
+    const Sprite* picture = item_picture(item);
+    return picture ? picture->width : item->width;
 }
 
 // Why the reader keeps a page in one column, from what the layout left behind, and the item
@@ -416,7 +416,7 @@ std::string why_one_column(const Document* doc, const Item** at)
         if (picture_width(item) <= half || item->state == kItemStateFiller) continue;
         *at = item;
         if (item->kind == kItemText)
-            return "the text \"" + std::string(item->text ? item->text : "") + "\" is " +
+            return "the text \"" + std::string(item->text) + "\" is " +
                    std::to_string(item->width) + " pixels wide, a column " + std::to_string(half);
         if (item->kind == kItemTag && (item->tag == TAG_IMG || item->tag == TAG_ANIM)) {
             const char* name = attribute(item, "NAME");

@@ -66,7 +66,7 @@ void put_text(const char* text)
 
 const char* attribute(const Item* item, const char* name)
 {
-    for (const Attribute* a = item->firstAttribute; a; a = a->next)
+    for (const Attribute* a = item_attributes(item); a; a = a->next)
         if (a->name && !std::strcmp(a->name, name)) return a->value;
     return nullptr;
 }
@@ -75,7 +75,7 @@ void print_layout(const Document* doc, bool twoColumnsAsked)
 {
     std::printf("doc\t%d\t%d\t%d\t%d\n", doc->documentHeight, doc->twoColumns, doc->twoColumnsPossible, doc->stay);
     for (int i = 0; i < doc->lineCount; ++i)
-        std::printf("line\t%d\t%d\n", doc->lineFirstItem[i]->y, doc->lineFirstItem[i]->lineHeight);
+        std::printf("line\t%d\t%d\n", doc->lineFirstItem[i]->y, doc->lineHeight[i]);
     for (const Item* item = doc->firstItem; item; item = item->next) {
         char kind;
         const char* text;
@@ -100,7 +100,7 @@ void print_layout(const Document* doc, bool twoColumnsAsked)
         put_text(l.description);
         std::printf("\n");
     }
-    for (const Item* a = doc->anchors ? doc->anchors->firstItem : nullptr; a; a = a->next) {
+    for (const StringEntry* a = doc->anchors ? doc->anchors->first : nullptr; a; a = a->next) {
         std::printf("anchor\t%d\t", a->anchorY);
         put_text(a->text);
         std::printf("\n");

@@ -16,6 +16,7 @@
 #include "navigation/nav.h"
 #include "navigation/view.h"
 #include "platform/display_device.h"
+#include "platform/music.h"
 #include "settings/settings.h"
 #include "sprites/panel.h"
 #include "sprites/skin.h"
@@ -50,7 +51,7 @@ void restart_animations(Document* doc)
         Sprite* s = doc->sprites[i];
         if (!s || s->kind != kSpriteAnimation) continue;
         s->frame = 0;
-        s->param3 = 0;
+        s->animation.steps = 0;
         s->step = 1;
     }
 }
@@ -106,6 +107,7 @@ Display* ReaderSession::open_display(int bits)
     s.history = 0;
     s.mode = bits == 8 ? 1 : bits == 16 ? 2 : 3;
     device_use_backend(DeviceBackend::Null);
+    platform_music_use_backend(MusicBackend::Null);
     display_ = display_create(nullptr, 640, 480, bits, 1);
     display_set_current(display_);
     return display_;
@@ -118,8 +120,10 @@ void ReaderSession::load_skin_and_page_buffers(int skin, bool loadInfo)
     skin_load(d, skin == 1 ? "panel1.sdl" : "panel.sdl");
     set_target(d, nullptr);
     display_clear_target(d);
-    sprite_add_canvas(d, "buf01", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
-    sprite_add_canvas(d, "buf02", 0, 0, d->viewportWidth, d->viewportHeight, 1, 102, nullptr);
+    sprite_add_canvas(
+        d, "buf01", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
+    sprite_add_canvas(
+        d, "buf02", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
     d->background = sprite_find(d, "tlo0");
     view_module_reset();
     view_page_view().hoverHandled = 0;

@@ -77,7 +77,7 @@ std::string link_text(const Document* doc, const DocLink& l)
 {
     std::string text;
     for (const Item* item = doc->firstItem; item; item = item->next) {
-        if (item->kind != kItemText || !item->inLink || item->linkTarget != l.target || !item->text) continue;
+        if (item->kind != kItemText || !item->inLink || item_link_target(item) != l.target) continue;
         if (item->y < l.top || item->y >= l.bottom || item->x < l.left || item->x >= l.right) continue;
         if (!text.empty()) text += ' ';
         text += item->text;
@@ -134,8 +134,8 @@ std::vector<WebAnchor> frame_anchors(const Document* doc, const NavEntry& entry,
     std::vector<WebAnchor> anchors;
     if (!doc->anchors || positions.empty()) return anchors;
     const int last = static_cast<int>(positions.size()) - 1;
-    for (const Item* a = doc->anchors->firstItem; a; a = a->next) {
-        if (!a->text || a->text[0] != '#') continue;  // only a name that begins with "#" can be linked to
+    for (const StringEntry* a = doc->anchors->first; a; a = a->next) {
+        if (a->text[0] != '#') continue;  // only a name that begins with "#" can be linked to
         int frame = 0;
         if (entry.twoColumns) {
             frame = std::min(std::max(column_at(doc, a->anchorY), 0) / 2, last);

@@ -13,7 +13,7 @@ namespace {
 
 bool is_tag(const Item* item, const char* name)
 {
-    return item->kind == kItemTag && item->text && std::strcmp(item->text, name) == 0;
+    return item->kind == kItemTag && std::strcmp(item->text, name) == 0;
 }
 
 // The items the search dialog looks at, as a JSON array.
@@ -29,16 +29,16 @@ std::string page_items(const std::string& entry)
             first = false;
         };
         for (const Item* item = doc->firstItem; item; item = item->next) {
-            if (item->kind == kItemText && item->text) {
+            if (item->kind == kItemText) {
                 add(json_string(cp1250_to_utf8(item->text)));
             } else if (is_tag(item, "TITLE")) {
                 const char* title = nullptr;
-                for (const Attribute* a = item->firstAttribute; a; a = a->next)
+                for (const Attribute* a = item_attributes(item); a; a = a->next)
                     if (std::strcmp(a->name, "NAME") == 0 && a->value) title = a->value;
                 if (title) add("{\"t\":" + json_string(cp1250_to_utf8(title)) + "}");
             } else if (item->kind == kItemTag && item->tag == TAG_AUTHOR) {
                 std::string names;
-                for (const Attribute* a = item->firstAttribute; a; a = a->next) {
+                for (const Attribute* a = item_attributes(item); a; a = a->next) {
                     if (std::strcmp(a->name, "NAME") != 0 || !a->value) continue;
                     if (!names.empty()) names += ',';
                     names += json_string(cp1250_to_utf8(a->value));

@@ -142,7 +142,7 @@ void find_linked_pages(std::size_t index)
 void collect_panel(const Display* d)
 {
     for (const Sprite* s = d->spriteHead; s; s = s->next) {
-        if (s->kind != kSpriteButton || s->visible != 1 || s->level >= 255) continue;
+        if (s->kind != kSpriteButton || !s->visible || s->level >= 255) continue;
         int w = s->frameWidth[0], h = s->frameHeight[0];
         if (w <= 0 || h <= 0) continue;
         site.panel.push_back(PanelButton{s->name, s->x, s->y, s->x + w, s->y + h});

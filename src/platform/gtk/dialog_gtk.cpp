@@ -7,7 +7,7 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/dialog_module.h"
+#include "platform/dialog_internal.h"
 
 struct PlatformDialog {
     GtkWidget* window = nullptr;

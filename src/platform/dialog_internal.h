@@ -1,4 +1,4 @@
-// dialog_module.h -- the table of the dialog module (wirlo-dialogs.so), which alone links GTK
+// dialog_internal.h -- the table of the dialog module (wirlo-dialogs.so), which alone links GTK
 // and GIO: the reader opens it the first time a dialog is asked for or an address is handed
 // to the desktop, so that a run without either never loads those libraries.
 #pragma once

@@ -1,0 +1,247 @@
+// commands.cpp -- what each key and panel button does
+#include "app/commands.h"
+
+#include <cstring>
+
+#include "app/input.h"
+#include "app/pointer.h"
+#include "app/startup.h"
+#include "base/document.h"
+#include "display/display.h"
+#include "documents/document_load.h"
+#include "documents/export.h"
+#include "documents/layout.h"
+#include "effects/focus.h"
+#include "navigation/covers.h"
+#include "navigation/moves.h"
+#include "navigation/nav.h"
+#include "navigation/transition.h"
+#include "navigation/view.h"
+#include "platform/window.h"
+#include "settings/settings.h"
+#include "setup/search_dialog.h"
+#include "sprites/skin.h"
+
+namespace {
+
+bool scroll_runs()
+{
+    return view_page_view().scrollFramesLeft != 0;
+}
+
+bool transition_runs()
+{
+    return transition_state().transitionRunning != 0;
+}
+
+void page_forward()
+{
+    view_forward(kMovePage);
+}
+
+void page_back()
+{
+    view_backward(kMovePage);
+}
+
+void line_forward()
+{
+    view_forward(kMoveLine);
+}
+
+void line_back()
+{
+    view_backward(kMoveLine);
+}
+
+void to_the_end()
+{
+    view_forward(kMoveEnd);
+}
+
+void to_the_start()
+{
+    view_backward(kMoveEnd);
+}
+
+// Enter: the selected link is followed only while it is visible.
+void follow_selected_link()
+{
+    PageView& view = view_page_view();
+    const NavEntry* entry = nav_current();
+    const Document* doc = view.document;
+    if (!doc || !entry) return;
+    int column = view.selectedColumn == 1 ? 1 : 0;
+    int link;
+    if (entry->twoColumns) {
+        if (view.firstLink[column] == -1) return;
+        link = view.firstLink[column] + view.selectedLink;
+        if (link < view.firstLink[column] || link > view.lastLink[column]) return;
+    } else {
+        link = view.selectedLink;
+        if (link < view.firstLink[0] || link > view.lastLink[0]) return;
+    }
+    if (link < 0 || link >= doc->linkCount) return;
+    view.scrollFramesLeft = 0;
+    nav_open(doc->links[link].target, 1);
+}
+
+void open_help()
+{
+    nav_open("help.bml", 1);
+}
+
+void open_music()
+{
+    nav_open("music.bml", 1);
+}
+
+// The shown page is loaded again and laid out in the other format; the format is switched in
+// memory only.
+void switch_columns()
+{
+    NavEntry* entry = nav_current();
+    PageView& view = view_page_view();
+    Display* d = display_current();
+    if (entry && entry->document && entry->document->twoColumnsPossible == 1 && d) {
+        view.lastFocusedLink = -1;
+        view_reset_focus();
+        focus_set_active(0);
+        char path[kNavPathSize];
+        std::memcpy(path, entry->path, sizeof path);
+        view.document = nullptr;
+        doc_free(entry->document);
+        entry->document = nullptr;
+        view_reset_caches();
+        Document* doc = doc_load(path);
+        entry->document = doc;
+        view.document = doc;
+        doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
+        doc_prepare(doc);
+        Settings& s = settings();
+        s.format = s.format ? 0 : 1;
+        if (doc) entry->twoColumns = doc_lay_out_columns(doc, d->viewportWidth, s.format == 1);
+    }
+    input_state().f1Armed = false;
+    view_select_first_link();
+    view_update_link_ranges();
+    view_reset_focus();
+    focus_set_active(0);
+}
+
+// F1 acts once per press: a held key repeats, and only a key's release arms it again.
+void switch_columns_once()
+{
+    if (input_state().f1Armed) switch_columns();
+}
+
+void export_shown_article()
+{
+    const NavEntry* entry = nav_current();
+    if (!entry) return;
+    // A text file that could not be written (a full disk, a link in its place) is named.
+    ExportReport report{};
+    if (!export_article(entry->document, &report) && report.failedArticle[0])
+        platform_message_box(report.message, "Wirlo engine", kMessageBoxError);
+}
+
+void reload()
+{
+    reader_reload();
+}
+
+void open_search()
+{
+    if (covers_showing()) return;
+    Display* d = display_current();
+    if (search_dialog_show(d ? d->window : nullptr)) pointer_state().dialogOpen = 1;
+}
+
+// "menu": back to the first page, unless a page turn runs.
+void first_page()
+{
+    if (transition_runs()) return;
+    while (nav_depth() > 1)
+        if (!nav_back()) break;
+}
+
+// Keys in the order README.md and the manual page list them.
+constexpr Command kCommands[] = {
+    {.name = "page forward", .keys = {Key::PageDown, Key::Right}, .button = "right", .run = page_forward},
+    {.name = "page back", .keys = {Key::PageUp, Key::Left}, .button = "left", .run = page_back},
+    // The panel's arrows scroll from the press; held, they keep scrolling.
+    {.name = "line forward", .keys = {Key::Down}, .button = "down", .moment = PanelMoment::Press, .run = line_forward},
+    {.name = "line back", .keys = {Key::Up}, .button = "up", .moment = PanelMoment::Press, .run = line_back},
+    {.name = "to the end", .keys = {Key::End}, .run = to_the_end},
+    {.name = "to the start", .keys = {Key::Home}, .run = to_the_start},
+    {.name = "follow the selected link", .keys = {Key::Return}, .run = follow_selected_link},
+    {.name = "go back", .keys = {Key::Escape}, .run = command_go_back},
+    {.name = "help page", .keys = {Key::H}, .button = "help", .run = open_help},
+    {.name = "music page", .keys = {Key::M}, .button = "music", .run = open_music},
+    {.name = "one or two columns", .keys = {Key::F1}, .run = switch_columns_once},
+    {.name = "export the article", .keys = {Key::F2}, .run = export_shown_article},
+    {.name = "reload the issue", .keys = {Key::F5}, .run = reload},
+    {.name = "search", .keys = {Key::F7}, .run = open_search},
+    // "exit" with the covers on is finished by the window procedure (see command_quit_or_close).
+    {.name = "quit", .keys = {Key::Q}, .button = "exit", .run = command_quit_or_close},
+    {.name = "first page", .button = "menu", .run = first_page},
+};
+
+// The skin's numbered music buttons, "music01" to "music08": the module the skin names for the
+// number, when it names one. Their number is not fixed by a row, so they are read here.
+bool run_music_button(const char* name)
+{
+    if (std::strncmp(name, "music0", 6) != 0 || name[6] < '1' || name[6] > '8' || name[7]) return false;
+    const char* file = skin_music_file(name[6] - '0');
+    if (file && *file) nav_open(file, 1);
+    return true;
+}
+
+}  // namespace
+
+std::span<const Command> command_table()
+{
+    return kCommands;
+}
+
+int command_run_key(Key key)
+{
+    if (key == Key::NoKey) return 0;
+    for (const Command& c : kCommands)
+        for (Key k : c.keys)
+            if (k == key) {
+                c.run();
+                return 1;
+            }
+    return 0;
+}
+
+int command_run_button(const char* button, PanelMoment moment)
+{
+    if (!button) return 0;
+    for (const Command& c : kCommands)
+        if (c.button && c.moment == moment && std::strcmp(c.button, button) == 0) {
+            c.run();
+            return 1;
+        }
+    return moment == PanelMoment::Release && run_music_button(button);
+}
+
+void command_go_back()
+{
+    if (scroll_runs() || transition_runs()) return;
+    view_reset_focus();
+    nav_back();
+}
+
+// Without covers the reader quits at once; with them the back cover blends in and dissolves
+// to black first, and the covers post the quit. While the covers run (opening or closing)
+// nothing happens.
+void command_quit_or_close()
+{
+    if (settings().covers == 0) {
+        platform_post_quit(0);
+        return;
+    }
+    if (covers_start_closing()) pointer_state().cursorFadeOn = 0;
+}

@@ -1,0 +1,120 @@
+// music_sdl.cpp -- the back-end that plays libopenmpt modules in SDL2's audio callback
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <cstring>
+
+#include "platform/music_internal.h"
+
+namespace {
+
+struct SdlMusic {
+    SDL_AudioDeviceID device = 0;
+    int frequency = 0;
+    bool audioStarted = false;         // SDL's audio subsystem is up
+    openmpt_module* module = nullptr;  // used by the callback under the device lock
+    MusicHandle handle = 0;
+    MusicHandle nextHandle = 1;
+    bool playing = false;
+};
+
+SdlMusic music;
+
+void SDLCALL fill_audio(void*, Uint8* stream, int length)
+{
+    std::memset(stream, 0, std::size_t(length));
+    if (!music.module || !music.playing) return;
+    std::size_t frames = std::size_t(length) / (2 * sizeof(std::int16_t));
+    std::size_t done = openmpt_module_read_interleaved_stereo(music.module, music.frequency, frames,
+                                                              reinterpret_cast<std::int16_t*>(stream));
+    (void)done;  // the rest of the buffer is already silence
+}
+
+// Sets what the callback reads under the device lock.
+void set_playing(bool playing)
+{
+    SDL_LockAudioDevice(music.device);
+    music.playing = playing;
+    SDL_UnlockAudioDevice(music.device);
+}
+
+// Puts mod in place of the current module under the device lock; returns the old one.
+openmpt_module* swap_module(openmpt_module* mod, MusicHandle handle)
+{
+    SDL_LockAudioDevice(music.device);
+    openmpt_module* old = music.module;
+    music.module = mod;
+    music.handle = handle;
+    music.playing = false;
+    SDL_UnlockAudioDevice(music.device);
+    return old;
+}
+
+bool open_output(int frequency)
+{
+    if (!music.audioStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        music.audioStarted = true;
+    }
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = frequency;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = Uint16(frequency >= 44100 ? 2048 : frequency >= 22050 ? 1024 : 512);
+    want.callback = fill_audio;
+    SDL_AudioSpec have;
+    music.frequency = frequency;
+    music.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    return music.device != 0;
+}
+
+int start()
+{
+    SDL_PauseAudioDevice(music.device, 0);
+    return 1;
+}
+
+int stop()
+{
+    SDL_PauseAudioDevice(music.device, 1);
+    return 1;
+}
+
+MusicHandle load(const void* data, std::size_t size, int loop, std::string* log)
+{
+    // Built outside the lock: loading may take a while and the callback must not wait.
+    openmpt_module* mod = music_build_module(data, size, loop, log);
+    if (!mod) return 0;
+    MusicHandle handle = music.nextHandle++;
+    if (music.nextHandle == 0) music.nextHandle = 1;
+    openmpt_module* old = swap_module(mod, handle);
+    if (old) openmpt_module_destroy(old);
+    return handle;
+}
+
+int play(MusicHandle handle)
+{
+    if (handle == 0 || handle != music.handle || !music.module) return 0;
+    set_playing(true);
+    return 1;
+}
+
+int channel_stop(MusicHandle handle)
+{
+    if (handle == 0 || handle != music.handle) return 0;
+    set_playing(false);
+    return 1;
+}
+
+void close_output()
+{
+    if (music.device) SDL_CloseAudioDevice(music.device);
+    if (music.module) openmpt_module_destroy(music.module);
+    if (music.audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    music = SdlMusic();
+}
+
+}  // namespace
+
+const MusicPlayer kSdlPlayer = {open_output, start, stop, load, play, channel_stop, close_output};
