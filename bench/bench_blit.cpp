@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,5 +134,18 @@ void BM_SqueezedPage640x400(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SqueezedPage640x400)->Arg(32)->Arg(16);
+
+// The floor of the squeezed page: a memcpy of the whole 640x400 page at that depth, which the
+// squeeze should stay within a few times of.
+void BM_SqueezedPageMemcpyFloor(benchmark::State& state)
+{
+    const std::size_t bytes = 640 * 400 * static_cast<std::size_t>(state.range(0) / 8);
+    std::vector<std::uint8_t> a(bytes, 1), b(bytes);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SqueezedPageMemcpyFloor)->Arg(32)->Arg(16);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/display_device.h"
 #include "platform/pixel_rows.h"
 #include "platform/window.h"
+#include "present_floor.h"
 
 namespace {
 
@@ -111,6 +112,21 @@ void BM_PresentChanged(benchmark::State& state)
     }
 }
 
+// The floor of BM_PresentChanged: bare SDL (bench/present_floor.cpp) on a window like the
+// display's, the same N changed rows locked, copied, unlocked and presented.
+void BM_PresentChangedFloor(benchmark::State& state)
+{
+    DummyScreen screen(state, 16);
+    if (!screen.d) return;
+    PresentFloor* floor = present_floor_open(static_cast<int>(state.range(0)));
+    if (!floor) {
+        state.SkipWithError("no SDL renderer");
+        return;
+    }
+    for (auto _ : state) present_floor_frame(floor);
+    present_floor_close(floor);
+}
+
 void BM_Memcpy(benchmark::State& state)
 {
     std::vector<std::uint8_t> a(640 * 480 * 4, 1), b(640 * 480 * 4);
@@ -161,4 +177,5 @@ BENCHMARK(BM_CopyKeyed)->Arg(32)->Arg(16);
 BENCHMARK(BM_Stretch)->Arg(32)->Arg(16);
 BENCHMARK(BM_Present)->Arg(32)->Arg(16);
 BENCHMARK(BM_PresentChanged)->Arg(8)->Arg(480);
+BENCHMARK(BM_PresentChangedFloor)->Arg(8)->Arg(480);
 BENCHMARK(BM_Memcpy);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The rules that matter, checked on every `make test` rather than only written down:
-#  1. only src/platform includes SDL, GTK, GLib or libopenmpt headers;
+#  1. only src/platform includes SDL, GTK, GLib or libopenmpt headers (and the bare SDL floors
+#     in bench/);
 #  2. each folder of src/ includes only its own layer and those beneath it (src/layers.txt);
 #  3. no unbounded string calls (strcpy, strcat, sprintf, vsprintf, gets) in src/ or tools/;
 #  4. within a folder, no two modules (a .cpp, its .h and its _internal.h) include each other,
@@ -10,7 +11,9 @@ cd "$(dirname "$0")/.."
 status=0
 
 pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL|SDL2/|gtk/|gdk/|glib|gio/|libopenmpt/)'
-hits=$(grep -rEn "$pattern" src tools tests bench fuzz issue 2>/dev/null | grep -v '^src/platform/')
+# The floors in bench/ are bare SDL on purpose: the reader's figures are set against them.
+hits=$(grep -rEn "$pattern" src tools tests bench fuzz issue 2>/dev/null | grep -v '^src/platform/' |
+       grep -vE '^bench/(bare_window|present_floor)\.cpp:')
 if [ -n "$hits" ]; then
   echo "platform headers outside src/platform:"
   echo "$hits"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Measures start-up to the first presented frame under an X server, median of several runs,
-# split into SDL and the X server versus the reader's own work. Each run starts "wirlo --run"
-# (no setup dialog) in a fresh folder holding the sample issue, with first-run settings (covers
-# and the animated cursor on) and SDL_AUDIODRIVER=dummy, and WIRLO_TRACE_STARTUP=1, with which
-# the reader writes one line per start-up step to standard error:
+# split into SDL and the X server versus the reader's own work, and sets it against the floor:
+# bench/bare_window, a bare SDL program that opens a 640x480 window on a software surface and
+# presents once. The two are run interleaved (wirlo, bare, wirlo, bare, ...) so that a change in
+# the machine's load falls on both. Each reader run starts "wirlo --run" (no setup dialog) in a
+# fresh folder holding the sample issue, with first-run settings (covers and the animated cursor
+# on) and SDL_AUDIODRIVER=dummy, and WIRLO_TRACE_STARTUP=1, with which the reader (and the bare
+# program, for its one present) writes one line per start-up step to standard error:
 #   wirlo: start-up <step> <wall ms since the epoch> <process CPU ms>
 # Wall times here are from the moment the script launched the process ($EPOCHREALTIME), so
 # they include exec and the dynamic linker. The X server's CPU over the same span comes from
@@ -12,13 +15,15 @@
 # full screen, which under an X server without a window manager waits in SDL for a full-screen
 # change nobody makes).
 #   scripts/measure-startup.sh [build folder] [runs] [mode]    (default: build-dev 9, first run)
+# The build folder needs the targets wirlo, wirlo-issue and bare_window.
 # Run it inside an X server: xvfb-run -a -s '-screen 0 1024x768x24' scripts/measure-startup.sh
 set -euo pipefail
 
 build=$(cd "${1:-build-dev}" && pwd)
 runs=${2:-9}
 mode=${3:-}
-[ -x "$build/wirlo" ] && [ -f "$build/issue/wirlo.res" ] || { echo "needs $build/wirlo and issue/wirlo.res" >&2; exit 2; }
+[ -x "$build/wirlo" ] && [ -f "$build/issue/wirlo.res" ] && [ -x "$build/bench/bare_window" ] ||
+  { echo "needs $build/wirlo, issue/wirlo.res and bench/bare_window" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/wirlo-startup-XXXXXX)
@@ -34,20 +39,16 @@ ticks=$(getconf CLK_TCK)
 xserver=$(pgrep -n -x Xvfb || true)
 xcpu() { if [ -n "$xserver" ] && [ -r "/proc/$xserver/stat" ]; then awk '{print $14 + $15}' "/proc/$xserver/stat"; else echo 0; fi; }
 
-steps="main setup-done video-init window display skin first-present main-loop first-loop-frame"
-: > "$work/figures"
-for run in $(seq 1 "$runs"); do
-  dir="$work/run$run"
-  mkdir -p "$dir/config" "$dir/state"
-  cp "$build/issue/wirlo.res" "$dir/"
-  if [ -n "$mode" ]; then
-    mkdir -p "$dir/config/wirlo5"
-    printf '[wirlo5]\nmode=%s\n' "$mode" > "$dir/config/wirlo5/settings.ini"
-  fi
+# One launch of program (the rest: its arguments) in folder dir until its first loop frame;
+# appends one line of figures to file: step=wall-ms-from-launch ... plus the CPU of the
+# process and the X server.
+launch_once() {
+  local dir=$1 file=$2; shift 2
+  local xBefore xAfter launch
   xBefore=$(xcpu)
   launch=$EPOCHREALTIME
   (cd "$dir" && exec env XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" SDL_VIDEODRIVER=x11 \
-     SDL_AUDIODRIVER=dummy WIRLO_TRACE_STARTUP=1 "$build/wirlo" --run 2>"$dir/trace") &
+     SDL_AUDIODRIVER=dummy WIRLO_TRACE_STARTUP=1 "$@" 2>"$dir/trace") &
   pid=$!
   for _ in $(seq 1 2000); do
     grep -q ' first-loop-frame ' "$dir/trace" 2>/dev/null && break
@@ -57,19 +58,33 @@ for run in $(seq 1 "$runs"); do
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   pid=""
-  grep -q ' first-loop-frame ' "$dir/trace" || { echo "run $run: no first frame within 20 s" >&2; cat "$dir/trace" >&2; exit 1; }
-  # One line per run: step=wall-ms-from-launch ... plus the CPU of the process and the X server.
+  grep -q ' first-loop-frame ' "$dir/trace" || { echo "$dir: no first frame within 20 s" >&2; cat "$dir/trace" >&2; exit 1; }
   awk -v launch="$launch" -v xcpu=$(( (xAfter - xBefore) * 1000 / ticks )) '
     $1 == "wirlo:" && $2 == "start-up" { wall[$3] = $4 - launch * 1000; cpu[$3] = $5 }
     END {
       line = ""
       for (s in wall) line = line s "=" sprintf("%.1f", wall[s]) " "
       print line "cpu-first-present=" cpu["first-present"] " cpu-first-loop-frame=" cpu["first-loop-frame"] " xserver-cpu=" xcpu
-    }' "$dir/trace" >> "$work/figures"
+    }' "$dir/trace" >> "$file"
+}
+
+: > "$work/figures"
+: > "$work/bare"
+for run in $(seq 1 "$runs"); do
+  dir="$work/run$run"
+  mkdir -p "$dir/config" "$dir/state"
+  cp "$build/issue/wirlo.res" "$dir/"
+  if [ -n "$mode" ]; then
+    mkdir -p "$dir/config/wirlo5"
+    printf '[wirlo5]\nmode=%s\n' "$mode" > "$dir/config/wirlo5/settings.ini"
+  fi
+  launch_once "$dir" "$work/figures" "$build/wirlo" --run
+  mkdir -p "$dir/bare"
+  launch_once "$dir/bare" "$work/bare" "$build/bench/bare_window"
 done
 
-median() {  # median of the values of key over the runs
-  tr ' ' '\n' < "$work/figures" | awk -F= -v k="$1" '$1 == k { print $2 }' | sort -g |
+median() {  # median of the values of key over the runs (of the reader, or of the file given)
+  tr ' ' '\n' < "${2:-$work/figures}" | awk -F= -v k="$1" '$1 == k { print $2 }' | sort -g |
     awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.1f", v[(NR + 1) / 2]; else printf "%.1f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 span() {  # median over the runs of the wall time between two steps
@@ -78,10 +93,13 @@ span() {  # median over the runs of the wall time between two steps
     awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.1f", v[(NR + 1) / 2]; else printf "%.1f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-echo "start-up under X, $runs runs, mode ${mode:-of the first run}, covers and cursor on, medians, wall ms from launch (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "start-up under X, $runs runs each of wirlo and a bare SDL window interleaved, mode ${mode:-of the first run}, covers and cursor on, medians, wall ms from launch (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 echo "  first presented frame:             $(median first-present) ms   (process CPU $(median cpu-first-present) ms)"
 echo "  first frame of the main loop:      $(median first-loop-frame) ms   (process CPU $(median cpu-first-loop-frame) ms)"
 echo "  X server CPU until then:           $(median xserver-cpu) ms"
+bare=$(median first-present "$work/bare")
+echo "  bare SDL window, first present:    $bare ms   (process CPU $(median cpu-first-present "$work/bare") ms)"
+echo "  ratio wirlo/bare, first present:   $(awk -v a="$(median first-present)" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')"
 echo "split of the wall time (medians of each span):"
 echo "  exec and dynamic linking:          $(median main) ms"
 echo "  log, disk, settings (ours):        $(span main setup-done) ms"

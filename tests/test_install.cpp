@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "test_support.h"
 #include "xvfb_support.h"
 
@@ -61,6 +62,10 @@ TEST(Install, PutsEveryFileUnderThePrefixAndEachOneWorks)
     };
     for (int size : kIconSizes) files.push_back(icon_path("", size).substr(1));
     for (const std::string& f : files) EXPECT_TRUE(fs::is_regular_file(prefix + "/" + f)) << f;
+    // The dialog module lies where the installed reader looks first, relative to itself.
+    const std::string module = platform_dialog_module_paths(prefix + "/bin").front();
+    EXPECT_TRUE(fs::is_regular_file(module)) << module;
+    EXPECT_EQ(module.rfind(prefix + "/bin/../", 0), 0u) << module;
     EXPECT_FALSE(fs::exists(prefix + "/bin/wirlo-make-issue"));
     // The installed issue is read-only like all shared data, in a folder its owner may write, so
     // that a prefix of one's own can be removed; a second install over it still succeeds.

@@ -9,8 +9,8 @@
 
 namespace {
 
-// Widths around the 8- and 4-pixel blocks, and a full screen row.
-const std::int64_t kWidths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 640};
+// Widths around the 8- and 4-pixel blocks and the 32-byte pairs, and a full screen row.
+const std::int64_t kWidths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 100, 161, 640};
 
 // Random pixels of which about a third are the key 0.
 template <typename T>
@@ -126,6 +126,15 @@ TEST(PixelRows, PlannedKeyedStretchMatchesTheScalarForm)
             rows_stretch_keyed16_planned(a.data(), in.data(), xs.data(), &plan, c.n);
             rows_stretch_keyed16_scalar(b.data(), in.data(), xs.data(), c.n);
             EXPECT_EQ(a, b) << c.sourceWidth << " into " << c.n << (table ? " at random" : "");
+            // Two rows at once: each as if alone, from a source row of its own.
+            std::vector<std::uint16_t> in1 = random_row<std::uint16_t>(rng, static_cast<std::size_t>(c.sourceWidth));
+            std::vector<std::uint16_t> a1 = random_row<std::uint16_t>(rng, static_cast<std::size_t>(c.n)), b1 = a1;
+            std::vector<std::uint16_t> a0 = random_row<std::uint16_t>(rng, static_cast<std::size_t>(c.n)), b0 = a0;
+            rows_stretch_keyed16_planned_pair(a0.data(), a1.data(), in.data(), in1.data(), xs.data(), &plan, c.n);
+            rows_stretch_keyed16_scalar(b0.data(), in.data(), xs.data(), c.n);
+            rows_stretch_keyed16_scalar(b1.data(), in1.data(), xs.data(), c.n);
+            EXPECT_EQ(a0, b0) << "pair, first row: " << c.sourceWidth << " into " << c.n;
+            EXPECT_EQ(a1, b1) << "pair, second row: " << c.sourceWidth << " into " << c.n;
         }
     }
 }

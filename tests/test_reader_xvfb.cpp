@@ -34,6 +34,15 @@ std::vector<std::uint8_t> still_screenshot(const Button& frame, const std::strin
     return last;
 }
 
+// The reader program started in folder on the X server, with the settings stored there.
+// SDL's X11 back end leaves a libdbus block behind, which a leak check would count.
+ChildProcess spawn_reader(const std::string& program, const std::string& folder)
+{
+    return spawn_process({program}, folder,
+                         {"XDG_CONFIG_HOME=" + folder + "/config", "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
+                          "ASAN_OPTIONS=detect_leaks=0"});
+}
+
 // Inside the X server: starts the reader in folder, waits for its panel, holds the menu button
 // down for held.png (normal.png just before), then presses exit and waits for the reader to end.
 void run_session(const std::string& folder)
@@ -45,10 +54,7 @@ void run_session(const std::string& folder)
     ASSERT_GT(menu.width, 0);
     ASSERT_GT(exit.width, 0);
 
-    // SDL's X11 back end leaves a libdbus block behind, which a leak check would count.
-    ChildProcess reader = spawn_process({wirlo_binary()}, folder,
-                                        {"XDG_CONFIG_HOME=" + folder + "/config", "SDL_AUDIODRIVER=dummy",
-                                         "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    ChildProcess reader = spawn_reader(wirlo_binary(), folder);
     ASSERT_GT(reader.pid, 0);
     int ended = -2;
     const Button frame = wait_for_reader_window(reader, folder + "/first.png", 60, &ended);
@@ -115,4 +121,43 @@ TEST(ReaderUnderXvfb, DrawsThePanelPressesAButtonAndExits)
     EXPECT_NE(log.find("] ddlib was initialized succesfully =]\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] shutting down directdraw\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+namespace {
+
+// Inside the X server: a copy of the reader without its dialog module beside it starts without
+// the setup dialog, shows its panel, and ends normally on SIGTERM.
+void run_without_module_session(const std::string& folder)
+{
+    fs::copy_file(wirlo_binary(), folder + "/wirlo");
+    ChildProcess reader = spawn_reader(folder + "/wirlo", folder);
+    ASSERT_GT(reader.pid, 0);
+    int ended = -2;
+    const Button frame = wait_for_reader_window(reader, folder + "/first.png", 60, &ended);
+    if (ended != -2) FAIL() << "the reader ended before its panel showed, status " << ended;
+    EXPECT_EQ(stop_process(reader, SIGTERM), 0);
+    EXPECT_GT(frame.width, 0) << "no window showed the panel";
+}
+
+}  // namespace
+
+TEST(ReaderUnderXvfb, WithoutTheDialogModuleRunsOnTheStoredSettings)
+{
+    WIRLO_XVFB_TEST_OPENING(run_without_module_session);
+
+    TempDir dir;
+    fs::copy_file(issue, "wirlo.res");
+    fs::create_directories("config/wirlo5");
+    // Windowed and covers off, so that the panel shows at once.
+    write_text_file("config/wirlo5/settings.ini", "[wirlo5]\nmusic=0\nmode=0\ncovers=0\n");
+    std::string out;
+    int status = run_test_in_xvfb("ReaderUnderXvfb.WithoutTheDialogModuleRunsOnTheStoredSettings", dir.path(), &out);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(panel_drawn(read_rgb("first.png"))) << "the panel background is not drawn";
+    std::string log = read_text_file("wirlo.log");
+    EXPECT_NE(log.find("] the dialog module wirlo-dialogs.so is not installed: no dialogs\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] no display for the setup dialog, running with the stored settings\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;
 }

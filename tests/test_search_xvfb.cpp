@@ -31,6 +31,7 @@ DialogEvent next_event(PlatformDialog* dialog, double seconds)
 void run_session()
 {
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    platform_dialogs_use_module_folder(WIRLO_BINARY_DIR);
     ASSERT_EQ(platform_dialogs_available(), 1) << "GTK did not start under Xvfb";
     SearchDialogForm form;
     form.title = "Search";

@@ -48,6 +48,20 @@ std::vector<std::string> headless_environment(const TempDir& dir)
 
 }  // namespace
 
+// GTK, GDK and GIO are loaded only with the dialog module, when a dialog or the desktop's
+// opener is first needed: a run that needs neither starts without them.
+TEST(ReaderBinary, LinksNoGtkNorGioOnlyItsDialogModuleDoes)
+{
+    std::string libraries, module;
+    ASSERT_EQ(run_command("ldd " + wirlo_binary(), &libraries), 0) << libraries;
+    ASSERT_NE(libraries.find("libSDL2"), std::string::npos) << libraries;
+    for (const char* name : {"libgtk-3", "libgdk-3", "libgio-2.0", "libgobject-2.0"})
+        EXPECT_EQ(libraries.find(name), std::string::npos) << name << " in\n" << libraries;
+    ASSERT_EQ(run_command("readelf -d " + std::string(WIRLO_BINARY_DIR) + "/wirlo-dialogs.so", &module), 0) << module;
+    EXPECT_NE(module.find("[libgtk-3.so.0]"), std::string::npos) << module;
+    EXPECT_NE(module.find("[libgio-2.0.so.0]"), std::string::npos) << module;
+}
+
 TEST(ReaderRun, WithoutTheDiskItEndsWithStatusOneAndSaysWhy)
 {
     TempDir dir;

@@ -1,4 +1,5 @@
-// dialog.h -- the setup and search dialogs as GTK 3 windows: widgets only, the rules live above
+// dialog.h -- the setup and search dialogs as GTK 3 windows: widgets only, the rules live above.
+// GTK is in the dialog module (wirlo-dialogs.so), opened the first time a dialog is asked for.
 #pragma once
 
 #include <string>
@@ -7,10 +8,18 @@
 struct PlatformWindow;
 struct PlatformDialog;
 
-// 1 when dialogs can be shown: GTK started (first call: C locale kept, X11 back end, so that
-// GTK and SDL share one display server). 0 with a headless SDL driver, without a display
-// server or when GTK refuses to start; the answer of the first call holds for the run.
+// 1 when dialogs can be shown: the dialog module opened and GTK started in it (first call: C
+// locale kept, X11 back end, so that GTK and SDL share one display server). 0 with a headless
+// SDL driver, without a display server, when GTK refuses to start or when the module is missing
+// or of another build (the log says which); the answer of the first call holds for the run.
 int platform_dialogs_available();
+
+// Where the module is looked for, in order, by a program in programFolder: the folder it is
+// installed in relative to the program, then beside the program (the build tree). Never the
+// current folder, nor anywhere the environment names.
+std::vector<std::string> platform_dialog_module_paths(const std::string& programFolder);
+// Tests: look for the module in folder only (a test program is not where the reader is).
+void platform_dialogs_use_module_folder(const char* folder);
 
 // Commands a dialog reports. Buttons report the id they were given; these are the others.
 constexpr int kDialogClosed = 0x10;  // closed by the window manager

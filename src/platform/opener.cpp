@@ -1,11 +1,12 @@
-// opener.cpp -- handing mail, web and FTP addresses to the desktop's opener (GIO)
+// opener.cpp -- handing mail, web and FTP addresses to the desktop's opener (GIO, in the dialog
+// module)
 #include "platform/opener.h"
-
-#include <gio/gio.h>
 
 #include <cctype>
 #include <cstring>
 #include <string>
+
+#include "platform/dialog_internal.h"
 
 namespace {
 
@@ -63,11 +64,8 @@ int platform_open_external(const char* target)
 {
     if (!platform_external_allowed(target)) return 0;
     if (openHook) return openHook(target);
-    GError* error = nullptr;
-    // GIO starts the handler registered for the scheme directly; no shell ever sees the target.
-    gboolean launched = g_app_info_launch_default_for_uri(target, nullptr, &error);
-    if (error) g_error_free(error);
-    return launched ? 1 : 0;
+    const DialogModule* module = dialog_module_load();
+    return module ? module->launchUri(target) : 0;
 }
 
 void platform_set_external_open_hook(ExternalOpenHook hook)

@@ -2,9 +2,11 @@
 #include "platform/pixel_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -172,6 +174,33 @@ __attribute__((target("ssse3"))) void shuffle_blocks(std::uint16_t* out, const s
     if (b < count) store_keyed8(out + b * 8, pick8<Loads>(in + starts[b], masks + b * kStretchMaskBytes));
 }
 
+// Two rows of one plan: each block's start and masks are loaded once for both rows, which
+// leaves the loads of the two sources and of the two destinations.
+template <int Loads>
+__attribute__((target("ssse3"))) void shuffle_blocks_pair(std::uint16_t* out0, std::uint16_t* out1,
+                                                          const std::uint16_t* in0, const std::uint16_t* in1,
+                                                          const StretchPlan16* plan)
+{
+    const std::int32_t* starts = plan->starts.data();
+    const std::uint8_t* masks = plan->masks.data();
+    const std::int64_t count = plan->shuffled;
+    for (std::int64_t b = 0; b < count; ++b) {
+        const auto* mask = reinterpret_cast<const __m128i*>(masks + b * kStretchMaskBytes);
+        const auto* from0 = reinterpret_cast<const __m128i*>(in0 + starts[b]);
+        const auto* from1 = reinterpret_cast<const __m128i*>(in1 + starts[b]);
+        __m128i m = _mm_loadu_si128(mask);
+        __m128i v0 = _mm_shuffle_epi8(_mm_loadu_si128(from0), m);
+        __m128i v1 = _mm_shuffle_epi8(_mm_loadu_si128(from1), m);
+        for (int k = 1; k < Loads; ++k) {
+            m = _mm_loadu_si128(mask + k);
+            v0 = _mm_or_si128(v0, _mm_shuffle_epi8(_mm_loadu_si128(from0 + k), m));
+            v1 = _mm_or_si128(v1, _mm_shuffle_epi8(_mm_loadu_si128(from1 + k), m));
+        }
+        store_keyed8(out0 + b * 8, v0);
+        store_keyed8(out1 + b * 8, v1);
+    }
+}
+
 // The leading blocks the plan covers by shuffles, the same number of loads for each so that
 // the loop takes no branch per block; the rest gathered one pixel at a time.
 __attribute__((target("ssse3"))) void stretch_keyed16_ssse3(std::uint16_t* out, const std::uint16_t* in,
@@ -190,25 +219,37 @@ bool has_ssse3()
     return has;
 }
 
-// Eight 16-bit pixels into XRGB8888, worked on in their own 16-bit lanes: each channel is
-// shifted into its byte and its top bits repeated below it, blue and green are joined into one
-// lane, and red with its zero byte is interleaved after them.
+// 16-bit pixels into XRGB8888, worked on in their own 16-bit lanes (of a vector of either
+// width): each channel is shifted into its byte and its top bits repeated below it, and blue
+// and green are joined into one lane (gb); red with its zero byte (r) is interleaved after them.
+template <typename V>
+__attribute__((always_inline)) inline void expand_lanes(const V& p, bool five, V* gb, V* r)
+{
+    V g;
+    if (five) {
+        *r = ((p >> 7) & 0xF8) | ((p >> 12) & 7);
+        g = ((p >> 2) & 0xF8) | ((p >> 7) & 7);
+    } else {
+        *r = ((p >> 8) & 0xF8) | (p >> 13);
+        g = ((p >> 3) & 0xFC) | ((p >> 9) & 3);
+    }
+    *gb = (((p << 3) & 0xF8) | ((p >> 2) & 7)) | (g << 8);
+}
+
+using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+
 inline void expand8(std::uint32_t* out, __m128i p, bool five)
 {
-    const __m128i top5 = _mm_set1_epi16(0xF8), low3 = _mm_set1_epi16(7);
-    __m128i r, g;
-    if (five) {
-        r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 7), top5), _mm_and_si128(_mm_srli_epi16(p, 12), low3));
-        g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 2), top5), _mm_and_si128(_mm_srli_epi16(p, 7), low3));
-    } else {
-        r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 8), top5), _mm_srli_epi16(p, 13));
-        g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 3), _mm_set1_epi16(0xFC)),
-                         _mm_and_si128(_mm_srli_epi16(p, 9), _mm_set1_epi16(3)));
-    }
-    __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), top5), _mm_and_si128(_mm_srli_epi16(p, 2), low3));
-    __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(gb, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(gb, r));
+    // The same bits seen as eight 16-bit lanes and back; memcpy is how that is said portably.
+    Lanes8 lanes, gb, r;
+    std::memcpy(&lanes, &p, sizeof lanes);
+    expand_lanes(lanes, five, &gb, &r);
+    __m128i lanesGb, lanesR;
+    std::memcpy(&lanesGb, &gb, sizeof gb);
+    std::memcpy(&lanesR, &r, sizeof r);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(lanesGb, lanesR));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(lanesGb, lanesR));
 }
 
 void expand16_sse2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, bool five)
@@ -216,6 +257,67 @@ void expand16_sse2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, 
     std::int64_t i = 0;
     for (; i + 8 <= n; i += 8) expand8(out + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), five);
     for (; i < n; ++i) out[i] = expand16(in[i], five);
+}
+
+// The same steps on sixteen pixels. The interleave works within each 128-bit half, so the
+// halves are put back in pixel order before the stores.
+__attribute__((target("avx2"))) inline void expand16x16(std::uint32_t* out, __m256i p, bool five)
+{
+    Lanes16 lanes, gb, r;
+    std::memcpy(&lanes, &p, sizeof lanes);
+    expand_lanes(lanes, five, &gb, &r);
+    __m256i lanesGb, lanesR;
+    std::memcpy(&lanesGb, &gb, sizeof gb);
+    std::memcpy(&lanesR, &r, sizeof r);
+    __m256i lo = _mm256_unpacklo_epi16(lanesGb, lanesR), hi = _mm256_unpackhi_epi16(lanesGb, lanesR);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+__attribute__((target("avx2"))) void expand16_avx2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, bool five)
+{
+    std::int64_t i = 0;
+    for (; i + 16 <= n; i += 16) expand16x16(out + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), five);
+    expand16_sse2(out + i, in + i, n - i, five);
+}
+
+bool has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// copy_pair on 32-byte blocks: the same order of loads and stores, twice the pixels a step.
+template <int Bits>
+__attribute__((target("avx2"))) inline void copy_pair_avx2(void* out, const void* in)
+{
+    auto* o = static_cast<__m256i*>(out);
+    const auto* i = static_cast<const __m256i*>(in);
+    __m256i v0 = _mm256_loadu_si256(i), v1 = _mm256_loadu_si256(i + 1);
+    __m256i d0 = _mm256_loadu_si256(o), d1 = _mm256_loadu_si256(o + 1);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i k0 = Bits == 16 ? _mm256_cmpeq_epi16(v0, zero) : _mm256_cmpeq_epi32(v0, zero);
+    __m256i k1 = Bits == 16 ? _mm256_cmpeq_epi16(v1, zero) : _mm256_cmpeq_epi32(v1, zero);
+    _mm256_storeu_si256(o, _mm256_or_si256(v0, _mm256_and_si256(k0, d0)));
+    _mm256_storeu_si256(o + 1, _mm256_or_si256(v1, _mm256_and_si256(k1, d1)));
+}
+
+// Pairs of 32-byte blocks, the rest (at the end going forwards, at the start going
+// backwards) by the SSE2 form, which keeps the order that makes overlapping rows safe.
+template <typename T>
+__attribute__((target("avx2"))) void copy_keyed_avx2(T* out, const T* in, std::int64_t n, bool backwards)
+{
+    constexpr int kStep = 64 / sizeof(T);
+    constexpr int kBits = sizeof(T) * 8;
+    std::int64_t pairs = n / kStep;
+    std::int64_t rest = n - pairs * kStep;
+    if (backwards) {
+        for (std::int64_t p = pairs - 1; p >= 0; --p) copy_pair_avx2<kBits>(out + rest + p * kStep, in + rest + p * kStep);
+        copy_keyed_sse2(out, in, rest, true);
+    } else {
+        for (std::int64_t p = 0; p < pairs; ++p) copy_pair_avx2<kBits>(out + p * kStep, in + p * kStep);
+        copy_keyed_sse2(out + pairs * kStep, in + pairs * kStep, rest, false);
+    }
 }
 
 #endif
@@ -282,12 +384,14 @@ void rows_expand16_scalar(std::uint32_t* out, const std::uint16_t* in, std::int6
 
 void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards)
 {
-    copy_keyed_sse2(out, in, n, backwards);
+    if (has_avx2()) copy_keyed_avx2(out, in, n, backwards);
+    else copy_keyed_sse2(out, in, n, backwards);
 }
 
 void rows_copy_keyed32(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool backwards)
 {
-    copy_keyed_sse2(out, in, n, backwards);
+    if (has_avx2()) copy_keyed_avx2(out, in, n, backwards);
+    else copy_keyed_sse2(out, in, n, backwards);
 }
 
 void rows_stretch_keyed16(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs, std::int64_t n)
@@ -307,12 +411,38 @@ void rows_stretch_keyed16_planned(std::uint16_t* out, const std::uint16_t* in, c
     else stretch_keyed16_sse2(out, in, xs, n);
 }
 
+void rows_stretch_keyed16_planned_pair(std::uint16_t* out0, std::uint16_t* out1, const std::uint16_t* in0,
+                                       const std::uint16_t* in1, const std::int32_t* xs, const StretchPlan16* plan,
+                                       std::int64_t n)
+{
+    if (!has_ssse3() || !plan->loads) {
+        rows_stretch_keyed16_planned(out0, in0, xs, plan, n);
+        rows_stretch_keyed16_planned(out1, in1, xs, plan, n);
+        return;
+    }
+    if (plan->loads == 2) shuffle_blocks_pair<2>(out0, out1, in0, in1, plan);
+    else shuffle_blocks_pair<4>(out0, out1, in0, in1, plan);
+    std::int64_t i = plan->shuffled * 8;
+    stretch_keyed16_sse2(out0 + i, in0, xs + i, n - i);
+    stretch_keyed16_sse2(out1 + i, in1, xs + i, n - i);
+}
+
 void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask)
 {
-    expand16_sse2(out, in, n, greenMask == 0x03E0);
+    if (has_avx2()) expand16_avx2(out, in, n, greenMask == 0x03E0);
+    else expand16_sse2(out, in, n, greenMask == 0x03E0);
 }
 
 #else
+
+void rows_stretch_keyed16_planned_pair(std::uint16_t* out0, std::uint16_t* out1, const std::uint16_t* in0,
+                                       const std::uint16_t* in1, const std::int32_t* xs, const StretchPlan16* plan,
+                                       std::int64_t n)
+{
+    rows_stretch_keyed16_planned(out0, in0, xs, plan, n);
+    rows_stretch_keyed16_planned(out1, in1, xs, plan, n);
+}
+
 
 void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards)
 {

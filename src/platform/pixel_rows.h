@@ -7,7 +7,8 @@
 
 // Keyed copies: every source pixel but the key 0 replaces the destination pixel. Overlapping
 // rows are safe when out lies after in and backwards is set, or before in and it is not.
-// The plain forms use SSE2 where the compiler targets it and fall back to the scalar ones.
+// The plain forms use AVX2 where the CPU has it, else SSE2 where the compiler targets it, and
+// fall back to the scalar ones.
 void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards);
 void rows_copy_keyed32(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool backwards);
 // Keyed stretches: out[i] takes in[xs[i]] unless that is the key 0. in and out do not overlap.
@@ -27,6 +28,11 @@ struct StretchPlan16 {
 void rows_plan_stretch16(StretchPlan16* plan, const std::int32_t* xs, std::int64_t n, std::int64_t readable);
 void rows_stretch_keyed16_planned(std::uint16_t* out, const std::uint16_t* in, const std::int32_t* xs,
                                   const StretchPlan16* plan, std::int64_t n);
+// Two rows of one blit at once (out0 and out1 distinct rows; in0 and in1 may be one row): the
+// plan's loads are shared by both.
+void rows_stretch_keyed16_planned_pair(std::uint16_t* out0, std::uint16_t* out1, const std::uint16_t* in0,
+                                       const std::uint16_t* in1, const std::int32_t* xs, const StretchPlan16* plan,
+                                       std::int64_t n);
 // 16-bit pixels (5-6-5, or 5-5-5 when greenMask is 0x03E0) into XRGB8888, each channel widened
 // by repeating its top bits (31 -> 255, 0 -> 0).
 void rows_expand16(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, int greenMask);

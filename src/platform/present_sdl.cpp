@@ -48,20 +48,15 @@ struct PresentState {
 
 PresentState state;
 
-// The back buffer's pixels into XRGB8888 rows: the one place the old screen depths are imitated.
-// Rows first..last of the frame into out, which holds row first at its start.
-void convert_rows(const DeviceSurface* src, int first, int last, std::uint8_t* out, int outPitch)
+// One row of the back buffer into an XRGB8888 row: the one place the old screen depths are imitated.
+void convert_row(const DeviceSurface* src, const std::uint8_t* in, std::uint32_t* row)
 {
-    for (int y = first; y <= last; ++y) {
-        const std::uint8_t* in = src->pixels + static_cast<std::size_t>(y) * src->pitch;
-        auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(y - first) * outPitch);
-        if (src->bitsPerPixel == 32) {
-            std::memcpy(row, in, static_cast<std::size_t>(src->width) * 4);
-        } else if (src->bitsPerPixel == 16) {
-            rows_expand16(row, reinterpret_cast<const std::uint16_t*>(in), src->width, src->greenMask);
-        } else {
-            for (int x = 0; x < src->width; ++x) row[x] = state.grey[in[x]];
-        }
+    if (src->bitsPerPixel == 32) {
+        std::memcpy(row, in, static_cast<std::size_t>(src->width) * 4);
+    } else if (src->bitsPerPixel == 16) {
+        rows_expand16(row, reinterpret_cast<const std::uint16_t*>(in), src->width, src->greenMask);
+    } else {
+        for (int x = 0; x < src->width; ++x) row[x] = state.grey[in[x]];
     }
 }
 
@@ -95,17 +90,23 @@ int SDLCALL watch_resets(void*, SDL_Event* e)
     return 1;
 }
 
-// The rows of the back buffer that differ from the frame presented last (first > last when
-// none), remembered as they are compared: one pass, and only changed rows are copied. A frame
-// of another shape is all changed.
+// The span of rows of the back buffer that differ from the frame presented last (first > last
+// when none): compared from the top down to the first that differs and from the bottom up to
+// the last, so the rows between, which are sent anyway, are read only once, when they are sent.
+// A frame of another shape is all changed.
 struct ChangedRows {
     int first = 0;
     int last = -1;
 };
 
-ChangedRows take_changed_rows(const DeviceSurface* src)
+std::size_t row_bytes(const DeviceSurface* src)
 {
-    std::size_t rowBytes = static_cast<std::size_t>(src->width) * static_cast<std::size_t>(src->bitsPerPixel / 8);
+    return static_cast<std::size_t>(src->width) * static_cast<std::size_t>(src->bitsPerPixel / 8);
+}
+
+ChangedRows find_changed_rows(const DeviceSurface* src)
+{
+    std::size_t rowBytes = row_bytes(src);
     bool sameShape = src->width == state.shownWidth && src->height == state.shownHeight &&
                      src->bitsPerPixel == state.shownBits && state.shown.size() == rowBytes * src->height;
     if (!sameShape) {
@@ -113,16 +114,20 @@ ChangedRows take_changed_rows(const DeviceSurface* src)
         state.shownWidth = src->width;
         state.shownHeight = src->height;
         state.shownBits = src->bitsPerPixel;
+        return ChangedRows{0, src->height - 1};
     }
+    auto differs = [&](int y) {
+        return std::memcmp(state.shown.data() + rowBytes * y, src->pixels + static_cast<std::size_t>(y) * src->pitch,
+                           rowBytes) != 0;
+    };
     ChangedRows rows{src->height, -1};
-    for (int y = 0; y < src->height; ++y) {
-        std::uint8_t* kept = state.shown.data() + rowBytes * y;
-        const std::uint8_t* now = src->pixels + static_cast<std::size_t>(y) * src->pitch;
-        if (sameShape && std::memcmp(kept, now, rowBytes) == 0) continue;
-        std::memcpy(kept, now, rowBytes);
-        if (rows.first > y) rows.first = y;
-        rows.last = y;
-    }
+    int y = 0;
+    while (y < src->height && !differs(y)) ++y;
+    if (y == src->height) return rows;
+    rows.first = y;
+    y = src->height - 1;
+    while (y > rows.first && !differs(y)) --y;
+    rows.last = y;
     return rows;
 }
 
@@ -392,10 +397,11 @@ DdResult present(const DeviceSurface* backBuffer)
     // An unchanged frame is already on screen: neither upload nor present it again. The frame
     // was still composed and paced, so every per-frame count has moved on as usual.
     bool repaint = state.repaintPending.exchange(0) != 0;
-    ChangedRows rows = take_changed_rows(backBuffer);
+    ChangedRows rows = find_changed_rows(backBuffer);
     if (repaint) rows = ChangedRows{0, backBuffer->height - 1};
     if (rows.first > rows.last) return DD_OK;
-    // Only the rows that changed are converted and uploaded; the texture keeps the others.
+    // Only the span that changed is kept, converted and uploaded, each row in one pass while it
+    // is in the cache; the texture keeps the others.
     SDL_Rect changed{0, rows.first, backBuffer->width, rows.last - rows.first + 1};
     void* texels = nullptr;
     int texturePitch = 0;
@@ -403,15 +409,25 @@ DdResult present(const DeviceSurface* backBuffer)
         state.repaintPending = 1;
         return DDERR_SURFACEBUSY;
     }
-    convert_rows(backBuffer, rows.first, rows.last, static_cast<std::uint8_t*>(texels), texturePitch);
+    std::size_t rowBytes = row_bytes(backBuffer);
+    for (int y = rows.first; y <= rows.last; ++y) {
+        const std::uint8_t* in = backBuffer->pixels + static_cast<std::size_t>(y) * backBuffer->pitch;
+        std::memcpy(state.shown.data() + rowBytes * y, in, rowBytes);
+        convert_row(backBuffer, in,
+                    reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) +
+                                                     static_cast<std::size_t>(y - rows.first) * texturePitch));
+    }
     SDL_UnlockTexture(state.texture);
     // Whole multiples of the screen, nearest neighbour, on black: the pixel art stays crisp.
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(state.renderer, &outW, &outH);
     Rect area = presentation_area(outW, outH, backBuffer->width, backBuffer->height);
     SDL_Rect shownRect{area.left, area.top, area.right - area.left, area.bottom - area.top};
-    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(state.renderer);
+    // The black around the screen; a screen that fills the output leaves none to draw.
+    if (shownRect.x > 0 || shownRect.y > 0 || shownRect.w < outW || shownRect.h < outH) {
+        SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(state.renderer);
+    }
     SDL_RenderCopy(state.renderer, state.texture, nullptr, &shownRect);
     SDL_RenderPresent(state.renderer);
     ++state.presents;

@@ -2,12 +2,15 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 
+// Each way with dialog.cpp: a message box before the window is a dialog's, and the dialogs ask
+// the window whether the video is headless and for the X11 window they stay above.
 #include "platform/dialog.h"
 #include "platform/presentation.h"
 #include "platform/window_internal.h"
@@ -236,6 +239,15 @@ SDL_Surface* make_icon()
 SDL_Window* platform_sdl_window(PlatformWindow* window)
 {
     return window ? window->sdl : nullptr;
+}
+
+unsigned long platform_x11_window(PlatformWindow* window)
+{
+    if (!window || !window->sdl) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
 }
 
 void platform_set_shown_area(const Rect& area, int width, int height)

@@ -9,6 +9,8 @@ struct PlatformWindow;
 
 // The SDL window behind a PlatformWindow, or null.
 SDL_Window* platform_sdl_window(PlatformWindow* window);
+// The X11 window behind a PlatformWindow, or 0 (none, or another video driver).
+unsigned long platform_x11_window(PlatformWindow* window);
 // The width x height screen pointer positions are given in, and where it is shown in the
 // window, in window coordinates (an empty area: positions are only clamped to the screen).
 void platform_set_shown_area(const Rect& area, int width, int height);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "test_support.h"
 
 // A rectangle in screen or window pixels; width 0 means none.
@@ -61,10 +62,12 @@ const char* xvfb_session_folder();
 void expect_reader_exits(ChildProcess& reader, const char* what);
 
 // The opening of every test that drives the real reader under Xvfb. Inside the X server's
-// session the test body is session(folder) and nothing more; outside it the test skips without
-// the Xvfb tools and needs the packed sample issue, whose path it leaves in `issue`.
+// session the test body is session(folder) and nothing more, with this build's dialog module;
+// outside it the test skips without the Xvfb tools and needs the packed sample issue, whose path
+// it leaves in `issue`.
 #define WIRLO_XVFB_TEST_OPENING(session)                                                          \
     if (const char* sessionFolder = xvfb_session_folder()) {                                      \
+        platform_dialogs_use_module_folder(WIRLO_BINARY_DIR);                                     \
         session(sessionFolder);                                                                   \
         return;                                                                                   \
     }                                                                                             \

@@ -1,17 +1,13 @@
-// dialog_gtk.cpp -- the setup and search dialogs over GTK 3, pumped from the reader's idle turn
-#include "platform/dialog.h"
-
-#include <SDL.h>
-#include <SDL_syswm.h>
+// dialog_gtk.cpp -- the setup and search dialogs over GTK 3, pumped from the reader's idle turn,
+// and GIO's launch of the desktop's opener: the dialog module, wirlo-dialogs.so
 #include <gdk/gdkx.h>
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include <cstring>
 #include <deque>
 
-#include "base/stop_request.h"
-#include "platform/window.h"
-#include "platform/window_internal.h"
+#include "platform/dialog_internal.h"
 
 struct PlatformDialog {
     GtkWidget* window = nullptr;
@@ -35,9 +31,12 @@ struct PlatformDialog {
 
 namespace {
 
-enum class GtkState { Untried, Running, Unavailable };
-GtkState gtkState = GtkState::Untried;
+bool gtkRunning = false;
 DialogShownHook shownHook = nullptr;
+const DialogModuleHost* host = nullptr;
+
+void search_set_options(PlatformDialog* dialog, int author, int content, int wholeWords);
+void search_set_lines(PlatformDialog* dialog, const std::vector<std::string>& lines);
 
 void push(PlatformDialog* d, int command, int row = -1)
 {
@@ -177,15 +176,11 @@ void on_row_activated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpoin
 }
 
 // The reader's X11 window, so that the search stays above the pages it searches.
-void make_transient(GtkWidget* window, PlatformWindow* owner)
+void make_transient(GtkWidget* window, unsigned long owner)
 {
-    SDL_Window* sdl = owner ? platform_sdl_window(owner) : nullptr;
     GdkDisplay* display = gdk_display_get_default();
-    if (!sdl || !display || !GDK_IS_X11_DISPLAY(display)) return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, info.info.x11.window);
+    if (!owner || !display || !GDK_IS_X11_DISPLAY(display)) return;
+    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, owner);
     if (!foreign) return;
     gtk_widget_realize(window);
     gdk_window_set_transient_for(gtk_widget_get_window(window), foreign);
@@ -226,25 +221,18 @@ GtkWidget* find_button(GtkWidget* widget, const char* text)
     return found;
 }
 
-}  // namespace
-
-int platform_dialogs_available()
+int start()
 {
-    if (gtkState == GtkState::Untried) {
-        gtkState = GtkState::Unavailable;
-        if (!platform_headless()) {
-            // The reader formats and parses numbers in the C locale; GTK would switch it.
-            gtk_disable_setlocale();
-            gdk_set_allowed_backends("x11");
-            if (gtk_init_check(nullptr, nullptr)) gtkState = GtkState::Running;
-        }
-    }
-    return gtkState == GtkState::Running;
+    // The reader formats and parses numbers in the C locale; GTK would switch it.
+    gtk_disable_setlocale();
+    gdk_set_allowed_backends("x11");
+    gtkRunning = gtk_init_check(nullptr, nullptr);
+    return gtkRunning ? 1 : 0;
 }
 
-PlatformDialog* platform_setup_dialog_open(const SetupDialogForm& form)
+PlatformDialog* setup_open(const SetupDialogForm& form)
 {
-    if (!platform_dialogs_available()) return nullptr;
+    if (!gtkRunning) return nullptr;
     auto* d = new PlatformDialog;
     d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(d->window);
@@ -310,7 +298,7 @@ PlatformDialog* platform_setup_dialog_open(const SetupDialogForm& form)
     return d;
 }
 
-int platform_setup_dialog_wait(PlatformDialog* dialog)
+int setup_wait(PlatformDialog* dialog)
 {
     if (!dialog) return kDialogClosed;
     for (;;) {
@@ -322,13 +310,13 @@ int platform_setup_dialog_wait(PlatformDialog* dialog)
         }
         // SIGTERM or SIGINT while the reader chooses: the dialog ends as if closed, and start-up
         // leaves in order. The wait is bounded so a signal is seen even with no X event.
-        if (stop_requested()) return kDialogClosed;
+        if (host->stopRequested()) return kDialogClosed;
         g_main_context_iteration(nullptr, FALSE);
         if (dialog->events.empty()) g_usleep(10 * 1000);
     }
 }
 
-void platform_setup_dialog_read(PlatformDialog* dialog, SetupDialogForm* form)
+void setup_read(PlatformDialog* dialog, SetupDialogForm* form)
 {
     if (!dialog || !form) return;
     for (int g = 0; g < form->groupCount && g < dialog->groupCount; ++g) {
@@ -340,9 +328,9 @@ void platform_setup_dialog_read(PlatformDialog* dialog, SetupDialogForm* form)
     if (dialog->sleepEntry) form->sleepText = gtk_entry_get_text(GTK_ENTRY(dialog->sleepEntry));
 }
 
-PlatformDialog* platform_search_dialog_open(PlatformWindow* owner, const SearchDialogForm& form)
+PlatformDialog* search_open(unsigned long owner, const SearchDialogForm& form)
 {
-    if (!platform_dialogs_available()) return nullptr;
+    if (!gtkRunning) return nullptr;
     auto* d = new PlatformDialog;
     d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(d->window);
@@ -406,11 +394,11 @@ PlatformDialog* platform_search_dialog_open(PlatformWindow* owner, const SearchD
     gtk_grid_attach(GTK_GRID(grid), side, 1, 0, 1, 2);
     gtk_container_add(GTK_CONTAINER(d->window), grid);
 
-    platform_search_dialog_set_options(d, form.author, form.content, form.wholeWords);
+    search_set_options(d, form.author, form.content, form.wholeWords);
     g_signal_connect(d->author, "toggled", G_CALLBACK(on_search_changed), d);
     g_signal_connect(d->content, "toggled", G_CALLBACK(on_search_changed), d);
     g_signal_connect(d->wholeWords, "toggled", G_CALLBACK(on_whole_words_toggled), d);
-    platform_search_dialog_set_lines(d, form.lines);
+    search_set_lines(d, form.lines);
 
     gtk_window_set_default(window, searchButton);
     make_transient(d->window, owner);
@@ -420,13 +408,13 @@ PlatformDialog* platform_search_dialog_open(PlatformWindow* owner, const SearchD
     return d;
 }
 
-void platform_dialog_pump()
+void pump()
 {
-    if (gtkState != GtkState::Running) return;
+    if (!gtkRunning) return;
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {}
 }
 
-int platform_dialog_next_event(PlatformDialog* dialog, DialogEvent* event)
+int next_event(PlatformDialog* dialog, DialogEvent* event)
 {
     if (!dialog || dialog->events.empty()) return 0;
     *event = dialog->events.front();
@@ -434,7 +422,7 @@ int platform_dialog_next_event(PlatformDialog* dialog, DialogEvent* event)
     return 1;
 }
 
-void platform_search_dialog_options(PlatformDialog* dialog, int* author, int* content, int* wholeWords)
+void search_options(PlatformDialog* dialog, int* author, int* content, int* wholeWords)
 {
     if (!dialog || !dialog->author) return;
     *author = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(dialog->author)) ? 1 : 0;
@@ -442,7 +430,7 @@ void platform_search_dialog_options(PlatformDialog* dialog, int* author, int* co
     *wholeWords = dialog->wholeState;
 }
 
-void platform_search_dialog_set_options(PlatformDialog* dialog, int author, int content, int wholeWords)
+void search_set_options(PlatformDialog* dialog, int author, int content, int wholeWords)
 {
     if (!dialog || !dialog->author) return;
     dialog->updating = 1;
@@ -454,13 +442,13 @@ void platform_search_dialog_set_options(PlatformDialog* dialog, int author, int 
     apply_whole_words(dialog, wholeWords == 1 || wholeWords == 2 ? wholeWords : 0);
 }
 
-std::string platform_search_dialog_text(PlatformDialog* dialog)
+std::string search_text(PlatformDialog* dialog)
 {
     if (!dialog || !dialog->entry) return "";
     return gtk_entry_get_text(GTK_ENTRY(dialog->entry));
 }
 
-void platform_search_dialog_set_lines(PlatformDialog* dialog, const std::vector<std::string>& lines)
+void search_set_lines(PlatformDialog* dialog, const std::vector<std::string>& lines)
 {
     if (!dialog || !dialog->store) return;
     gtk_list_store_clear(dialog->store);
@@ -471,7 +459,7 @@ void platform_search_dialog_set_lines(PlatformDialog* dialog, const std::vector<
     }
 }
 
-int platform_search_dialog_selected(PlatformDialog* dialog)
+int search_selected(PlatformDialog* dialog)
 {
     if (!dialog || !dialog->list) return -1;
     GtkTreeModel* model = nullptr;
@@ -485,12 +473,12 @@ int platform_search_dialog_selected(PlatformDialog* dialog)
     return index;
 }
 
-void platform_dialog_present(PlatformDialog* dialog)
+void present(PlatformDialog* dialog)
 {
     if (dialog && dialog->window) gtk_window_present(GTK_WINDOW(dialog->window));
 }
 
-void platform_dialog_destroy(PlatformDialog* dialog)
+void destroy(PlatformDialog* dialog)
 {
     if (!dialog) return;
     gtk_widget_destroy(dialog->window);
@@ -502,9 +490,9 @@ void platform_dialog_destroy(PlatformDialog* dialog)
     drain();
 }
 
-int platform_dialog_message_box(const char* text, const char* caption, int error)
+int message_box(const char* text, const char* caption, int error)
 {
-    if (gtkState != GtkState::Running) return 0;
+    if (!gtkRunning) return 0;
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO,
                                             GTK_BUTTONS_OK, "%s", text);
     gtk_window_set_title(GTK_WINDOW(box), caption);
@@ -515,22 +503,44 @@ int platform_dialog_message_box(const char* text, const char* caption, int error
     return 1;
 }
 
-void platform_dialog_set_shown_hook(DialogShownHook hook)
+void set_shown_hook(DialogShownHook hook)
 {
     shownHook = hook;
 }
 
-std::string platform_dialog_texts(PlatformDialog* dialog)
+std::string texts(PlatformDialog* dialog)
 {
     std::string out;
     if (dialog && dialog->window) collect_texts(dialog->window, &out);
     return out;
 }
 
-int platform_dialog_click(PlatformDialog* dialog, const char* text)
+int click(PlatformDialog* dialog, const char* text)
 {
     GtkWidget* button = dialog && dialog->window && text ? find_button(dialog->window, text) : nullptr;
     if (!button) return 0;
     gtk_button_clicked(GTK_BUTTON(button));
     return 1;
+}
+
+// GIO starts the handler registered for the scheme directly; no shell ever sees the address.
+int launch_uri(const char* uri)
+{
+    GError* error = nullptr;
+    gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    if (error) g_error_free(error);
+    return launched ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const DialogModule* wirlo_dialog_module(const DialogModuleHost* moduleHost)
+{
+    static const DialogModule table = {
+        kDialogModuleVersion, sizeof(DialogModule), start, setup_open, setup_wait, setup_read, search_open, pump,
+        next_event, search_options, search_set_options, search_text, search_set_lines, search_selected, present,
+        message_box, destroy, set_shown_hook, texts, click, launch_uri,
+    };
+    host = moduleHost;
+    return &table;
 }
