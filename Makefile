@@ -1,6 +1,6 @@
 # Wirlo: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
 PREFIX ?= /usr/local
-.PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules fuzz bench clean
+.PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules format fuzz bench clean
 
 JOBS ?= 2
 BUILD := build
@@ -53,7 +53,12 @@ install: deps
 rules:
 	@scripts/check-rules.sh
 
-test: rules build-test
+# Formatting of the whole tree, and clang-tidy on what the last commit changed (it reads the
+# plain tree's compile_commands.json).
+format: build-test
+	@scripts/check-format.sh $(BUILD)
+
+test: rules format
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory build-asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

@@ -23,7 +23,8 @@ void trace(const char* step)
 {
     const char* value = std::getenv("WIRLO_TRACE_STARTUP");
     if (!value || std::strcmp(value, "1") != 0) return;
-    std::fprintf(stderr, "wirlo: start-up %s %.3f %.3f\n", step, ms_of(CLOCK_REALTIME), ms_of(CLOCK_PROCESS_CPUTIME_ID));
+    std::fprintf(stderr, "wirlo: start-up %s %.3f %.3f\n", step, ms_of(CLOCK_REALTIME),
+                 ms_of(CLOCK_PROCESS_CPUTIME_ID));
 }
 
 }  // namespace

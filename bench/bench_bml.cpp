@@ -39,7 +39,8 @@ const std::string& archive()
         std::vector<ArchiveMember> members;
         for (int kib : {64, 1024, 4096}) {
             std::string text = make_page(static_cast<std::size_t>(kib) << 10);
-            members.push_back({"page" + std::to_string(kib) + ".bml", std::vector<std::uint8_t>(text.begin(), text.end())});
+            members.push_back(
+                {"page" + std::to_string(kib) + ".bml", std::vector<std::uint8_t>(text.begin(), text.end())});
         }
         std::string error;
         if (!archive_write_file(path, members, &error)) std::fprintf(stderr, "%s\n", error.c_str());

@@ -32,7 +32,8 @@ constexpr int kStartUpLines = 60;
 
 void write_start_up_lines()
 {
-    for (int i = 0; i < kStartUpLines; ++i) log_write("[%s] loading bitmap '%s' %dx%d\n", "12:00:00", "pic_city.bmp", 180, 110);
+    for (int i = 0; i < kStartUpLines; ++i)
+        log_write("[%s] loading bitmap '%s' %dx%d\n", "12:00:00", "pic_city.bmp", 180, 110);
 }
 
 // One line as the reader writes it now: formatted, written and flushed.

@@ -16,8 +16,8 @@ namespace {
 // About 10 KiB of article: title, author, justified paragraphs of words, one link.
 std::string make_article(int n)
 {
-    std::string text = "<TITLE NAME=\"Article " + std::to_string(n) + "\">\n<AUTHOR NAME=\"Writer " +
-                       std::to_string(n) + "\">\n";
+    std::string text =
+        "<TITLE NAME=\"Article " + std::to_string(n) + "\">\n<AUTHOR NAME=\"Writer " + std::to_string(n) + "\">\n";
     for (int p = 0; p < 16; ++p) {
         text += "<J>";
         for (int w = 0; w < 100; ++w) text += (w % 7 == 0 ? "magazine " : w % 3 ? "word, " : "night ");
@@ -52,7 +52,8 @@ BENCHMARK(BM_SearchSampleIssue)->Unit(benchmark::kMillisecond);
 void BM_SearchHundredArticles(benchmark::State& state)
 {
     std::vector<ArchiveMember> members;
-    for (int i = 0; i < 100; ++i) members.push_back(bench_text_member("a" + std::to_string(i) + ".bml", make_article(i)));
+    for (int i = 0; i < 100; ++i)
+        members.push_back(bench_text_member("a" + std::to_string(i) + ".bml", make_article(i)));
     BenchArchive archive("search", members);
     if (!archive.error().empty()) {
         state.SkipWithError(archive.error().c_str());

@@ -25,8 +25,8 @@ void BM_WebExportSampleIssue(benchmark::State& state)
         state.SkipWithError("no folder");
         return;
     }
-    const std::string command = tool + " web " + issue + " " + folder + "/site" +
-                                (state.range(0) ? " --two-columns" : "") + " > /dev/null";
+    const std::string command =
+        tool + " web " + issue + " " + folder + "/site" + (state.range(0) ? " --two-columns" : "") + " > /dev/null";
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("wirlo-disk web failed");

@@ -22,8 +22,9 @@ PresentFloor* present_floor_open(int changedRows)
     f->rows = changedRows < 1 ? 1 : changedRows > 480 ? 480 : changedRows;
     f->window = SDL_CreateWindow("floor", 0, 0, 640, 480, SDL_WINDOW_FULLSCREEN_DESKTOP);
     f->renderer = f->window ? SDL_CreateRenderer(f->window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    f->texture = f->renderer ? SDL_CreateTexture(f->renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, 640, 480)
-                             : nullptr;
+    f->texture = f->renderer
+                     ? SDL_CreateTexture(f->renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, 640, 480)
+                     : nullptr;
     if (!f->texture) {
         present_floor_close(f);
         return nullptr;

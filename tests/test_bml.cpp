@@ -196,15 +196,16 @@ TEST_F(BmlTest, EachItemKnowsTheLineItBeganOn)
     // CR LF line ends, a tag over two lines, leading blank lines, a PRE block with a tab and
     // an empty line, and a link whose text goes on after a line feed.
     write_archive(dir.file("wirlo.res"),
-                  {member("page.bml", "\r\n\r\n  first word\r\n<IMG\r\n NAME=a.bmp>\r\n<PRE>\tx\n\ny\n</PRE>\n"
-                                      "<LINK NAME=b.bml>one\ntwo</LINK>\n")});
+                  {member("page.bml",
+                          "\r\n\r\n  first word\r\n<IMG\r\n NAME=a.bmp>\r\n<PRE>\tx\n\ny\n</PRE>\n"
+                          "<LINK NAME=b.bml>one\ntwo</LINK>\n")});
     ASSERT_EQ(disk_open(dir.file("wirlo.res").c_str()), 1);
     doc = doc_create("page.bml");
     std::vector<int> lines;
     ASSERT_EQ(bml_parse_lines(doc, &lines), 1);
     const V items = chain(doc);
-    const V expected = {"T:first|s", "T:word|s", "<IMG NAME=[a.bmp]", "<PRE", "T:   x|s|b", "T:y|s|b", "</PRE",
-                        "<LINK NAME=[b.bml]", "T:one|s|b", "T:two", "</LINK"};
+    const V expected = {"T:first|s", "T:word|s",           "<IMG NAME=[a.bmp]", "<PRE",  "T:   x|s|b", "T:y|s|b",
+                        "</PRE",     "<LINK NAME=[b.bml]", "T:one|s|b",         "T:two", "</LINK"};
     const std::vector<int> expectedLines = {3, 3, 4, 6, 6, 8, 9, 10, 10, 11, 11};
     ASSERT_EQ(items, expected);
     EXPECT_EQ(lines, expectedLines);

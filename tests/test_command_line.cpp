@@ -135,9 +135,8 @@ TEST(ReaderArguments, HelpAndVersionPrintAndExitZero)
 {
     std::string out;
     EXPECT_EQ(run_command(wirlo_binary() + " --help", &out), 0);
-    EXPECT_NE(
-        out.find("usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]"),
-        std::string::npos)
+    EXPECT_NE(out.find("usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]"),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("--run"), std::string::npos) << out;
     EXPECT_EQ(run_command(wirlo_binary() + " -h", &out), 0);
@@ -193,7 +192,8 @@ TEST(ReaderArguments, AReadOnlyIssueFolderSendsTheLogToTheStateFolder)
     TempDir dir;
     std::filesystem::create_directories(dir.file("issue"));
     write_text_file(dir.file("issue/wirlo.res"), "not an archive");
-    std::filesystem::permissions(dir.file("issue"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.file("issue"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.file("config") +
                       " XDG_STATE_HOME=" + dir.file("state") + " ";
     std::string out;

@@ -214,9 +214,13 @@ TEST(DisplayErrors, Texts)
                  "Access to the surface is refused because the surface memory is gone. Call the "
                  "IDirectDrawSurface7::Restore method on this surface to restore the memory associated with it. ");
     EXPECT_STREQ(dd_error_text(1), "unknown");
-    EXPECT_STRNE(dd_error_text(DDERR_INVALIDRECT), "unknown");
-    EXPECT_STRNE(dd_error_text(dd_code(699)), "unknown");  // DDERR_DEVICEDOESNTOWNSURFACE
-    EXPECT_STREQ(dd_error_text(dd_code(694)), "unknown");  // not a row of the table
+    // Every result the device can give has its text; one it never gives has none.
+    for (DdResult r :
+         {DDERR_GENERIC, DDERR_OUTOFMEMORY, DDERR_INVALIDMODE, DDERR_INVALIDPIXELFORMAT, DDERR_INVALIDRECT,
+          DDERR_NOCOOPERATIVELEVELSET, DDERR_NOTFOUND, DDERR_SURFACEBUSY, DDERR_SURFACELOST, DDERR_TOOBIGSIZE,
+          DDERR_NODIRECTDRAWHW, DDERR_PRIMARYSURFACEALREADYEXISTS, DDERR_NOHWND, DDERR_NOTPALETTIZED})
+        EXPECT_STRNE(dd_error_text(r), "unknown") << r;
+    EXPECT_STREQ(dd_error_text(dd_code(699)), "unknown");  // DDERR_DEVICEDOESNTOWNSURFACE
 }
 
 namespace {

@@ -20,8 +20,9 @@ namespace {
 
 constexpr double kHangSeconds = 30;
 
-const char* const kSettings = "[wirlo5]\npanel=0\nformat=1\nmusic=0\nmode=0\ncursor=0\nsleep=2000\npagefx=0\n"
-                              "covers=0\nhistory=0\nbta=1\nbtb=0\nbtc=2\n";
+const char* const kSettings =
+    "[wirlo5]\npanel=0\nformat=1\nmusic=0\nmode=0\ncursor=0\nsleep=2000\npagefx=0\n"
+    "covers=0\nhistory=0\nbta=1\nbtb=0\nbtc=2\n";
 
 std::vector<ArchiveMember> small_issue(const std::string& info = "<B>about\n")
 {
@@ -51,8 +52,8 @@ ReaderRun run_reader(const TempDir& dir, const std::string& args, const std::str
     std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.file("config") +
                       " XDG_STATE_HOME=" + dir.file("state") + " " + extraEnv + " ";
     std::string command = "cd " + dir.file("issue") + " && " + env + "timeout -s KILL " +
-                          std::to_string(static_cast<int>(kHangSeconds)) + " " + wirlo_binary() + " " + args +
-                          " >" + dir.file("out.txt") + " 2>" + dir.file("err.txt") + "; echo $? >" + dir.file("status.txt");
+                          std::to_string(static_cast<int>(kHangSeconds)) + " " + wirlo_binary() + " " + args + " >" +
+                          dir.file("out.txt") + " 2>" + dir.file("err.txt") + "; echo $? >" + dir.file("status.txt");
     ReaderRun run;
     run_command("(" + command + ")");
     run.status = std::stoi("0" + read_text_file(dir.file("status.txt")));
@@ -83,9 +84,16 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
         std::string env = "";  // more environment, after the headless defaults
     };
     std::vector<Case> cases = {
-        {"missing archive", [] {}, "--run", 1, "wirlo: %D/wirlo.res was not found (log: %D/wirlo.log)\n",
+        {"missing archive",
+         [] {},
+         "--run",
+         1,
+         "wirlo: %D/wirlo.res was not found (log: %D/wirlo.log)\n",
          {"wirlo.log"}},
-        {"damaged magic", [&] { write_text_file("wirlo.res", "|QVXfs1.0|" + sound.substr(10)); }, "--run", 1,
+        {"damaged magic",
+         [&] { write_text_file("wirlo.res", "|QVXfs1.0|" + sound.substr(10)); },
+         "--run",
+         1,
          "wirlo: %D/wirlo.res is damaged: not a Wirlo archive (bad magic) (log: %D/wirlo.log)\n",
          {"wirlo.res", "wirlo.log"}},
         {"bad CRC",
@@ -94,15 +102,26 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
              bad[bad.size() - 10] ^= 0x55;
              write_text_file("wirlo.res", bad);
          },
-         "--run", 1, "wirlo: %D/wirlo.res is damaged: CRC-32 trailer does not match (log: %D/wirlo.log)\n",
+         "--run",
+         1,
+         "wirlo: %D/wirlo.res is damaged: CRC-32 trailer does not match (log: %D/wirlo.log)\n",
          {"wirlo.res", "wirlo.log"}},
-        {"truncated", [&] { write_text_file("wirlo.res", sound.substr(0, 300)); }, "--run", 1,
+        {"truncated",
+         [&] { write_text_file("wirlo.res", sound.substr(0, 300)); },
+         "--run",
+         1,
          "wirlo: %D/wirlo.res is damaged: file shorter than its directory (log: %D/wirlo.log)\n",
          {"wirlo.res", "wirlo.log"}},
-        {"a folder named wirlo.res", [] { fs::create_directory("wirlo.res"); }, "--run", 1,
-         "wirlo: %D/wirlo.res is not a regular file (log: %D/wirlo.log)\n", {"wirlo.res", "wirlo.log"}},
-        {"missing picture of a page", [] { write_archive("wirlo.res", small_issue("<IMG NAME=missing.bmp>\n")); },
-         "--run", 1,
+        {"a folder named wirlo.res",
+         [] { fs::create_directory("wirlo.res"); },
+         "--run",
+         1,
+         "wirlo: %D/wirlo.res is not a regular file (log: %D/wirlo.log)\n",
+         {"wirlo.res", "wirlo.log"}},
+        {"missing picture of a page",
+         [] { write_archive("wirlo.res", small_issue("<IMG NAME=missing.bmp>\n")); },
+         "--run",
+         1,
          "wirlo: Error while loading bitmap - [missing.bmp] - probably file not found (log: %D/wirlo.log)\n",
          {"wirlo.res", "wirlo.log"}},
         {"an export that cannot write its articles",
@@ -111,18 +130,30 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
              fs::create_directory("elsewhere");
              fs::create_directory_symlink("elsewhere", "Articles");
          },
-         "-x --run", 1,
+         "-x --run",
+         1,
          "Wirlo engine: Wirlo will extract all articles... click ok\n"
          "wirlo: Could not write the article 'index.bml' to Articles/index.txt: the folder is a symbolic link "
          "(log: %D/wirlo.log)\n",
          {"wirlo.res", "wirlo.log", "Articles", "elsewhere"}},
-        {"no display", [] { write_archive("wirlo.res", small_issue()); }, "--run", 1,
-         "wirlo: cannot open a display: x11 not available (log: %D/wirlo.log)\n", {"wirlo.res", "wirlo.log"},
+        {"no display",
+         [] { write_archive("wirlo.res", small_issue()); },
+         "--run",
+         1,
+         "wirlo: cannot open a display: x11 not available (log: %D/wirlo.log)\n",
+         {"wirlo.res", "wirlo.log"},
          "SDL_VIDEODRIVER=x11 DISPLAY= WAYLAND_DISPLAY="},
         {"-h", [] {}, "-h", 0, "", {}},
-        {"a folder that does not exist", [] {}, "/nonexistent", 1,
-         "wirlo: /nonexistent does not exist (log: none written)\n", {}},
-        {"an unknown option", [] {}, "--bogus", 2,
+        {"a folder that does not exist",
+         [] {},
+         "/nonexistent",
+         1,
+         "wirlo: /nonexistent does not exist (log: none written)\n",
+         {}},
+        {"an unknown option",
+         [] {},
+         "--bogus",
+         2,
          "wirlo: unknown option '--bogus'\n"
          "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]\n"
          "Try 'wirlo --help' for more.\n",
@@ -135,7 +166,9 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
                              write_text_file("wirlo.res", sound);
                              chmod("wirlo.res", 0);
                          },
-                         "--run", 1, "wirlo: %D/wirlo.res cannot be read: Permission denied (log: %D/wirlo.log)\n",
+                         "--run",
+                         1,
+                         "wirlo: %D/wirlo.res cannot be read: Permission denied (log: %D/wirlo.log)\n",
                          {"wirlo.res", "wirlo.log"}});
     }
     for (const Case& c : cases) {
@@ -151,7 +184,8 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
         ReaderRun run = run_reader(dir, c.args, c.env);
         EXPECT_EQ(run.status, c.status) << run.err;
         std::string expected = c.err;
-        for (std::size_t at; (at = expected.find("%D")) != std::string::npos;) expected.replace(at, 2, dir.file("issue"));
+        for (std::size_t at; (at = expected.find("%D")) != std::string::npos;)
+            expected.replace(at, 2, dir.file("issue"));
         EXPECT_EQ(run.err, expected);
         EXPECT_EQ(files_in(dir.file("issue")), c.left);
         EXPECT_FALSE(fs::exists(dir.file("wirlo.log"))) << "a log outside the issue's folder";
@@ -167,9 +201,9 @@ TEST(Failures, AKilledReaderLeavesItsLogCompleteUpToThatMoment)
     write_archive("wirlo.res", small_issue());
     fs::create_directories(dir.file("config/wirlo5"));
     write_text_file(dir.file("config/wirlo5/settings.ini"), kSettings);
-    ChildProcess reader = spawn_process({wirlo_binary(), "--run"}, dir.path(),
-                                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                         "XDG_CONFIG_HOME=" + dir.file("config")});
+    ChildProcess reader =
+        spawn_process({wirlo_binary(), "--run"}, dir.path(),
+                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.file("config")});
     // A buffered log would stay empty here until the reader ends.
     const std::string lastStartUpLine = "] loading bitmap 'bg.bmp' 640x480\n";
     std::string log;

@@ -18,8 +18,8 @@
 
 #include <jpeglib.h>
 
-#include "app/pointer.h"
 #include "app/main_loop.h"
+#include "app/pointer.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "base/stop_request.h"
@@ -63,8 +63,9 @@ void write_settings(const TempDir& dir, const std::string& group)
     write_text_file(dir.file("config/wirlo5/settings.ini"), "[wirlo5]\n" + group);
 }
 
-const char* const kQuietSettings = "panel=0\nformat=1\nmusic=0\nmode=0\ncursor=0\nsleep=2000\npagefx=0\ncovers=0\n"
-                                   "history=1\nbta=1\nbtb=0\nbtc=2\n";
+const char* const kQuietSettings =
+    "panel=0\nformat=1\nmusic=0\nmode=0\ncursor=0\nsleep=2000\npagefx=0\ncovers=0\n"
+    "history=1\nbta=1\nbtb=0\nbtc=2\n";
 
 // Runs the reader in dir until it ends; its exit status (-2 when it hung and was killed).
 int run_reader(const TempDir& dir, const std::vector<std::string>& args = {})
@@ -273,8 +274,8 @@ TEST(HostileTool, LayoutOfAFolderIsNotFound)
     fs::create_directory("sub");
     for (const char* page : {".", "sub"}) {
         std::string out;
-        int status = run_command("timeout -s KILL 30 " + wirlo_disk_binary() + " layout wirlo.res " + page + " 2>&1",
-                                 &out);
+        int status =
+            run_command("timeout -s KILL 30 " + wirlo_disk_binary() + " layout wirlo.res " + page + " 2>&1", &out);
         EXPECT_EQ(status, 1) << page << ": " << out;
         EXPECT_NE(out.find(std::string("wirlo-disk layout: ") + page + " not found"), std::string::npos) << out;
     }
@@ -290,15 +291,15 @@ TEST(HostileTool, LayoutOfExtremePageValues)
     } cases[] = {
         {"a region far off both sides", "<PAGE START=999999999999 END=-99999999999>x y z\n"},
         {"a region of the largest width", "<PAGE START=-2147483648 END=2147483647>x y z\n"},
-        {"a picture spacing at the ends", "<IMG NAME=p.bmp ALIGN=right S=-2147483648>x <IMG NAME=p.bmp ALIGN=right "
-                                          "S=-2147483648>y <IMG NAME=p.bmp ALIGN=left S=2147483647>z\n"},
+        {"a picture spacing at the ends",
+         "<IMG NAME=p.bmp ALIGN=right S=-2147483648>x <IMG NAME=p.bmp ALIGN=right "
+         "S=-2147483648>y <IMG NAME=p.bmp ALIGN=left S=2147483647>z\n"},
         {"a page moved to the far bottom", "<PAGE Y=2147483647 START=0 END=100>x y z\n<B>more\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        write_archive("wirlo.res",
-                      {member("font1.bmp", font_bmp()), member("p.bmp", bmp_filled(8, 8, 0xFF0000)),
-                       member("page.bml", c.page)});
+        write_archive("wirlo.res", {member("font1.bmp", font_bmp()), member("p.bmp", bmp_filled(8, 8, 0xFF0000)),
+                                    member("page.bml", c.page)});
         std::string out;
         int status = run_command("timeout -s KILL 30 " + wirlo_disk_binary() + " layout wirlo.res page.bml 2>&1", &out);
         EXPECT_EQ(status, 0) << c.what << ": " << out;
@@ -484,8 +485,8 @@ TEST(HostileSaves, KillsDuringSavesLeaveNoTornFileAndNoTemporaryAfterTheNextSave
     TempDir dir;
     setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     platform_settings_reset();
-    const char* names[] = {"panel", "format", "music", "mode", "cursor", "sleep",
-                           "pagefx", "covers", "history", "bta", "btb", "btc"};
+    const char* names[] = {"panel",  "format", "music",   "mode", "cursor", "sleep",
+                           "pagefx", "covers", "history", "bta",  "btb",    "btc"};
     const char* ones[12] = {"1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1"};
     const char* twos[12] = {"2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2"};
     ASSERT_EQ(platform_settings_write("wirlo5", names, ones, 12), 1);
@@ -831,7 +832,8 @@ TEST(HostileExport, FullDiskIsReportedAndLeavesNoCutFile)
         EXPECT_NE(out.find(std::string("wirlo-disk: Could not write the article 'a.bml' to Articles/a.txt: ") +
                            c.reason + "\n"),
                   std::string::npos)
-            << c.what << "\n" << out;
+            << c.what << "\n"
+            << out;
         EXPECT_NE(out.find("0 articles written\n"), std::string::npos) << c.what << "\n" << out;
         std::string articles = dir.file(std::string(c.folder) + "/Articles");
         EXPECT_FALSE(fs::exists(articles + "/a.txt")) << c.what << ": the cut file is removed";

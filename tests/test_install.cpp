@@ -96,8 +96,8 @@ TEST(Install, PutsEveryFileUnderThePrefixAndEachOneWorks)
 
     // Run from elsewhere, the installed programs find nothing through the source or build tree.
     EXPECT_EQ(run_command("cd / && " + prefix + "/bin/wirlo --version", &out), 0) << out;
-    EXPECT_EQ(run_command("cd / && " + prefix + "/bin/wirlo-disk verify " + prefix + "/share/wirlo/issue/wirlo.res", &out),
-              0)
+    EXPECT_EQ(
+        run_command("cd / && " + prefix + "/bin/wirlo-disk verify " + prefix + "/share/wirlo/issue/wirlo.res", &out), 0)
         << out;
     EXPECT_EQ(run_command("cd / && " + prefix + "/bin/wirlo-disk new " + dir.file("made"), &out), 0) << out;
     EXPECT_EQ(read_text_file(dir.file("made/index.bml")), read_text_file(prefix + "/share/wirlo/template/index.bml"));
@@ -151,14 +151,14 @@ TEST(Install, TheInstalledIssueKeepsTheLogInTheStateFolder)
     std::string out;
     ASSERT_EQ(run_command("cmake --install " + std::string(WIRLO_BINARY_DIR) + " --prefix " + prefix, &out), 0) << out;
     const std::string issue = prefix + "/share/wirlo/issue";
-    ChildProcess reader =
-        spawn_process({prefix + "/bin/wirlo", "--run", "--window", issue}, dir.path(),
-                      {"XDG_CONFIG_HOME=" + dir.file("config"), "XDG_STATE_HOME=" + dir.file("state"),
-                       "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ChildProcess reader = spawn_process({prefix + "/bin/wirlo", "--run", "--window", issue}, dir.path(),
+                                        {"XDG_CONFIG_HOME=" + dir.file("config"), "XDG_STATE_HOME=" + dir.file("state"),
+                                         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     ASSERT_GT(reader.pid, 0);
     // The start cover is the last picture start-up loads: the reader is then in its main loop.
     bool running = poll(30, [&] {
-        return read_text_file(dir.file("state/wirlo5/wirlo.log")).find("] loading bitmap 'cover1.jpg'") != std::string::npos;
+        return read_text_file(dir.file("state/wirlo5/wirlo.log")).find("] loading bitmap 'cover1.jpg'") !=
+               std::string::npos;
     });
     if (!running) stop_process(reader, SIGKILL);
     ASSERT_TRUE(running) << "no log in the state folder";
@@ -208,11 +208,50 @@ TEST(Manual, ListsEveryKeySettingAndVariableAndManWarnsOfNothing)
     ASSERT_EQ(run_command("MANWIDTH=100 man -l " + folder + "wirlo.1 2>/dev/null", &text), 0);
     std::vector<std::string> tags = list_tags(text);
     const char* expected[] = {
-        "Page Down", "Right", "Page Up", "Left", "Down", "Up", "End", "Home", "Enter", "Escape", "H", "M", "F1", "F2",
-        "F7", "Alt+Enter", "F11", "Q", "Left button", "Right button", "Wheel", "--scale N", "--default-issue ISSUE",
-        "mode", "scale", "panel", "cursor", "sleep", "format", "music", "pagefx", "covers", "history", "bta", "btb",
-        "btc", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "SDL_VIDEODRIVER", "WIRLO_TRACE", "wirlo.res", "wirlo.log",
-        "history.log", "$XDG_CONFIG_HOME/wirlo5/settings.ini",
+        "Page Down",
+        "Right",
+        "Page Up",
+        "Left",
+        "Down",
+        "Up",
+        "End",
+        "Home",
+        "Enter",
+        "Escape",
+        "H",
+        "M",
+        "F1",
+        "F2",
+        "F7",
+        "Alt+Enter",
+        "F11",
+        "Q",
+        "Left button",
+        "Right button",
+        "Wheel",
+        "--scale N",
+        "--default-issue ISSUE",
+        "mode",
+        "scale",
+        "panel",
+        "cursor",
+        "sleep",
+        "format",
+        "music",
+        "pagefx",
+        "covers",
+        "history",
+        "bta",
+        "btb",
+        "btc",
+        "XDG_CONFIG_HOME",
+        "XDG_STATE_HOME",
+        "SDL_VIDEODRIVER",
+        "WIRLO_TRACE",
+        "wirlo.res",
+        "wirlo.log",
+        "history.log",
+        "$XDG_CONFIG_HOME/wirlo5/settings.ini",
     };
     for (const char* tag : expected)
         EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag << " is not listed in\n" << text;

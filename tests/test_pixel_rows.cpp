@@ -109,7 +109,7 @@ TEST(PixelRows, PlannedKeyedStretchMatchesTheScalarForm)
     struct Case {
         std::int64_t sourceWidth, n;
     } cases[] = {{576, 576}, {576, 575}, {576, 433}, {576, 289}, {576, 288}, {576, 200}, {576, 73},
-                 {576, 14},  {576, 3},   {40, 1},    {17, 9},    {16, 16},  {640, 640}};
+                 {576, 14},  {576, 3},   {40, 1},    {17, 9},    {16, 16},   {640, 640}};
     for (const Case& c : cases) {
         for (int table = 0; table < 2; ++table) {
             std::vector<std::int32_t> xs(static_cast<std::size_t>(c.n));

@@ -28,13 +28,11 @@ TEST(Presentation, TheWindowTakesTheLargestWholeFactorThatFits90PercentOrTheOneA
     } cases[] = {
         {0, 1920, 1080, 2},  // 1280x960 fits 1728x972
         {0, 1920, 1050, 1},  // a panel takes 30 rows: 960 > 945
-        {0, 1024, 768, 1},   {0, 3840, 2160, 4}, {0, 2560, 1400, 2},
-        {0, 600, 400, 1},    // smaller than the screen: still 1
-        {0, 0, 0, 1},        // the desktop unknown
-        {0, 100000, 100000, 8},
-        {3, 1024, 768, 3},  // asked for: as asked, whether it fits or not
-        {1, 3840, 2160, 1},  {8, 1920, 1080, 8},
-        {9, 1920, 1080, 2},  // out of range: the automatic choice
+        {0, 1024, 768, 1},      {0, 3840, 2160, 4}, {0, 2560, 1400, 2},
+        {0, 600, 400, 1},                                                // smaller than the screen: still 1
+        {0, 0, 0, 1},                                                    // the desktop unknown
+        {0, 100000, 100000, 8}, {3, 1024, 768, 3},                       // asked for: as asked, whether it fits or not
+        {1, 3840, 2160, 1},     {8, 1920, 1080, 8}, {9, 1920, 1080, 2},  // out of range: the automatic choice
         {-1, 1920, 1080, 2},
     };
     for (const Case& c : cases)
@@ -48,10 +46,11 @@ TEST(Presentation, TheScreenLiesAtAWholeMultipleCentredOrFittedWhereNoneFits)
         int outW, outH;
         const char* area;
     } cases[] = {
-        {640, 480, "0,0 640x480"},     {1280, 960, "0,0 1280x960"},   {1920, 1080, "320,60 1280x960"},
-        {1024, 768, "192,144 640x480"}, {1279, 959, "319,239 640x480"}, {3840, 2160, "640,120 2560x1920"},
-        {320, 240, "0,0 320x240"},      {800, 400, "133,0 533x400"},   {600, 800, "0,175 600x450"},
-        {0, 480, "0,0 0x0"},
+        {640, 480, "0,0 640x480"},       {1280, 960, "0,0 1280x960"},
+        {1920, 1080, "320,60 1280x960"}, {1024, 768, "192,144 640x480"},
+        {1279, 959, "319,239 640x480"},  {3840, 2160, "640,120 2560x1920"},
+        {320, 240, "0,0 320x240"},       {800, 400, "133,0 533x400"},
+        {600, 800, "0,175 600x450"},     {0, 480, "0,0 0x0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shown(presentation_area(c.outW, c.outH, 640, 480)), c.area) << c.outW << "x" << c.outH;
@@ -65,10 +64,11 @@ TEST(Presentation, PointsMapBackToTheScreenAndTheBarsToItsEdges)
         const Rect* area;
         int x, y, screenX, screenY;
     } cases[] = {
-        {&twice, 320, 60, 0, 0},       {&twice, 321, 61, 0, 0},      {&twice, 322, 63, 1, 1},
-        {&twice, 1599, 1019, 639, 479}, {&twice, 960, 540, 320, 240}, {&twice, 319, 59, 0, 0},
-        {&twice, 0, 1079, 0, 479},      {&twice, 5000, -5000, 639, 0},
-        {&none, 100, 50, 100, 50},      // nothing shown yet: taken as they come, clamped
+        {&twice, 320, 60, 0, 0},      {&twice, 321, 61, 0, 0},
+        {&twice, 322, 63, 1, 1},      {&twice, 1599, 1019, 639, 479},
+        {&twice, 960, 540, 320, 240}, {&twice, 319, 59, 0, 0},
+        {&twice, 0, 1079, 0, 479},    {&twice, 5000, -5000, 639, 0},
+        {&none, 100, 50, 100, 50},  // nothing shown yet: taken as they come, clamped
         {&none, 700, -3, 639, 0},
     };
     for (const Case& c : cases) {

@@ -121,7 +121,8 @@ void run_session(const std::string& folder)
     EXPECT_TRUE(window_at(frame)) << "not back in its place";
 
     // The link is where the screen shows it: at twice its place in the 640x480 screen.
-    x_call("xdotool mousemove " + std::to_string(frame.x + 2 * linkX + 1) + " " + std::to_string(frame.y + 2 * linkY + 1));
+    x_call("xdotool mousemove " + std::to_string(frame.x + 2 * linkX + 1) + " " +
+           std::to_string(frame.y + 2 * linkY + 1));
     let_frames_pass(1);
     x_call("xdotool click 1");
     // A page further, then the pointer rests on the panel's top bar, off every link.
@@ -165,7 +166,8 @@ TEST(PresentationUnderXvfb, ScaledWindowClickAndFullScreenAtAKey)
     write_text_file(dir.file("config/wirlo5/settings.ini"), harness_settings_text(window_settings()));
 
     std::string out;
-    int status = run_test_in_xvfb("PresentationUnderXvfb.ScaledWindowClickAndFullScreenAtAKey", dir.path(), &out, kScreen);
+    int status =
+        run_test_in_xvfb("PresentationUnderXvfb.ScaledWindowClickAndFullScreenAtAKey", dir.path(), &out, kScreen);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 

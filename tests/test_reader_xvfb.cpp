@@ -156,7 +156,8 @@ TEST(ReaderUnderXvfb, WithoutTheDialogModuleRunsOnTheStoredSettings)
     ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     EXPECT_TRUE(panel_drawn(read_rgb("first.png"))) << "the panel background is not drawn";
     std::string log = read_text_file("wirlo.log");
-    EXPECT_NE(log.find("] the dialog module wirlo-dialogs.so is not installed: no dialogs\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] the dialog module wirlo-dialogs.so is not installed: no dialogs\n"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("] no display for the setup dialog, running with the stored settings\n"), std::string::npos)
         << log;
     EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;

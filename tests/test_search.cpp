@@ -32,11 +32,13 @@ protected:
             "wirlo.res",
             {
                 // Author by first name; a word with a comma after it.
-                member("a_editor.bml", "<TITLE NAME=\"From the editors\">\n<AUTHOR NAME=\"Ola Kwiatkowska\">\n"
-                                       "The night, the city and a lantern.\n<LINE>\n"),
+                member("a_editor.bml",
+                       "<TITLE NAME=\"From the editors\">\n<AUTHOR NAME=\"Ola Kwiatkowska\">\n"
+                       "The night, the city and a lantern.\n<LINE>\n"),
                 // An author written in quotes; the word twice in one page.
-                member("b_walk.bml", "<TITLE NAME=\"Night walk\">\n<AUTHOR NAME=\"&quot;Zefir&quot; Nowicki\">\n"
-                                     "A lantern and another lantern by the Rynek.\n"),
+                member("b_walk.bml",
+                       "<TITLE NAME=\"Night walk\">\n<AUTHOR NAME=\"&quot;Zefir&quot; Nowicki\">\n"
+                       "A lantern and another lantern by the Rynek.\n"),
                 // The match comes before the TITLE; the title changes twice later.
                 member("c_late.bml", "lantern lantern\n<TITLE NAME=\"Late\">\n<TITLE NAME=\"Later\">\nlantern\n"),
                 // Not a page: never searched.
@@ -77,7 +79,7 @@ TEST_F(SearchTest, MatchesByAuthorAndByContentAsTheOptionsSay)
         {"Kwiat", kAuthor, {"'Kwiat' not found :("}, {}},
         // The leading quote is dropped before comparing, so the quote itself no longer matches.
         {"Zefir", kAuthor, {"Night walk"}, {"b_walk.bml"}},
-        {"\"Zefir", kAuthor, {"'\"Zefir' not found :(" }, {}},
+        {"\"Zefir", kAuthor, {"'\"Zefir' not found :("}, {}},
         // Case matters.
         {"ola", kAuthor, {"'ola' not found :("}, {}},
         // Whole words: a run must equal the text, so "night," is not "night" (only the last page's is).
@@ -85,7 +87,10 @@ TEST_F(SearchTest, MatchesByAuthorAndByContentAsTheOptionsSay)
         {"night,", kWholeWords, {"From the editors"}, {"a_editor.bml"}},
         {"night", kContent, {"From the editors", longTitle}, {"a_editor.bml", "d_city.bml"}},
         // One result per page; the entry name when the match precedes the TITLE.
-        {"lantern", kContent, {"From the editors", "Night walk", "c_late.bml"}, {"a_editor.bml", "b_walk.bml", "c_late.bml"}},
+        {"lantern",
+         kContent,
+         {"From the editors", "Night walk", "c_late.bml"},
+         {"a_editor.bml", "b_walk.bml", "c_late.bml"}},
         {"antern", kWholeWords, {"'antern' not found :("}, {}},
         // Indeterminate "Whole Words" finds nothing by content; an author search ignores text runs.
         {"lantern", kContentGreyed, {"'lantern' not found :("}, {}},
@@ -150,11 +155,17 @@ TEST(SearchOptionsCoupling, WholeWordsFollowsTheOtherTwoInBothDirections)
     };
     const Case cases[] = {
         // "by Author" alone greys "Whole Words".
-        {{1, 0, 0}, 2, 1}, {{1, 0, 1}, 2, 1}, {{1, 0, 2}, 2, 0},
+        {{1, 0, 0}, 2, 1},
+        {{1, 0, 1}, 2, 1},
+        {{1, 0, 2}, 2, 0},
         // "by Content" alone makes it a plain box again, unchecked.
-        {{0, 1, 2}, 0, 1}, {{0, 1, 1}, 1, 0}, {{0, 1, 0}, 0, 0},
+        {{0, 1, 2}, 0, 1},
+        {{0, 1, 1}, 1, 0},
+        {{0, 1, 0}, 0, 0},
         // Neither or both: left alone.
-        {{0, 0, 2}, 2, 0}, {{1, 1, 0}, 0, 0}, {{0, 0, 1}, 1, 0},
+        {{0, 0, 2}, 2, 0},
+        {{1, 1, 0}, 0, 0},
+        {{0, 0, 1}, 1, 0},
     };
     for (const Case& c : cases) {
         SearchOptions o = c.in;
@@ -172,9 +183,14 @@ TEST(Cp1250, ConvertsBothWaysAndMarksWhatHasNoForm)
         const char* utf8;
     };
     const Case both[] = {
-        {"Krak\xf3w", "Krak\xc3\xb3w"},       {"\xa3\xf3\x64\x9f", "\xc5\x81\xc3\xb3" "d\xc5\xba"},
-        {"\x80", "\xe2\x82\xac"},             {"\x8a\x9a", "\xc5\xa0\xc5\xa1"},
-        {"\xff", "\xcb\x99"},                 {"plain", "plain"},
+        {"Krak\xf3w", "Krak\xc3\xb3w"},
+        {"\xa3\xf3\x64\x9f",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba"},
+        {"\x80", "\xe2\x82\xac"},
+        {"\x8a\x9a", "\xc5\xa0\xc5\xa1"},
+        {"\xff", "\xcb\x99"},
+        {"plain", "plain"},
     };
     for (const Case& c : both) {
         EXPECT_EQ(cp1250_to_utf8(c.cp1250), c.utf8);
@@ -201,5 +217,6 @@ TEST(SearchDialogHeadless, DoesNotOpenAndSaysSoOnce)
     EXPECT_EQ(search_dialog_open(), 0);
     search_dialog_turn();
     log_close();
-    EXPECT_EQ(read_text_file(dir.file("wirlo.log")).find("] no display for the search dialog\n") != std::string::npos, true);
+    EXPECT_EQ(read_text_file(dir.file("wirlo.log")).find("] no display for the search dialog\n") != std::string::npos,
+              true);
 }

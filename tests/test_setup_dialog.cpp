@@ -72,11 +72,11 @@ TEST_F(SetupDialogTest, OpeningChecksTheButtonOfEachStoredValueAndNoneForAValueW
         const char* label;
     };
     const Case cases[] = {
-        {"mode=2\n", kGroupMode, 2, "16 bpp"},      {"mode=0\n", kGroupMode, 0, "Windowed"},
-        {"mode=7\n", kGroupMode, -1, nullptr},      {"music=5\n", kGroupMusic, -1, nullptr},
-        {"music=3\n", kGroupMusic, 3, "Very Good"}, {"panel=1\n", kGroupPanel, 1, "2"},
+        {"mode=2\n", kGroupMode, 2, "16 bpp"},       {"mode=0\n", kGroupMode, 0, "Windowed"},
+        {"mode=7\n", kGroupMode, -1, nullptr},       {"music=5\n", kGroupMusic, -1, nullptr},
+        {"music=3\n", kGroupMusic, 3, "Very Good"},  {"panel=1\n", kGroupPanel, 1, "2"},
         {"cursor=0\n", kGroupCursor, 0, "Hardware"}, {"format=0\n", kGroupFormat, 0, "1 column"},
-        {"pagefx=-1\n", kGroupPagefx, -1, nullptr}, {"history=0\n", kGroupHistory, 0, "No"},
+        {"pagefx=-1\n", kGroupPagefx, -1, nullptr},  {"history=0\n", kGroupHistory, 0, "No"},
     };
     for (const Case& c : cases) {
         settings_close(settings_store());
@@ -97,8 +97,8 @@ TEST_F(SetupDialogTest, TheFormCarriesTheDialogsTextsAndTheSleepTime)
     SetupDialogForm form = setup_form(settings());
     EXPECT_STREQ(form.caption, "Wirlo #5 - Setup");
     EXPECT_EQ(form.sleepText, "0") << "a sleep of \"abc\" reads as 0";
-    const char* titles[] = {" Panel: ", "Cursor", "Default Formating", "Screen Mode",
-                            "sound quality", "Effect", "Covers", "History"};
+    const char* titles[] = {" Panel: ", "Cursor", "Default Formating", "Screen Mode", "sound quality", "Effect",
+                            "Covers",   "History"};
     for (int g = 0; g < kSetupGroupCount; ++g) EXPECT_STREQ(form.groups[g].title, titles[g]);
     EXPECT_STREQ(form.sleepLabel, "Sleep Time");
     EXPECT_EQ(form.sleepGroup, kGroupCursor);
@@ -174,8 +174,8 @@ TEST_F(SetupDialogTest, ExitClosingAndEscape)
 
 TEST_F(SetupDialogTest, ExtractArticlesWritesThemSaysDoneAndStaysOpen)
 {
-    write_archive("wirlo.res", {member("art_one.bml", "<TITLE NAME=\"One\">\nSome words here.\n"),
-                                member("pic.bmp", "not a page")});
+    write_archive("wirlo.res",
+                  {member("art_one.bml", "<TITLE NAME=\"One\">\nSome words here.\n"), member("pic.bmp", "not a page")});
     ASSERT_EQ(disk_open("wirlo.res"), 1);
     store(kStored);
     platform_set_message_box_hook(record_box);

@@ -34,8 +34,9 @@ void drive_dialog(PlatformDialog* dialog)
     for (const std::string& label : clicks) EXPECT_EQ(platform_dialog_click(dialog, label.c_str()), 1) << label;
 }
 
-const char* kStored = "[wirlo5]\npanel=0\nformat=1\nmusic=0\nmode=0\ncursor=1\nsleep=2000\npagefx=1\ncovers=0\nhistory=1\n"
-                      "bta=1\nbtb=0\nbtc=2\n";
+const char* kStored =
+    "[wirlo5]\npanel=0\nformat=1\nmusic=0\nmode=0\ncursor=1\nsleep=2000\npagefx=1\ncovers=0\nhistory=1\n"
+    "bta=1\nbtb=0\nbtc=2\n";
 
 void fresh_settings(const std::string& folder)
 {
@@ -68,11 +69,39 @@ void run_session(const std::string& folder)
     EXPECT_EQ(reader_start("", &status), 0);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(windowSeen) << "the dialog's window was not visible";
-    const char* expected[] = {" Panel: ", "1", "2", "Cursor", "Hardware", "Software", "Sleep Time",
-                              "Default Formating", "1 column", "2 columns", "Screen Mode", "Windowed", "8 bpp",
-                              "16 bpp", "32 bpp", "sound quality", "Silence", "Medium", "Good", "Very Good",
-                              "Effect", "None", "Crunch", "Covers", "No", "Yes", "History", "No", "Yes",
-                              "Extract Articles", "Save and Run", "Run", "Exit"};
+    const char* expected[] = {" Panel: ",
+                              "1",
+                              "2",
+                              "Cursor",
+                              "Hardware",
+                              "Software",
+                              "Sleep Time",
+                              "Default Formating",
+                              "1 column",
+                              "2 columns",
+                              "Screen Mode",
+                              "Windowed",
+                              "8 bpp",
+                              "16 bpp",
+                              "32 bpp",
+                              "sound quality",
+                              "Silence",
+                              "Medium",
+                              "Good",
+                              "Very Good",
+                              "Effect",
+                              "None",
+                              "Crunch",
+                              "Covers",
+                              "No",
+                              "Yes",
+                              "History",
+                              "No",
+                              "Yes",
+                              "Extract Articles",
+                              "Save and Run",
+                              "Run",
+                              "Exit"};
     for (const char* text : expected)
         EXPECT_NE(shownTexts.find(std::string(text) + "\n"), std::string::npos) << text << " in\n" << shownTexts;
     std::string log = read_text_file(folder + "/wirlo.log");

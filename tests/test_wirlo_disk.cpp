@@ -150,12 +150,12 @@ TEST(WirloDisk, ExtractRefusesWhatIsInTheWayAndWritesTheRest)
         void (*prepare)();
         const char* says;
     } cases[] = {
-        {"symlink to a file outside", "link.txt",
-         [] { fs::create_symlink("../outside/victim.txt", "out/link.txt"); }, "out/link.txt"},
+        {"symlink to a file outside", "link.txt", [] { fs::create_symlink("../outside/victim.txt", "out/link.txt"); },
+         "out/link.txt"},
         {"dangling symlink pointing outside", "dangling.txt",
          [] { fs::create_symlink("../outside/new.txt", "out/dangling.txt"); }, "out/dangling.txt"},
-        {"symlinked folder pointing outside", "sub/inner.txt", [] { fs::create_directory_symlink("../outside", "out/sub"); },
-         "out/sub/inner.txt"},
+        {"symlinked folder pointing outside", "sub/inner.txt",
+         [] { fs::create_directory_symlink("../outside", "out/sub"); }, "out/sub/inner.txt"},
         {"file already there", "exists.txt", [] { write_text_file("out/exists.txt", "mine\n"); }, "out/exists.txt"},
         {"file where a folder is needed", "plain/inner.txt", [] { write_text_file("out/plain", "mine\n"); },
          "out/plain/inner.txt"},
@@ -169,7 +169,8 @@ TEST(WirloDisk, ExtractRefusesWhatIsInTheWayAndWritesTheRest)
         fs::create_directories("outside");
         write_text_file("outside/victim.txt", "victim\n");
         c.prepare();
-        write_archive("wirlo.res", {member("first.txt", "1\n"), member(c.name, "HOSTILE\n"), member("last.txt", "2\n")});
+        write_archive("wirlo.res",
+                      {member("first.txt", "1\n"), member(c.name, "HOSTILE\n"), member("last.txt", "2\n")});
         int status = 0;
         std::string out = tool("extract wirlo.res out", &status);
         EXPECT_NE(status, 0) << c.what << ": " << out;
@@ -190,7 +191,8 @@ TEST(WirloDisk, ExtractRefusesWhatIsInTheWayAndWritesTheRest)
 TEST(WirloDisk, ExtractKeepsTheFirstOfTwoEqualNamesAndSaysSo)
 {
     TempDir dir;
-    write_archive("wirlo.res", {member("page.bml", "first\n"), member("other.bml", "o\n"), member("page.bml", "second\n")});
+    write_archive("wirlo.res",
+                  {member("page.bml", "first\n"), member("other.bml", "o\n"), member("page.bml", "second\n")});
     int status = 0;
     std::string out = tool("extract wirlo.res out", &status);
     EXPECT_NE(status, 0) << out;
@@ -226,8 +228,8 @@ TEST(WirloDisk, ConcurrentPacksToOneOutputLeaveOneWholeArchive)
         EXPECT_NE(out.find("status 0 0"), std::string::npos)
             << out << read_text_file("a.log") << read_text_file("b.log");
         std::string both = read_text_file("both.res");
-        EXPECT_TRUE(both == wholeA || both == wholeB) << "round " << round << ": a torn archive of " << both.size()
-                                                      << " bytes";
+        EXPECT_TRUE(both == wholeA || both == wholeB)
+            << "round " << round << ": a torn archive of " << both.size() << " bytes";
         out = tool("verify both.res", &status);
         EXPECT_EQ(status, 0) << out;
     }

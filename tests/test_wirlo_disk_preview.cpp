@@ -105,7 +105,11 @@ TEST(Render, RefusesWhatItCannotDraw)
     EXPECT_EQ(read_text_file("piped.png"), read_text_file("file.png"));
     for (const char* bits : {"8", "16"}) {
         std::string out;
-        EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " art_letters.bml -o p.png --skin 1 --scroll 200 --bits " + bits, &out), 0) << out;
+        EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() +
+                                  " art_letters.bml -o p.png --skin 1 --scroll 200 --bits " + bits,
+                              &out),
+                  0)
+            << out;
         EXPECT_EQ(read_png("p.png").width, 640) << bits;
     }
 }

@@ -74,12 +74,15 @@ Page read_page(const fs::path& path)
     if (std::regex_search(html, m, std::regex("<body data-name=\"([^\"]*)\""))) page.name = html_unescape(m[1]);
     if (std::regex_search(html, m, std::regex("<title>([^<]*)</title>"))) page.title = html_unescape(m[1]);
     std::size_t pre = html.find("<pre>"), end = html.find("</pre>");
-    if (pre != std::string::npos && end != std::string::npos) page.text = html_unescape(html.substr(pre + 5, end - pre - 5));
-    const std::regex frame("<div class=\"frame\" id=\"(f\\d+)\"(?: data-spread=\"(\\d+)\")?(?: data-scroll=\"(\\d+)\")?>");
+    if (pre != std::string::npos && end != std::string::npos)
+        page.text = html_unescape(html.substr(pre + 5, end - pre - 5));
+    const std::regex frame(
+        "<div class=\"frame\" id=\"(f\\d+)\"(?: data-spread=\"(\\d+)\")?(?: data-scroll=\"(\\d+)\")?>");
     const std::regex image("<img src=\"([^\"]*)\"");
     const std::regex anchor("<span class=\"anchor\" id=\"([^\"]*)\">");
-    const std::regex link("<a href=\"([^\"]*)\" style=\"left:([\\d.]+)%;top:([\\d.]+)%;width:([\\d.]+)%;height:([\\d.]+)%\""
-                          "(?: title=\"([^\"]*)\")?");
+    const std::regex link(
+        "<a href=\"([^\"]*)\" style=\"left:([\\d.]+)%;top:([\\d.]+)%;width:([\\d.]+)%;height:([\\d.]+)%\""
+        "(?: title=\"([^\"]*)\")?");
     std::size_t at = 0;
     while (at < html.size()) {
         std::size_t eol = html.find('\n', at);
@@ -279,9 +282,10 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
     const bool twoColumns = GetParam();
     TempDir dir;
     std::string out;
-    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site" + (twoColumns ? " --two-columns" : ""),
-                          &out),
-              0)
+    ASSERT_EQ(
+        run_command(wirlo_disk_binary() + " web " + sample_issue() + " site" + (twoColumns ? " --two-columns" : ""),
+                    &out),
+        0)
         << out;
     ASSERT_TRUE(disk_open(sample_issue().c_str()));
     std::map<std::string, Page> site = read_site("site");
@@ -318,7 +322,8 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
             EXPECT_EQ(f.spread >= 0, layout.twoColumns == 1);
             for (const auto& [k, where] : expected_links(layout, f)) {
                 std::string target = k.target, anchor;
-                if (target.find('#') != std::string::npos) anchor = target.substr(target.find('#') + 1), target.resize(target.find('#'));
+                if (target.find('#') != std::string::npos)
+                    anchor = target.substr(target.find('#') + 1), target.resize(target.find('#'));
                 std::string href;
                 if (k.target == "wirlo://exit") href = "index.html";
                 else if (k.target.rfind("mailto:", 0) == 0 || k.target.rfind("http://", 0) == 0) href = k.target;
@@ -341,7 +346,8 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
             for (std::size_t j : {i - 1, i + 1}) {
                 std::string turn = "#f" + std::to_string(j);
                 if (j < page.frames.size()) {
-                    EXPECT_TRUE(std::any_of(f.links.begin(), f.links.end(), [&](const Link& l) { return l.href == turn; }))
+                    EXPECT_TRUE(
+                        std::any_of(f.links.begin(), f.links.end(), [&](const Link& l) { return l.href == turn; }))
                         << f.id << " has no arrow to " << turn;
                 }
             }
@@ -371,9 +377,10 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
             if (i > 0 && page.name != "art_city.bml" && page.name != "help.bml") continue;
             const Frame& f = page.frames[i];
             std::string where = f.spread >= 0 ? " --two-columns --spread " + std::to_string(f.spread)
-                                              : (twoColumns ? " --two-columns" : "") + std::string(" --scroll ") + std::to_string(f.scroll);
-            ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page.name + " -o r.png" + where +
-                                  " 2>/dev/null"),
+                                              : (twoColumns ? " --two-columns" : "") + std::string(" --scroll ") +
+                                                    std::to_string(f.scroll);
+            ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page.name + " -o r.png" +
+                                  where + " 2>/dev/null"),
                       0);
             std::vector<std::uint8_t> rendered = png_pixels("r.png");
             ASSERT_EQ(rendered.size(), 640u * 480 * 3);
@@ -393,19 +400,24 @@ const char* const kPanel = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport
 
 std::vector<ArchiveMember> small_issue(const std::string& index)
 {
-    return {member("index.bml", index), member("info.bml", "<B>info\n"), member("error.bml", "<B>error page\n"),
-            member("font1.bmp", font_bmp()), member("panel.sdl", kPanel), member("bg.bmp", bmp_filled(640, 480, 0x00102030))};
+    return {member("index.bml", index),
+            member("info.bml", "<B>info\n"),
+            member("error.bml", "<B>error page\n"),
+            member("font1.bmp", font_bmp()),
+            member("panel.sdl", kPanel),
+            member("bg.bmp", bmp_filled(640, 480, 0x00102030))};
 }
 
 // Every tag and attribute of the site's pages is one the export writes itself.
 void expect_only_own_markup(const fs::path& folder)
 {
-    const std::set<std::string> tags = {"!DOCTYPE", "html", "head", "meta", "title", "link", "script", "body", "main",
-                                        "h1", "div", "span", "img", "a", "pre", "footer", "form", "input", "button",
-                                        "label", "ul"};
-    const std::set<std::string> attributes = {"html", "charset", "name", "content", "rel", "href", "src", "defer",
-                                              "class", "id", "width", "height", "alt", "style", "title", "download",
-                                              "hidden", "type", "maxlength", "aria-label", "value", "checked"};
+    const std::set<std::string> tags = {"!DOCTYPE", "html",   "head", "meta",  "title",  "link",  "script",
+                                        "body",     "main",   "h1",   "div",   "span",   "img",   "a",
+                                        "pre",      "footer", "form", "input", "button", "label", "ul"};
+    const std::set<std::string> attributes = {"html",      "charset",    "name",  "content",  "rel",    "href",
+                                              "src",       "defer",      "class", "id",       "width",  "height",
+                                              "alt",       "style",      "title", "download", "hidden", "type",
+                                              "maxlength", "aria-label", "value", "checked"};
     const std::regex tag("<(/?)([A-Za-z!][A-Za-z0-9]*)([^>]*)>");
     const std::regex attribute("\\s([A-Za-z-]+)(=\"[^\"]*\")?");
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -442,7 +454,9 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
         "<B><LINK NAME=\"http://example.org/&quot;&gt;&lt;script&gt;alert(5)&lt;/script&gt;\" "
         "DESC=\"&quot; onmouseover=&quot;alert(6)\">web</LINK>\n"
         "<B><LINK NAME=\"../escape.bml\">up</LINK>\n"
-        "<B><LINK NAME=\"" + absolute + "\">abs</LINK>\n"
+        "<B><LINK NAME=\"" +
+        absolute +
+        "\">abs</LINK>\n"
         "<B><LINK NAME=\"/etc/passwd\">passwd</LINK>\n"
         "<B><LINK NAME=\"secret.bml\">secret</LINK>\n"
         "<B><LINK NAME=\"../evil.xm\">module</LINK>\n"

@@ -1,7 +1,7 @@
 // test_wirlo_disk_web_browser.cpp -- the exported sample issue in headless Chromium, opened
 // from the file system and driven through the DevTools protocol on a pipe (no network)
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
@@ -49,7 +49,8 @@ std::string json_value(const std::string& json, const std::string& key, std::siz
             unsigned code = std::stoul(json.substr(i + 1, 4), nullptr, 16);
             i += 4;
             if (code < 0x80) out += static_cast<char>(code);
-            else if (code < 0x800) out += static_cast<char>(0xC0 | (code >> 6)), out += static_cast<char>(0x80 | (code & 0x3F));
+            else if (code < 0x800)
+                out += static_cast<char>(0xC0 | (code >> 6)), out += static_cast<char>(0x80 | (code & 0x3F));
             else
                 out += static_cast<char>(0xE0 | (code >> 12)), out += static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
                     out += static_cast<char>(0x80 | (code & 0x3F));
@@ -76,8 +77,12 @@ std::vector<std::uint8_t> base64_decode(const std::string& text)
     unsigned buffer = 0;
     int bits = 0;
     for (char c : text) {
-        int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
-                : c == '+' ? 62 : c == '/' ? 63 : -1;
+        int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '+'             ? 62
+                : c == '/'             ? 63
+                                       : -1;
         if (v < 0) continue;
         buffer = (buffer << 6) | static_cast<unsigned>(v);
         bits += 6;
@@ -99,7 +104,8 @@ Picture decode_png(const void* data, std::size_t size, const char* path = nullpt
     Picture p;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    bool begun = path ? png_image_begin_read_from_file(&image, path) : png_image_begin_read_from_memory(&image, data, size);
+    bool begun =
+        path ? png_image_begin_read_from_file(&image, path) : png_image_begin_read_from_memory(&image, data, size);
     if (!begun) return p;
     image.format = PNG_FORMAT_RGB;
     p.rgb.resize(PNG_IMAGE_SIZE(image));
@@ -125,10 +131,10 @@ public:
             for (int fd : {in[0], in[1], out[0], out[1], quiet})
                 if (fd > 4) close(fd);
             const std::string userData = "--user-data-dir=" + profile;
-            execl(kChromium, kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                  "--disable-background-networking", "--disable-component-update", "--disable-sync", "--hide-scrollbars",
-                  "--force-device-scale-factor=1", "--window-size=640,480", "--remote-debugging-pipe", userData.c_str(),
-                  "about:blank", static_cast<char*>(nullptr));
+            execl(kChromium, kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                  "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                  "--hide-scrollbars", "--force-device-scale-factor=1", "--window-size=640,480",
+                  "--remote-debugging-pipe", userData.c_str(), "about:blank", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -136,10 +142,11 @@ public:
         write_ = in[1];
         read_ = out[0];
         std::string target = json_value(call("Target.createTarget", "{\"url\":\"about:blank\"}"), "targetId");
-        session_ = json_value(call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}"), "sessionId");
+        session_ = json_value(call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
+                              "sessionId");
         if (!session_.empty())
-            call("Emulation.setDeviceMetricsOverride", "{\"width\":640,\"height\":480,\"deviceScaleFactor\":1,\"mobile\":false}",
-                 true);
+            call("Emulation.setDeviceMetricsOverride",
+                 "{\"width\":640,\"height\":480,\"deviceScaleFactor\":1,\"mobile\":false}", true);
     }
     ~Browser()
     {
@@ -189,7 +196,8 @@ public:
     // The value of a script expression that yields a string.
     std::string evaluate(const std::string& expression)
     {
-        std::string answer = call("Runtime.evaluate", "{\"expression\":" + json_text(expression) + ",\"returnByValue\":true}", true);
+        std::string answer =
+            call("Runtime.evaluate", "{\"expression\":" + json_text(expression) + ",\"returnByValue\":true}", true);
         return json_value(answer, "value", answer.find("\"result\""));
     }
 
@@ -197,10 +205,12 @@ public:
     bool wait_for(const std::string& tail)
     {
         for (int i = 0; i < kAnswerSeconds * 10; ++i) {
-            std::string state = evaluate("document.readyState + ' ' + location.pathname + location.hash + ' ' + "
-                                         "(document.body && document.body.classList.contains('js'))");
+            std::string state = evaluate(
+                "document.readyState + ' ' + location.pathname + location.hash + ' ' + "
+                "(document.body && document.body.classList.contains('js'))");
             if (state.rfind("complete ", 0) == 0 && state.size() > tail.size() + 5 &&
-                state.compare(state.size() - 5 - tail.size(), tail.size(), tail) == 0 && state.substr(state.size() - 4) == "true")
+                state.compare(state.size() - 5 - tail.size(), tail.size(), tail) == 0 &&
+                state.substr(state.size() - 4) == "true")
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -209,7 +219,8 @@ public:
 
     Picture screenshot()
     {
-        std::vector<std::uint8_t> png = base64_decode(json_value(call("Page.captureScreenshot", "{\"format\":\"png\"}", true), "data"));
+        std::vector<std::uint8_t> png =
+            base64_decode(json_value(call("Page.captureScreenshot", "{\"format\":\"png\"}", true), "data"));
         return decode_png(png.data(), png.size());
     }
 
@@ -243,8 +254,9 @@ private:
 // The pixels of the shown frame's picture in the screenshot equal render's picture of the page.
 void expect_frame_is_render(Browser& browser, const std::string& page, int spread)
 {
-    std::string box = browser.evaluate("(function(){var r=document.querySelector('.frame.shown img').getBoundingClientRect();"
-                                       "return [r.left,r.top,r.width,r.height].join(' ');})()");
+    std::string box = browser.evaluate(
+        "(function(){var r=document.querySelector('.frame.shown img').getBoundingClientRect();"
+        "return [r.left,r.top,r.width,r.height].join(' ');})()");
     int left = -1, top = -1, width = 0, height = 0;
     ASSERT_EQ(std::sscanf(box.c_str(), "%d %d %d %d", &left, &top, &width, &height), 4) << box;
     ASSERT_EQ(width, 640);
@@ -265,7 +277,8 @@ void expect_frame_is_render(Browser& browser, const std::string& page, int sprea
                 continue;
             }
             for (int c = 0; c < 3; ++c)
-                if (shot.rgb[(static_cast<std::size_t>(sy) * shot.width + sx) * 3 + c] != render.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3 + c])
+                if (shot.rgb[(static_cast<std::size_t>(sy) * shot.width + sx) * 3 + c] !=
+                    render.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3 + c])
                     ++differing;
         }
     EXPECT_EQ(differing, 0) << page << " spread " << spread;
@@ -289,10 +302,11 @@ TEST(WebBrowser, ReadsTheSampleIssueLikeTheReader)
     ASSERT_TRUE(browser.wait_for("/index.html"));
     expect_frame_is_render(browser, "index.bml", 0);
 
-    std::string first = browser.evaluate("(function(){var a=document.querySelector('.frame.shown a');"
-                                         "var r=a.getBoundingClientRect();"
-                                         "return [Math.round(r.left+r.width/2),Math.round(r.top+r.height/2),"
-                                         "a.getAttribute('href')].join(' ');})()");
+    std::string first = browser.evaluate(
+        "(function(){var a=document.querySelector('.frame.shown a');"
+        "var r=a.getBoundingClientRect();"
+        "return [Math.round(r.left+r.width/2),Math.round(r.top+r.height/2),"
+        "a.getAttribute('href')].join(' ');})()");
     int x = 0, y = 0;
     char href[256] = "";
     ASSERT_EQ(std::sscanf(first.c_str(), "%d %d %255s", &x, &y, href), 3) << first;
@@ -316,26 +330,29 @@ TEST(WebBrowser, ReadsTheSampleIssueLikeTheReader)
         const char* text;  // UTF-8
         SearchOptions options;
     } queries[] = {
-        {"Zefir", {1, 0, 2}},   {"Ola", {1, 0, 2}},         {"Nowicki", {1, 0, 2}}, {"Kraków", {0, 1, 0}},
-        {"Kraków", {0, 1, 1}}, {"night", {0, 1, 1}},       {"nigh", {0, 1, 1}},    {"nigh", {0, 1, 0}},
+        {"Zefir", {1, 0, 2}},      {"Ola", {1, 0, 2}},          {"Nowicki", {1, 0, 2}}, {"Kraków", {0, 1, 0}},
+        {"Kraków", {0, 1, 1}},     {"night", {0, 1, 1}},        {"nigh", {0, 1, 1}},    {"nigh", {0, 1, 0}},
         {"plum orbit", {0, 1, 0}}, {"no such word", {0, 1, 0}},
     };
     for (const Query& q : queries) {
         std::string cp1250;
         ASSERT_EQ(utf8_to_cp1250(q.text, &cp1250), 1);
         std::string expected;
-        for (const std::string& line : search_run(cp1250.c_str(), 1, q.options)) expected += cp1250_to_utf8(line.c_str()) + "\n";
+        for (const std::string& line : search_run(cp1250.c_str(), 1, q.options))
+            expected += cp1250_to_utf8(line.c_str()) + "\n";
         std::string script =
             "(function(){var f=document.getElementById('search');f.elements.q.value=" + json_text(q.text) +
             ";f.querySelector('[value=" + (q.options.bta ? std::string("author") : std::string("content")) +
             "]').checked=true;f.dispatchEvent(new Event('change'));" +
-            (q.options.btb ? std::string("f.elements.whole.checked=") + (q.options.btc == 1 ? "true" : "false") + ";" : "") +
+            (q.options.btb ? std::string("f.elements.whole.checked=") + (q.options.btc == 1 ? "true" : "false") + ";"
+                           : "") +
             "f.querySelector('.results').textContent='';f.requestSubmit();return 'sent';})()";
         ASSERT_EQ(browser.evaluate(script), "sent");
         std::string found;
         for (int i = 0; i < 100 && found.empty(); ++i) {
-            found = browser.evaluate("Array.prototype.map.call(document.querySelectorAll('#search li'),"
-                                     "function(li){return li.textContent+'\\n';}).join('')");
+            found = browser.evaluate(
+                "Array.prototype.map.call(document.querySelectorAll('#search li'),"
+                "function(li){return li.textContent+'\\n';}).join('')");
             if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         EXPECT_EQ(found, expected) << q.text << " " << q.options.bta << q.options.btb << q.options.btc;

@@ -82,17 +82,32 @@ void usage_error(CommandLine* line, const std::string& what)
 void apply_option(const OptionEntry& o, const char* value, CommandLine* line)
 {
     switch (o.option) {
-    case Option::Help: line->help = 1; break;
-    case Option::Version: line->version = 1; break;
-    case Option::Run: line->skipSetupDialog = 1; break;
-    case Option::Window: line->screen = ScreenChoice::Window; break;
-    case Option::FullScreen: line->screen = ScreenChoice::FullScreen; break;
+    case Option::Help:
+        line->help = 1;
+        break;
+    case Option::Version:
+        line->version = 1;
+        break;
+    case Option::Run:
+        line->skipSetupDialog = 1;
+        break;
+    case Option::Window:
+        line->screen = ScreenChoice::Window;
+        break;
+    case Option::FullScreen:
+        line->screen = ScreenChoice::FullScreen;
+        break;
     case Option::Scale:
         line->scale = scale_value(value);
-        if (line->scale < 0) usage_error(line, std::string("--scale takes a whole number from 0 to 8, not '") + value + "'");
+        if (line->scale < 0)
+            usage_error(line, std::string("--scale takes a whole number from 0 to 8, not '") + value + "'");
         break;
-    case Option::DefaultIssue: line->defaultIssue = value; break;
-    case Option::Verbose: line->verbose = 1; break;
+    case Option::DefaultIssue:
+        line->defaultIssue = value;
+        break;
+    case Option::Verbose:
+        line->verbose = 1;
+        break;
     }
 }
 
@@ -105,7 +120,8 @@ std::string check_named_issue(const char* arg, CommandLine* line)
     if (ec || !fs::exists(status)) return std::string(arg) + " does not exist";
     if (fs::is_directory(status)) {
         line->folder = arg;
-        if (!fs::exists(fs::path(arg) / kDiskName, ec)) return std::string(arg) + " is not a folder holding " + kDiskName;
+        if (!fs::exists(fs::path(arg) / kDiskName, ec))
+            return std::string(arg) + " is not a folder holding " + kDiskName;
         return "";
     }
     // Any file: an issue archive may have another name than wirlo.res (a file manager hands
@@ -200,8 +216,7 @@ CommandLine command_line_parse(int argc, char** argv)
 
 void command_line_print_usage(FILE* out)
 {
-    std::fprintf(out,
-                 "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]\n");
+    std::fprintf(out, "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]\n");
 }
 
 void command_line_print_help(FILE* out)
@@ -287,7 +302,7 @@ int command_line_apply(int argc, char** argv, std::string* tail, int* status)
         // An installed issue or a read-only medium: the log and the history go elsewhere. An
         // installed archive is read-only even where its folder is writable (root, or a prefix
         // of the user's own), and nothing is written beside it then either.
-        const char* why = !writable_folder(".")                       ? "cannot be written"
+        const char* why = !writable_folder(".")                         ? "cannot be written"
                           : read_only_archive(options.diskName.c_str()) ? "holds a read-only issue"
                                                                         : nullptr;
         if (why) {

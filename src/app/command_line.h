@@ -10,11 +10,11 @@
 struct CommandLine {
     int help = 0;
     int version = 0;
-    int skipSetupDialog = 0;  // "--run"
+    int skipSetupDialog = 0;                     // "--run"
     ScreenChoice screen = ScreenChoice::Stored;  // "--window", "--fullscreen"
-    int scale = -1;   // "--scale N": 0..8 for this run; -1 the stored one
-    int verbose = 0;  // "--verbose"
-    std::string defaultIssue;  // "--default-issue": read when no issue is named
+    int scale = -1;                              // "--scale N": 0..8 for this run; -1 the stored one
+    int verbose = 0;                             // "--verbose"
+    std::string defaultIssue;                    // "--default-issue": read when no issue is named
     // An unknown option or a second issue: the usage is printed and the status is 2.
     std::string usageError;
     // The named issue does not exist or is a folder without wirlo.res: status 1.
@@ -22,7 +22,7 @@ struct CommandLine {
     // The folder named, or the folder of the file named; empty when none is (the reader then
     // runs in the current folder, as it always did).
     std::string folder;
-    std::string namedFile;  // the file the folder came from, when it was a file
+    std::string namedFile;             // the file the folder came from, when it was a file
     std::string diskName = kDiskName;  // the archive read in that folder: the file's own name
     // The command tail of the arguments left over: exactly "-x" exports every article.
     std::string tail;

@@ -129,8 +129,8 @@ Item* item_insert_after(Document* doc, Item* item, std::uint8_t parts, const cha
     return added;
 }
 
-Attribute* item_add_attribute(Document* doc, Item* item, const char* name, std::size_t nameLength,
-                              const char* value, std::size_t valueLength)
+Attribute* item_add_attribute(Document* doc, Item* item, const char* name, std::size_t nameLength, const char* value,
+                              std::size_t valueLength)
 {
     ItemTagPart* tag = item ? item_tag_part(item) : nullptr;
     if (!tag || !name || nameLength > SIZE_MAX / 4 || valueLength > SIZE_MAX / 4) return nullptr;

@@ -48,14 +48,14 @@ struct Item {
     std::int32_t y;
     std::int32_t width;
     std::int32_t height;
-    std::uint8_t tag;    // tag table index, 255 for an unknown tag
-    std::uint8_t kind;   // 1 text run, 2 tag
-    std::uint8_t state;  // tags: 3 opening, 4 closing; text: 0, or kItemStateFiller
-    std::uint8_t align;  // kItemAlign*: pictures left, right or inline; fillers
-    std::uint8_t parts : 2;      // kItemPart* bits
-    bool breakAfter : 1;  // the run ended at a line feed
-    bool spaceAfter : 1;  // white space followed the run
-    bool stay : 1;        // lies in a STAY region
+    std::uint8_t tag;        // tag table index, 255 for an unknown tag
+    std::uint8_t kind;       // 1 text run, 2 tag
+    std::uint8_t state;      // tags: 3 opening, 4 closing; text: 0, or kItemStateFiller
+    std::uint8_t align;      // kItemAlign*: pictures left, right or inline; fillers
+    std::uint8_t parts : 2;  // kItemPart* bits
+    bool breakAfter : 1;     // the run ended at a line feed
+    bool spaceAfter : 1;     // white space followed the run
+    bool stay : 1;           // lies in a STAY region
     bool inLink : 1;
     bool imageLink : 1;
     char text[];  // text run, upper-cased tag name or filler; never null
@@ -157,8 +157,8 @@ Item* doc_add_item(Document* doc, std::uint8_t parts, const char* text, std::siz
 Item* item_insert_after(Document* doc, Item* item, std::uint8_t parts, const char* text, std::size_t length);
 // A new Attribute appended to item's list, with nameLength bytes of name and valueLength of
 // value (a null value stays null) in its block; null when item is null or has no tag part.
-Attribute* item_add_attribute(Document* doc, Item* item, const char* name, std::size_t nameLength,
-                              const char* value, std::size_t valueLength);
+Attribute* item_add_attribute(Document* doc, Item* item, const char* name, std::size_t nameLength, const char* value,
+                              std::size_t valueLength);
 // Unlinks item and releases it with its attributes (arena blocks stay); an item not in the
 // chain is left alone.
 void doc_remove_item(Document* doc, Item* item);

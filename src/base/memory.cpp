@@ -10,7 +10,7 @@
 // A chained arena chunk: this header, then the space handed out.
 struct ArenaChunk {
     ArenaChunk* next;
-    std::size_t used;  // bytes handed out after the header
+    std::size_t used;    // bytes handed out after the header
     std::size_t pad[2];  // keeps the space behind the header 16-byte aligned
 };
 

@@ -34,171 +34,30 @@ struct ErrorText {
     const char* text;
 };
 
-const ErrorText kErrorTexts[] =
-    {
-        {DD_OK, "The request completed successfully."},
-        {dd_hresult(0x80004001u), "The operation is not supported. "},         // DDERR_UNSUPPORTED
-        {dd_hresult(0x80004005u), "There is an undefined error condition. "},  // DDERR_GENERIC
-        {
-            dd_hresult(0x800401F0u),
-            "An attempt was made to call an interface method of a DirectDraw object before the object was "
-            "initialized. "},  // DDERR_NOTINITIALIZED
-        {dd_hresult(0x8007000Eu),
-         "DirectDraw does not have enough memory to perform the operation. "},  // DDERR_OUTOFMEMORY
-        {dd_hresult(0x80070057u),
-         "One or more of the parameters passed to the method are incorrect. "},          // DDERR_INVALIDPARAMS
-        {dd_code(5), "The object has already been initialized. "},                       // DDERR_ALREADYINITIALIZED
-        {dd_code(10), "A surface cannot be attached to another requested surface. "},    // DDERR_CANNOTATTACHSURFACE
-        {dd_code(20), "A surface cannot be detached from another requested surface. "},  // DDERR_CANNOTDETACHSURFACE
-        {dd_code(40), "No support is currently available. "},                            // DDERR_CURRENTLYNOTAVAIL
-        {dd_code(55), "An exception was encountered while performing the requested operation. "},  // DDERR_EXCEPTION
-        {dd_code(90),
-         "The height of the provided rectangle is not a multiple of the required alignment. "},  // DDERR_HEIGHTALIGN
-        {dd_code(95),
-         "The primary surface creation request does not match the existing primary surface. "},  // DDERR_INCOMPATIBLEPRIMARY
-        {dd_code(100),
-         "One or more of the capability bits passed to the callback function are incorrect. "},  // DDERR_INVALIDCAPS
-        {dd_code(110), "DirectDraw does not support the provided clip list. "},  // DDERR_INVALIDCLIPLIST
-        {dd_code(120), "DirectDraw does not support the requested mode. "},      // DDERR_INVALIDMODE
-        {dd_code(130), "DirectDraw received a pointer that was an invalid DirectDraw object. "},  // DDERR_INVALIDOBJECT
-        {dd_code(145), "The pixel format was invalid as specified. "},                   // DDERR_INVALIDPIXELFORMAT
-        {dd_code(150), "The provided rectangle was invalid. "},                          // DDERR_INVALIDRECT
-        {dd_code(160), "One or more surfaces are locked, preventing the operation. "},   // DDERR_LOCKEDSURFACES
-        {dd_code(170), "No 3-D hardware or emulation is present. "},                     // DDERR_NO3D
-        {dd_code(180), "No alpha-acceleration hardware is present or available. "},      // DDERR_NOALPHAHW
-        {dd_code(181), "There is no stereo hardware present or available. "},            // DDERR_NOSTEREOHARDWARE
-        {dd_code(182), "There is no hardware present that supports stereo surfaces. "},  // DDERR_NOSURFACELEFT
-        {dd_code(205), "No clip list is available. "},                                   // DDERR_NOCLIPLIST
-        {dd_code(210), "No color-conversion hardware is present or available. "},        // DDERR_NOCOLORCONVHW
-        {dd_code(212),
-         "A create function was called before the cooperative level was set. "},         // DDERR_NOCOOPERATIVELEVELSET
-        {dd_code(215), "The surface does not currently have a color key. "},             // DDERR_NOCOLORKEY
-        {dd_code(220), "There is no hardware support for the destination color key. "},  // DDERR_NOCOLORKEYHW
-        {dd_code(222),
-         "DirectDraw support is not possible with the current display driver. "},           // DDERR_NODIRECTDRAWSUPPORT
-        {dd_code(225), "The operation requires the application to have exclusive mode. "},  // DDERR_NOEXCLUSIVEMODE
-        {dd_code(230), "Flipping visible surfaces is not supported. "},                     // DDERR_NOFLIPHW
-        {dd_code(240), "No GDI is present. "},                                              // DDERR_NOGDI
-        {dd_code(250), "No mirroring hardware is present or available. "},                  // DDERR_NOMIRRORHW
-        {dd_code(255), "The requested item was not found. "},                               // DDERR_NOTFOUND
-        {dd_code(260), "No overlay hardware is present or available. "},                    // DDERR_NOOVERLAYHW
-        {dd_code(270),
-         "The source and destination rectangles on the same surface overlap. "},               // DDERR_OVERLAPPINGRECTS
-        {dd_code(280), "No appropriate raster-operation hardware is present or available. "},  // DDERR_NORASTEROPHW
-        {dd_code(290), "No rotation hardware is present or available. "},                      // DDERR_NOROTATIONHW
-        {dd_code(310), "There is no hardware support for stretching. "},                       // DDERR_NOSTRETCHHW
-        {dd_code(316), "The surface is not using a 4-bit color palette. "},                    // DDERR_NOT4BITCOLOR
-        {dd_code(317), "The surface is not using a 4-bit color index palette. "},  // DDERR_NOT4BITCOLORINDEX
-        {dd_code(320), "The surface is not using an 8-bit color palette. "},       // DDERR_NOT8BITCOLOR
-        {dd_code(330), "No texture-mapping hardware is present or available. "},   // DDERR_NOTEXTUREHW
-        {dd_code(335), "There is no hardware support for vertical blank-synchronized operations. "},  // DDERR_NOVSYNCHW
-        {dd_code(340), "There is no z-buffer hardware support. "},  // DDERR_NOZBUFFERHW
-        {dd_code(350),
-         "The overlay surfaces cannot be z-layered, because the hardware does not support it. "},  // DDERR_NOZOVERLAYHW
-        {dd_code(360),
-         "The hardware needed for the requested operation has already been allocated. "},  // DDERR_OUTOFCAPS
-        {dd_code(380),
-         "DirectDraw does not have enough display memory to perform the operation. "},  // DDERR_OUTOFVIDEOMEMORY
-        {dd_code(382), "The hardware does not support clipped overlays. "},             // DDERR_OVERLAYCANTCLIP
-        {dd_code(384),
-         "Only one color key can be active on an overlay at a time. "},  // DDERR_OVERLAYCOLORKEYONLYONEACTIVE
-        {dd_code(387),
-         "Access to the palette is refused because it is locked by another thread. "},  // DDERR_PALETTEBUSY
-        {dd_code(400), "No source color key is specified for this operation. "},        // DDERR_COLORKEYNOTSET
-        {dd_code(410),
-         "The surface is already attached to the surface it is being attached to. "},  // DDERR_SURFACEALREADYATTACHED
-        {dd_code(420),
-         "The surface is already dependent on the surface it is being made dependent on. "},  // DDERR_SURFACEALREADYDEPENDENT
-        {dd_code(430),
-         "Access to the surface is refused because it is locked by another thread. "},  // DDERR_SURFACEBUSY
-        {dd_code(435),
-         "Access to the surface is refused because an attempt was made to lock the primary surface without display "
-         "memory access. "},                                                          // DDERR_CANTLOCKSURFACE
-        {dd_code(440), "Access to the surface is refused because it is obscured. "},  // DDERR_SURFACEISOBSCURED
-        {dd_code(450),
-         "Access to the surface is refused because the surface memory is gone. Call the IDirectDrawSurface7::Restore "
-         "method on this surface to restore the memory associated with it. "},          // DDERR_SURFACELOST
-        {dd_code(460), "The requested surface is not attached. "},                      // DDERR_SURFACENOTATTACHED
-        {dd_code(470), "The height requested by DirectDraw is too large. "},            // DDERR_TOOBIGHEIGHT
-        {dd_code(480), "The size requested by DirectDraw is too large. "},              // DDERR_TOOBIGSIZE
-        {dd_code(490), "The width requested by DirectDraw is too large. "},             // DDERR_TOOBIGWIDTH
-        {dd_code(510), "The pixel format requested is not supported by DirectDraw. "},  // DDERR_UNSUPPORTEDFORMAT
-        {dd_code(520),
-         "The bitmask in the pixel format requested is not supported by DirectDraw. "},  // DDERR_UNSUPPORTEDMASK
-        {dd_code(521), "The specified stream contains invalid data. "},                  // DDERR_INVALIDSTREAM
-        {dd_code(537), "A vertical blank is in progress. "},  // DDERR_VERTICALBLANKINPROGRESS
-        {dd_code(540),
-         "The previous blit operation that is transferring information to or from this surface is incomplete. "},  // DDERR_WASSTILLDRAWING
-        {dd_code(542), "The surface requires the complex capability. "},  // DDERR_DDSCAPSCOMPLEXREQUIRED
-        {dd_code(560), "The provided rectangle was not horizontally aligned on a required boundary. "},  // DDERR_XALIGN
-        {dd_code(561),
-         "The globally unique identifier passed to the creation function is not a valid DirectDraw driver "
-         "identifier. "},  // DDERR_INVALIDDIRECTDRAWGUID
-        {dd_code(562),
-         "A DirectDraw object representing this driver has already been created for this process. "},  // DDERR_DIRECTDRAWALREADYCREATED
-        {dd_code(563),
-         "Hardware-only DirectDraw object creation is not possible; the driver does not support any hardware. "},  // DDERR_NODIRECTDRAWHW
-        {dd_code(564), "This process has already created a primary surface. "},  // DDERR_PRIMARYSURFACEALREADYEXISTS
-        {dd_code(565), "Software emulation is not available. "},                 // DDERR_NOEMULATION
-        {dd_code(566), "The region passed to the clip list method is too small. "},  // DDERR_REGIONTOOSMALL
-        {dd_code(567),
-         "An attempt was made to set a clip list for a clipper object that is already monitoring a window. "},  // DDERR_CLIPPERISUSINGHWND
-        {dd_code(568), "No clipper object is attached to the surface object. "},  // DDERR_NOCLIPPERATTACHED
-        {
-            dd_code(569),
-            "The clipper notification requires a window handle, or no window handle was set as the cooperative "
-            "level. "},  // DDERR_NOHWND
-        {dd_code(570),
-         "DirectDraw is prevented from restoring state because the window handle has been subclassed. "},  // DDERR_HWNDSUBCLASSED
-        {dd_code(571), "The cooperative-level window handle has already been set. "},    // DDERR_HWNDALREADYSET
-        {dd_code(572), "No palette object is attached to this surface. "},               // DDERR_NOPALETTEATTACHED
-        {dd_code(573), "There is no hardware support for 16- or 256-color palettes. "},  // DDERR_NOPALETTEHW
-        {dd_code(574),
-         "A clipper object is attached to a source surface that has passed into a fast blit call. "},  // DDERR_BLTFASTCANTCLIP
-        {dd_code(575), "No blitter hardware is present. "},                                            // DDERR_NOBLTHW
-        {dd_code(576), "No DirectDraw raster-operation hardware is available. "},  // DDERR_NODDROPSHW
-        {dd_code(577), "The overlay surface is not visible. "},                    // DDERR_OVERLAYNOTVISIBLE
-        {dd_code(578), "The overlay has no destination surface. "},                // DDERR_NOOVERLAYDEST
-        {dd_code(579), "The position of the overlay on the destination is no longer legal. "},  // DDERR_INVALIDPOSITION
-        {dd_code(580), "An overlay component was called for a non-overlay surface. "},  // DDERR_NOTAOVERLAYSURFACE
-        {dd_code(581),
-         "Exclusive mode has already been set by another application. "},  // DDERR_EXCLUSIVEMODEALREADYSET
-        {dd_code(582), "An attempt was made to flip a surface that cannot be flipped. "},  // DDERR_NOTFLIPPABLE
-        {dd_code(583),
-         "Primary and 3-D surfaces, or surfaces that are implicitly created, cannot be duplicated. "},  // DDERR_CANTDUPLICATE
-        {dd_code(584), "An attempt was made to unlock a surface that was not locked. "},  // DDERR_NOTLOCKED
-        {dd_code(585), "Windows cannot create any more device contexts. "},               // DDERR_CANTCREATEDC
-        {dd_code(586), "No device context exists for this surface. "},                    // DDERR_NODC
-        {dd_code(587),
-         "This surface cannot be restored because it was created in a different mode. "},  // DDERR_WRONGMODE
-        {dd_code(588),
-         "The surface cannot be restored because it is an implicitly created surface. "},  // DDERR_IMPLICITLYCREATED
-        {dd_code(589), "The surface being used is not a palette-based surface. "},         // DDERR_NOTPALETTIZED
-        {dd_code(590), "The display is currently in an unsupported mode. "},               // DDERR_UNSUPPORTEDMODE
-        {dd_code(591), "No mipmap-capable texture mapping hardware is present or available. "},  // DDERR_NOMIPMAPHW
-        {dd_code(592), "The surface was of the wrong type. "},               // DDERR_INVALIDSURFACETYPE
-        {dd_code(600), "The device does not support optimized surfaces. "},  // DDERR_NOOPTIMIZEHW
-        {dd_code(601),
-         "The surface is an optimized surface, but it has not yet been allocated any memory. "},  // DDERR_NOTLOADED
-        {dd_code(602),
-         "An attempt was made to create or set a device window without first setting the focus window. "},  // DDERR_NOFOCUSWINDOW
-        {dd_code(620), "A device context has already been returned for this surface. "},  // DDERR_DCALREADYCREATED
-        {dd_code(630), "No nonlocal display memory is available. "},                      // DDERR_NONONLOCALVIDMEM
-        {dd_code(640), "An attempt to page-lock a surface failed. "},                     // DDERR_CANTPAGELOCK
-        {dd_code(660), "An attempt to page-unlock a surface failed. "},                   // DDERR_CANTPAGEUNLOCK
-        {dd_code(680),
-         "An attempt was made to page-unlock a surface with no outstanding page locks. "},  // DDERR_NOTPAGELOCKED
-        {dd_code(690), "There is more data available than the specified buffer size can hold. "},  // DDERR_MOREDATA
-        {dd_code(691), "The data has expired and is therefore no longer valid. "},                 // DDERR_EXPIRED
-        {dd_code(692), "The visibility test has finished. "},                                      // DDERR_TESTFINISHED
-        {dd_code(693), "A new display mode has been set. "},                                       // DDERR_NEWMODE
-        {dd_code(695), "The video port is not active. "},  // DDERR_VIDEONOTACTIVE
-        {dd_code(696),
-         "Testing cannot proceed because the monitor has no associated information. "},  // DDERR_NOMONITORINFORMATION
-        {dd_code(697),
-         "Testing cannot proceed because the display adapter driver does not enumerate refresh rates. "},  // DDERR_NODRIVERSUPPORT
-        {dd_code(699),
-         "Surfaces created by one DirectDraw device cannot be used directly by another DirectDraw device. "},  // DDERR_DEVICEDOESNTOWNSURFACE
+// The texts of the results the device can give (display_device.h says where each comes from);
+// a failed step logs its result with the text.
+const ErrorText kErrorTexts[] = {
+    {DD_OK, "The request completed successfully."},
+    {DDERR_GENERIC, "There is an undefined error condition. "},
+    {DDERR_OUTOFMEMORY, "DirectDraw does not have enough memory to perform the operation. "},
+    {DDERR_INVALIDPARAMS, "One or more of the parameters passed to the method are incorrect. "},
+    {DDERR_INVALIDMODE, "DirectDraw does not support the requested mode. "},
+    {DDERR_INVALIDPIXELFORMAT, "The pixel format was invalid as specified. "},
+    {DDERR_INVALIDRECT, "The provided rectangle was invalid. "},
+    {DDERR_NOCOOPERATIVELEVELSET, "A create function was called before the cooperative level was set. "},
+    {DDERR_NOTFOUND, "The requested item was not found. "},
+    {DDERR_OUTOFVIDEOMEMORY, "DirectDraw does not have enough display memory to perform the operation. "},
+    {DDERR_SURFACEBUSY, "Access to the surface is refused because it is locked by another thread. "},
+    {DDERR_SURFACELOST,
+     "Access to the surface is refused because the surface memory is gone. Call the IDirectDrawSurface7::Restore "
+     "method on this surface to restore the memory associated with it. "},
+    {DDERR_TOOBIGSIZE, "The size requested by DirectDraw is too large. "},
+    {DDERR_NODIRECTDRAWHW,
+     "Hardware-only DirectDraw object creation is not possible; the driver does not support any hardware. "},
+    {DDERR_PRIMARYSURFACEALREADYEXISTS, "This process has already created a primary surface. "},
+    {DDERR_NOHWND,
+     "The clipper notification requires a window handle, or no window handle was set as the cooperative level. "},
+    {DDERR_NOTPALETTIZED, "The surface being used is not a palette-based surface. "},
 };
 
 constexpr std::int64_t kLowVideoMemory = 6291456;      // below it animated pictures stay still

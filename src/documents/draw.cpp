@@ -70,7 +70,8 @@ void draw_picture(const Item* item, std::int64_t x, std::int64_t y, int frame, c
 void draw_still(const Item* item, std::int64_t x, std::int64_t y, Rect* clip)
 {
     if (item->kind == kItemText) text_draw(run_font(item), item->text, narrow(x), narrow(y), clip);
-    else if (item->kind == kItemTag && item_picture(item) && !animated(item_picture(item))) draw_picture(item, x, y, 0, clip);
+    else if (item->kind == kItemTag && item_picture(item) && !animated(item_picture(item)))
+        draw_picture(item, x, y, 0, clip);
 }
 
 void draw_animation(const Item* item, std::int64_t x, std::int64_t y, Rect* clip)

@@ -77,7 +77,6 @@ std::int32_t space_advance(const Item* item)
     return item->font ? item->font->font.advance : 0;
 }
 
-
 void add_link(LayoutCursor& c, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
               const Item* opener)
 {
@@ -171,8 +170,7 @@ void finish_line(LayoutCursor& c)
                 const Item* next = i < count - 1 ? items[i + 1] : nullptr;
                 // Compared as the same string object, so two LINK tags never share a rectangle.
                 if (!next || !next->inLink || item_link_target(next) != item_link_target(opener)) {
-                    add_link(c, openLeft, c.penY, add32(c.lineLeft, at + item->width), add32(c.penY, h),
-                             opener);
+                    add_link(c, openLeft, c.penY, add32(c.lineLeft, at + item->width), add32(c.penY, h), opener);
                     opener = nullptr;
                 }
             }
@@ -221,8 +219,7 @@ FloatEdges float_edges(const LayoutCursor& c, const Item* item, std::int32_t w)
 {
     std::int32_t half = item_spacing(item) >> 1;
     if (item->align == kItemAlignLeft)
-        return {clamp32(static_cast<std::int64_t>(c.regionLeft) + w + half),
-                sub32(c.regionRight, c.doc->imageSpacing)};
+        return {clamp32(static_cast<std::int64_t>(c.regionLeft) + w + half), sub32(c.regionRight, c.doc->imageSpacing)};
     return {c.regionLeft, clamp32(static_cast<std::int64_t>(c.lineRight) - w - half)};
 }
 
@@ -414,7 +411,8 @@ int open_dots(LayoutCursor& c, Item* item)
     }
     // Far wider than any view: more dots would only cost memory.
     if (n > 65535) n = 65535;
-    doc_insert_filler(c.doc, item, '.', static_cast<int>(n), state.currentFont, last ? item_visited_font(last) : nullptr);
+    doc_insert_filler(c.doc, item, '.', static_cast<int>(n), state.currentFont,
+                      last ? item_visited_font(last) : nullptr);
     return 1;
 }
 

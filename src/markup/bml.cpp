@@ -199,8 +199,7 @@ void make_item(BmlParser& p)
     item->tag = static_cast<std::uint8_t>(bml_tag_index(item->text));
     if (space >= 0) read_attributes(p.doc, item, p.token + space);
     // PRE and LINK both switch preformatted reading, so a closing LINK also ends a PRE.
-    if (!std::strcmp(item->text, "PRE") || !std::strcmp(item->text, "LINK"))
-        p.pre = item->state == kTagOpening ? 1 : 0;
+    if (!std::strcmp(item->text, "PRE") || !std::strcmp(item->text, "LINK")) p.pre = item->state == kTagOpening ? 1 : 0;
     if (item->tag == TAG_LINK) p.inLink = item->state == kTagOpening;
 }
 

@@ -22,10 +22,10 @@ std::vector<std::string> platform_dialog_module_paths(const std::string& program
 void platform_dialogs_use_module_folder(const char* folder);
 
 // Commands a dialog reports. Buttons report the id they were given; these are the others.
-constexpr int kDialogClosed = 0x10;  // closed by the window manager
-constexpr int kDialogEscape = 0x1B;  // Escape pressed
+constexpr int kDialogClosed = 0x10;         // closed by the window manager
+constexpr int kDialogEscape = 0x1B;         // Escape pressed
 constexpr int kDialogRowActivated = 0x202;  // a list line double-clicked or Enter on the list
-constexpr int kDialogChanged = 0x200;  // anything else the dialog saw: a toggle, a pointer move
+constexpr int kDialogChanged = 0x200;       // anything else the dialog saw: a toggle, a pointer move
 
 constexpr int kDialogMaxButtons = 4;
 constexpr int kDialogMaxGroups = 8;
@@ -36,7 +36,7 @@ struct DialogRadioGroup {
     int column = 0;          // 0, 1 or 2 from the left
     int buttonCount = 0;
     const char* buttons[kDialogMaxButtons] = {};
-    int checked = -1;        // index of the checked button; -1 none
+    int checked = -1;  // index of the checked button; -1 none
 };
 
 // A push button and where it sits: place 0 bottom left, 1 bottom right, 2 under column 2.
@@ -52,9 +52,9 @@ struct SetupDialogForm {
     const char* caption = "";
     DialogRadioGroup groups[kDialogMaxGroups];
     int groupCount = 0;
-    int sleepGroup = -1;          // the group whose frame also holds the digits-only box
+    int sleepGroup = -1;  // the group whose frame also holds the digits-only box
     const char* sleepLabel = "";
-    std::string sleepText;        // the box's text
+    std::string sleepText;  // the box's text
     DialogButton buttons[kDialogMaxButtons];
     int buttonCount = 0;
 };
@@ -69,15 +69,15 @@ void platform_setup_dialog_read(PlatformDialog* dialog, SetupDialogForm* form);
 
 // The search dialog's controls and their state (texts in UTF-8).
 struct SearchDialogForm {
-    const char* title = "";        // the window's title: no caption shows it, the window list does
-    const char* searchText = "";   // the default button
+    const char* title = "";       // the window's title: no caption shows it, the window list does
+    const char* searchText = "";  // the default button
     int searchCommand = 1;
     const char* closeText = "";
     int closeCommand = 2;
     const char* authorText = "";
     const char* contentText = "";
     const char* wholeWordsText = "";
-    int author = 0;      // check states: 0/1
+    int author = 0;  // check states: 0/1
     int content = 0;
     int wholeWords = 0;  // 0 unchecked, 1 checked, 2 indeterminate
     std::vector<std::string> lines;

@@ -274,10 +274,12 @@ __attribute__((target("avx2"))) inline void expand16x16(std::uint32_t* out, __m2
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
-__attribute__((target("avx2"))) void expand16_avx2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n, bool five)
+__attribute__((target("avx2"))) void expand16_avx2(std::uint32_t* out, const std::uint16_t* in, std::int64_t n,
+                                                   bool five)
 {
     std::int64_t i = 0;
-    for (; i + 16 <= n; i += 16) expand16x16(out + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), five);
+    for (; i + 16 <= n; i += 16)
+        expand16x16(out + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), five);
     expand16_sse2(out + i, in + i, n - i, five);
 }
 
@@ -312,7 +314,8 @@ __attribute__((target("avx2"))) void copy_keyed_avx2(T* out, const T* in, std::i
     std::int64_t pairs = n / kStep;
     std::int64_t rest = n - pairs * kStep;
     if (backwards) {
-        for (std::int64_t p = pairs - 1; p >= 0; --p) copy_pair_avx2<kBits>(out + rest + p * kStep, in + rest + p * kStep);
+        for (std::int64_t p = pairs - 1; p >= 0; --p)
+            copy_pair_avx2<kBits>(out + rest + p * kStep, in + rest + p * kStep);
         copy_keyed_sse2(out, in, rest, true);
     } else {
         for (std::int64_t p = 0; p < pairs; ++p) copy_pair_avx2<kBits>(out + p * kStep, in + p * kStep);
@@ -442,7 +445,6 @@ void rows_stretch_keyed16_planned_pair(std::uint16_t* out0, std::uint16_t* out1,
     rows_stretch_keyed16_planned(out0, in0, xs, plan, n);
     rows_stretch_keyed16_planned(out1, in1, xs, plan, n);
 }
-
 
 void rows_copy_keyed16(std::uint16_t* out, const std::uint16_t* in, std::int64_t n, bool backwards)
 {

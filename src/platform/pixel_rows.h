@@ -19,8 +19,8 @@ void rows_stretch_keyed32(std::uint32_t* out, const std::uint32_t* in, const std
 // each block is two (or four) 16-byte loads from its start and a byte shuffle per load.
 constexpr std::size_t kStretchMaskBytes = 64;
 struct StretchPlan16 {
-    int loads;              // 2 or 4 per block; 0 when every pixel is gathered through xs
-    std::int64_t shuffled;  // leading blocks done by shuffles; the loads stop short of the row end
+    int loads;                         // 2 or 4 per block; 0 when every pixel is gathered through xs
+    std::int64_t shuffled;             // leading blocks done by shuffles; the loads stop short of the row end
     std::vector<std::int32_t> starts;  // first source pixel of each block
     std::vector<std::uint8_t> masks;   // kStretchMaskBytes per block, 16 per load
 };

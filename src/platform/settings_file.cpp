@@ -179,8 +179,8 @@ int platform_settings_read(const char* group, const char* name, char* buffer, st
     return found;
 }
 
-int platform_settings_read_values(const char* group, const char* const* names, char* const* buffers,
-                                  std::size_t size, int* found, int count)
+int platform_settings_read_values(const char* group, const char* const* names, char* const* buffers, std::size_t size,
+                                  int* found, int count)
 {
     if (!names || !buffers || !found || count < 0) return 0;
     for (int i = 0; i < count; ++i) {

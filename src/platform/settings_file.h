@@ -17,8 +17,8 @@ int platform_settings_create_group(const char* group);
 int platform_settings_read(const char* group, const char* name, char* buffer, std::size_t size);
 // Reads count values with one reading of the file: buffers[i] (size bytes each, always
 // terminated, "" when missing) gets value i and found[i] 1 when it exists. 1 when the file was read.
-int platform_settings_read_values(const char* group, const char* const* names, char* const* buffers,
-                                  std::size_t size, int* found, int count);
+int platform_settings_read_values(const char* group, const char* const* names, char* const* buffers, std::size_t size,
+                                  int* found, int count);
 // Writes count values in one atomic save (temporary file renamed over the old one).
 // A file that cannot be parsed is first kept as "settings.ini.bad"; temporary files left by an
 // interrupted save are removed. 1 on success.

@@ -319,11 +319,10 @@ DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* sr
         if (keyed && dest->bitsPerPixel == 16 && y + 1 < y1) {
             // Two rows a step: they share the plan's loads.
             std::int64_t sy1 = s.top + (y + 1 - d.top) * sh / dh;
-            rows_stretch_keyed16_planned_pair(reinterpret_cast<std::uint16_t*>(out),
-                                              reinterpret_cast<std::uint16_t*>(pixel_at(dest, x0, y + 1)),
-                                              reinterpret_cast<const std::uint16_t*>(in),
-                                              reinterpret_cast<const std::uint16_t*>(pixel_at(from, 0, sy1)), xs.data(),
-                                              &plan, n);
+            rows_stretch_keyed16_planned_pair(
+                reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<std::uint16_t*>(pixel_at(dest, x0, y + 1)),
+                reinterpret_cast<const std::uint16_t*>(in),
+                reinterpret_cast<const std::uint16_t*>(pixel_at(from, 0, sy1)), xs.data(), &plan, n);
             ++y;
         } else if (dest->bitsPerPixel == 8) {
             stretch_row(out, in, xs.data(), n, keyed);

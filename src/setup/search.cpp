@@ -127,7 +127,8 @@ std::vector<std::string> search_run(const char* text, int matchable, const Searc
 std::vector<std::string> search_result_lines()
 {
     std::vector<std::string> lines;
-    for (int i = 0; i < results.resultCount && results.resultNames[i][0]; ++i) lines.emplace_back(results.resultTexts[i]);
+    for (int i = 0; i < results.resultCount && results.resultNames[i][0]; ++i)
+        lines.emplace_back(results.resultTexts[i]);
     return lines;
 }
 

@@ -25,9 +25,9 @@ enum SetupGroup {
 };
 
 // What a command leaves to start-up.
-constexpr int kSetupGoesOn = 1;     // run the magazine
-constexpr int kSetupEnds = 0;       // end the process with status 0
-constexpr int kSetupStaysOpen = -1; // the dialog stays
+constexpr int kSetupGoesOn = 1;      // run the magazine
+constexpr int kSetupEnds = 0;        // end the process with status 0
+constexpr int kSetupStaysOpen = -1;  // the dialog stays
 
 // The controls for these settings: in each group the button of the setting's value checked
 // (none when the value matches no button), the sleep time as decimal text.

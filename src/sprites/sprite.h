@@ -70,11 +70,11 @@ struct Sprite {
         SpriteColorFields colorEntry;
         SpriteBarFields bar;
     };
-    std::int8_t step;     // animations: +1 or -1
+    std::int8_t step;  // animations: +1 or -1
     std::uint8_t kind;
-    bool visible;          // drawn by the panel
-    std::int16_t level;    // below 255: drawn by the panel
-    std::int32_t color;    // fonts: colour asked for; colour entries: colour replaced
+    bool visible;        // drawn by the panel
+    std::int16_t level;  // below 255: drawn by the panel
+    std::int32_t color;  // fonts: colour asked for; colour entries: colour replaced
     Display* display;
     Sprite* next;
     Sprite* prev;

@@ -178,8 +178,7 @@ ScreenArea reader_window_frame()
     return window.empty() ? ScreenArea{} : window_frame(window);
 }
 
-int run_test_in_xvfb(const std::string& test, const std::string& folder, std::string* output,
-                     const std::string& screen)
+int run_test_in_xvfb(const std::string& test, const std::string& folder, std::string* output, const std::string& screen)
 {
     // The session runs as this same test inside the X server, where every wait is a poll. The
     // server must not reset whenever its last client leaves: that would put the pointer back in

@@ -65,12 +65,12 @@ void expect_reader_exits(ChildProcess& reader, const char* what);
 // session the test body is session(folder) and nothing more, with this build's dialog module;
 // outside it the test skips without the Xvfb tools and needs the packed sample issue, whose path
 // it leaves in `issue`.
-#define WIRLO_XVFB_TEST_OPENING(session)                                                          \
-    if (const char* sessionFolder = xvfb_session_folder()) {                                      \
-        platform_dialogs_use_module_folder(WIRLO_BINARY_DIR);                                     \
-        session(sessionFolder);                                                                   \
-        return;                                                                                   \
-    }                                                                                             \
-    const std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res";                 \
-    if (!xvfb_tools_present()) GTEST_SKIP() << "no Xvfb tools";                                   \
+#define WIRLO_XVFB_TEST_OPENING(session)                                          \
+    if (const char* sessionFolder = xvfb_session_folder()) {                      \
+        platform_dialogs_use_module_folder(WIRLO_BINARY_DIR);                     \
+        session(sessionFolder);                                                   \
+        return;                                                                   \
+    }                                                                             \
+    const std::string issue = std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res"; \
+    if (!xvfb_tools_present()) GTEST_SKIP() << "no Xvfb tools";                   \
     ASSERT_TRUE(std::filesystem::exists(issue)) << "build the wirlo-issue target first: " << issue

@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     if (!iconDir.empty()) {
         std::string error;
         if (!positional.empty() || !issue_icons(iconDir, &error)) {
-            std::fprintf(stderr, "wirlo-make-issue: %s\n", error.empty() ? "--icons takes no other arguments" : error.c_str());
+            std::fprintf(stderr, "wirlo-make-issue: %s\n",
+                         error.empty() ? "--icons takes no other arguments" : error.c_str());
             return error.empty() ? 2 : 1;
         }
         return 0;

@@ -155,8 +155,7 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size)
 // The archive is written to a temporary file of its own beside the output, flushed to disk,
 // checked by the reader's own validation and only then renamed over the output: a crash or a
 // second pack to the same output never leaves a torn archive under the final name.
-bool write_archive_atomically(const std::string& output, const std::vector<ArchiveMember>& members,
-                              std::string* error)
+bool write_archive_atomically(const std::string& output, const std::vector<ArchiveMember>& members, std::string* error)
 {
     std::vector<std::uint8_t> bytes = archive_build(members, error);
     if (bytes.empty()) return false;
@@ -255,7 +254,6 @@ struct PackJob {
     std::string order;
     bool raw = false;  // bytes as they are: no conversion from UTF-8
 };
-
 
 // What is never an issue's member: hidden files and folders (version control, an editor's
 // swap files), backups ending in "~", the reader's own log and visited list at the top of the
@@ -530,10 +528,10 @@ int cmd_extract(int argc, char** argv)
         CreatedFile file = create_member_file(root, name);
         if (file.fd < 0) {
             if (errno == EEXIST || errno == ELOOP || errno == ENOTDIR)
-                std::fprintf(stderr, "wirlo-disk: extract: refusing to write %s: a file, folder or symlink is in the way\n",
+                std::fprintf(stderr,
+                             "wirlo-disk: extract: refusing to write %s: a file, folder or symlink is in the way\n",
                              out.c_str());
-            else
-                std::fprintf(stderr, "wirlo-disk: extract: cannot create %s: %s\n", out.c_str(), std::strerror(errno));
+            else std::fprintf(stderr, "wirlo-disk: extract: cannot create %s: %s\n", out.c_str(), std::strerror(errno));
             status = 1;
             continue;
         }

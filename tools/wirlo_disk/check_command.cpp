@@ -41,7 +41,7 @@ const char* const kCheckHelp =
 namespace {
 
 // The names the reader opens by name whatever the pages say.
-const char* const kRequiredMembers[] = {"index.bml", "info.bml",  "error.bml",  "font1.bmp",
+const char* const kRequiredMembers[] = {"index.bml",   "info.bml",   "error.bml", "font1.bmp",
                                         "dosfont.bmp", "plazma.jpg", "panel.sdl", "panel1.sdl"};
 const char* const kSkins[] = {"panel.sdl", "panel1.sdl"};
 const char* const kModuleExtensions[] = {".mo3", ".xm"};
@@ -176,8 +176,9 @@ JpegFrame jpeg_frame(const std::vector<std::uint8_t>& b)
 std::string size_refusal(std::int64_t width, std::int64_t height)
 {
     if (image_size_allowed(width, height)) return "";
-    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the reader takes (sides up to " +
-           std::to_string(kImageMaxSide) + ", at most " + std::to_string(kImageMaxPixels) + " pixels)";
+    return std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the reader takes (sides up to " + std::to_string(kImageMaxSide) + ", at most " +
+           std::to_string(kImageMaxPixels) + " pixels)";
 }
 
 // libjpeg's error exit ends the process, as it does in the reader: the decoder runs in a child.
@@ -192,8 +193,7 @@ bool jpeg_decodes(const char* name)
         _exit(image ? 0 : 3);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
+    while (waitpid(child, &status, 0) < 0) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -294,8 +294,7 @@ void check_members(std::vector<std::string>* pages, std::vector<std::string>* pi
         }
         if (found == i && name.find(".bml") != std::string::npos && ends_with_nocase(name, ".bml"))
             pages->push_back(name);
-        if (found == i && (ends_with_nocase(name, ".bmp") || ends_with_nocase(name, ".jpg")))
-            pictures->push_back(name);
+        if (found == i && (ends_with_nocase(name, ".bmp") || ends_with_nocase(name, ".jpg"))) pictures->push_back(name);
     }
     for (const char* name : kRequiredMembers)
         if (!is_member(name)) report(name, 0, true, "missing: the reader asks for it by name");
@@ -416,8 +415,8 @@ std::string why_one_column(const Document* doc, const Item** at)
         if (picture_width(item) <= half || item->state == kItemStateFiller) continue;
         *at = item;
         if (item->kind == kItemText)
-            return "the text \"" + std::string(item->text) + "\" is " +
-                   std::to_string(item->width) + " pixels wide, a column " + std::to_string(half);
+            return "the text \"" + std::string(item->text) + "\" is " + std::to_string(item->width) +
+                   " pixels wide, a column " + std::to_string(half);
         if (item->kind == kItemTag && (item->tag == TAG_IMG || item->tag == TAG_ANIM)) {
             const char* name = attribute(item, "NAME");
             return std::string("the picture ") + (name ? name : "") + " is " + std::to_string(picture_width(item)) +

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-Progress::Progress(const char* what, int total) : what_(what), total_(total), terminal_(isatty(STDERR_FILENO) == 1)
-{
-}
+Progress::Progress(const char* what, int total) : what_(what), total_(total), terminal_(isatty(STDERR_FILENO) == 1) {}
 
 Progress::~Progress()
 {

@@ -62,9 +62,11 @@ int cmd_render(int argc, char** argv)
             if (i + 1 >= argc) return usage_error((std::string(a) + " needs a value").c_str());
             const char* v = argv[++i];
             if (!std::strcmp(a, "-o")) output = v;
-            else if (!std::strcmp(a, "--bits") && !(parse_number(v, 8, 32, &bits) && (bits == 8 || bits == 16 || bits == 32)))
+            else if (!std::strcmp(a, "--bits") &&
+                     !(parse_number(v, 8, 32, &bits) && (bits == 8 || bits == 16 || bits == 32)))
                 return usage_error("--bits must be 8, 16 or 32");
-            else if (!std::strcmp(a, "--skin") && !parse_number(v, 0, 1, &skin)) return usage_error("--skin must be 0 or 1");
+            else if (!std::strcmp(a, "--skin") && !parse_number(v, 0, 1, &skin))
+                return usage_error("--skin must be 0 or 1");
             else if (!std::strcmp(a, "--spread") && !parse_number(v, 0, 1000000, &spread))
                 return usage_error("--spread must be a number from 0");
             else if (!std::strcmp(a, "--scroll") && !parse_number(v, 0, 100000000, &scroll))

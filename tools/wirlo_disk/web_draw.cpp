@@ -152,8 +152,8 @@ bool write_frame_picture(int picturesFd, const std::string& file, const Display*
 {
     RgbPicture picture = surface_to_rgb(d, d->backBuffer);
     return web_write_file(
-        picturesFd, file, [&picture](FILE* f, std::string* error) { return write_png_stream(f, picture, kPngLevel, error); },
-        why);
+        picturesFd, file,
+        [&picture](FILE* f, std::string* error) { return write_png_stream(f, picture, kPngLevel, error); }, why);
 }
 
 // Draws every frame of the page the reader now shows; false with *why when a picture cannot be written.
@@ -216,8 +216,8 @@ std::string unescape(const std::string& s)
 
 std::string serialise(const WebPage& page, bool cut)
 {
-    std::string out = "T\t" + escape(page.title) + "\nC\t" + std::to_string(page.twoColumns) + "\t" +
-                      (cut ? "1" : "0") + "\n";
+    std::string out =
+        "T\t" + escape(page.title) + "\nC\t" + std::to_string(page.twoColumns) + "\t" + (cut ? "1" : "0") + "\n";
     for (const WebFrame& f : page.frames) {
         out += "F\t" + std::to_string(f.spread) + "\t" + std::to_string(f.scroll) + "\t" + escape(f.picture) + "\n";
         for (const WebLink& l : f.links)
@@ -267,7 +267,8 @@ bool parse_report(const std::string& report, WebPage& page, bool* cut)
                 page.frames.push_back(std::move(frame));
             } else if (kind == "L" && f.size() == 8 && !page.frames.empty()) {
                 WebLink l;
-                l.left = std::stoi(f[1]), l.top = std::stoi(f[2]), l.right = std::stoi(f[3]), l.bottom = std::stoi(f[4]);
+                l.left = std::stoi(f[1]), l.top = std::stoi(f[2]), l.right = std::stoi(f[3]),
+                l.bottom = std::stoi(f[4]);
                 l.target = unescape(f[5]), l.description = unescape(f[6]), l.text = unescape(f[7]);
                 page.frames.back().links.push_back(std::move(l));
             } else if (kind == "A" && f.size() == 3) {
@@ -331,10 +332,14 @@ std::string why_child_failed(int status)
 {
     if (WIFEXITED(status)) {
         switch (WEXITSTATUS(status)) {
-        case 1: return "the reader stopped on it";
-        case 3: return "the reader cannot open it";
-        case 4: return "its pictures could not be written";
-        default: return "drawing it failed";
+        case 1:
+            return "the reader stopped on it";
+        case 3:
+            return "the reader cannot open it";
+        case 4:
+            return "its pictures could not be written";
+        default:
+            return "drawing it failed";
         }
     }
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "drawing it took too long";
@@ -370,8 +375,7 @@ void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* 
     std::string report = read_all(channel[0]);
     close(channel[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         *why = why_child_failed(status);
         return;

@@ -42,8 +42,10 @@ std::string frame_html(const HtmlPage& page, std::size_t index)
     for (const std::string& id : f.anchorIds) out += "<span class=\"anchor\" id=\"" + id + "\"></span>\n";
     out += "<div class=\"screen\">\n";
     std::string alt = page.title;
-    if (page.frames.size() > 1) alt += " (" + std::to_string(index + 1) + "/" + std::to_string(page.frames.size()) + ")";
-    out += "<img src=\"" + html_escape(f.picture) + "\" width=\"640\" height=\"480\" alt=\"" + html_escape(alt) + "\">\n";
+    if (page.frames.size() > 1)
+        alt += " (" + std::to_string(index + 1) + "/" + std::to_string(page.frames.size()) + ")";
+    out +=
+        "<img src=\"" + html_escape(f.picture) + "\" width=\"640\" height=\"480\" alt=\"" + html_escape(alt) + "\">\n";
     for (const HtmlLink& l : f.links) out += link_html(l);
     return out + "</div>\n</div>\n";
 }
@@ -107,12 +109,23 @@ std::string html_escape(const std::string& utf8)
     out.reserve(utf8.size());
     for (char c : utf8) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -141,7 +154,8 @@ std::string json_string(const std::string& utf8)
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             out += escaped;
         } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 || static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
             // U+2028 and U+2029 end a line inside older scripts' strings.
             out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
             i += 2;

@@ -29,8 +29,8 @@ struct HtmlPage {
     std::string name;   // the archive member shown (UTF-8)
     std::string title;  // UTF-8, never empty
     std::vector<HtmlFrame> frames;
-    std::string text;   // the article text (UTF-8)
-    std::string help;   // where the H and M keys lead, or ""
+    std::string text;  // the article text (UTF-8)
+    std::string help;  // where the H and M keys lead, or ""
     std::string music;
 };
 

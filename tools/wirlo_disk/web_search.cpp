@@ -57,8 +57,8 @@ std::string web_search_index(const std::vector<WebSearchPage>& pages, const std:
 {
     std::string out = "window.wirloSearchIndex = {\"pages\":[\n";
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        out += "{\"name\":" + json_string(cp1250_to_utf8(pages[i].entry.c_str())) + ",\"href\":" + json_string(pages[i].href) +
-               ",\"items\":" + page_items(pages[i].entry) + "}";
+        out += "{\"name\":" + json_string(cp1250_to_utf8(pages[i].entry.c_str())) +
+               ",\"href\":" + json_string(pages[i].href) + ",\"items\":" + page_items(pages[i].entry) + "}";
         out += i + 1 < pages.size() ? ",\n" : "\n";
     }
     out += "],\n\"hidden\":{\"phrase\":" + json_string(kSearchHiddenPhrase) +

@@ -66,7 +66,7 @@ struct Site {
     std::map<int, std::size_t> pageOfMember;
     std::set<std::string> stems;
     std::vector<std::map<std::string, std::string>> anchorIds;  // per page: "#name" -> id
-    std::map<int, std::string> moduleFiles;                      // member -> file below music/
+    std::map<int, std::string> moduleFiles;                     // member -> file below music/
     std::set<std::string> moduleNames;
     std::set<std::string> said;
     std::vector<PanelButton> panel;
@@ -241,7 +241,8 @@ std::string module_href(const std::string& from, const std::string& target)
         return "";
     }
     auto known = site.moduleFiles.find(member);
-    if (known != site.moduleFiles.end()) return known->second.empty() ? "" : std::string(kMusicFolder) + "/" + known->second;
+    if (known != site.moduleFiles.end())
+        return known->second.empty() ? "" : std::string(kMusicFolder) + "/" + known->second;
     std::string error, file = module_file_name(disk_entry_name(member));
     std::string bytes(disk_entry_size(member), '\0');
     if (site.musicFd < 0) site.musicFd = web_open_subfolder(site.folderFd, kMusicFolder, &error);
@@ -376,7 +377,9 @@ HtmlPage html_for(const WebPage& page)
             l.href = target_href(page, i, link.target, &l.download);
             if (l.href.empty()) continue;
             l.title = web_text(link.description);
-            l.text = web_text(!link.text.empty() ? link.text : !link.description.empty() ? link.description : link.target);
+            l.text = web_text(!link.text.empty()          ? link.text
+                              : !link.description.empty() ? link.description
+                                                          : link.target);
             frame.links.push_back(std::move(l));
         }
         add_panel_links(page, i, frame.links);
@@ -402,7 +405,8 @@ std::string search_index()
         std::string href = document_href(nullptr, "", 0, entry);
         if (!href.empty()) pages.push_back(WebSearchPage{entry, href});
     }
-    std::string hidden = disk_find(kSearchHiddenDocument) >= 0 ? document_href(nullptr, "", 0, kSearchHiddenDocument) : "";
+    std::string hidden =
+        disk_find(kSearchHiddenDocument) >= 0 ? document_href(nullptr, "", 0, kSearchHiddenDocument) : "";
     return web_search_index(pages, hidden);
 }
 
@@ -424,7 +428,8 @@ bool write_pages()
                          kNavErrorDocument);
             return false;
         }
-        report(kFirstPage, std::string("cannot be shown; index.html shows ") + kNavErrorDocument + ", as the reader does");
+        report(kFirstPage,
+               std::string("cannot be shown; index.html shows ") + kNavErrorDocument + ", as the reader does");
         write_site_file(site.folderFd, "index.html", html_page(html_for(*error)));
     }
     write_site_file(site.folderFd, "wirlo.css", kWebStyle);

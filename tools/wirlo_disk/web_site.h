@@ -17,8 +17,8 @@ struct WebLink {
 
 // One screen of a document: a spread of two columns or a screenful of one.
 struct WebFrame {
-    int spread = -1;  // two columns: the spread drawn (as render --spread); -1 in one column
-    int scroll = -1;  // one column: the scroll position drawn (as render --scroll); -1 in two
+    int spread = -1;      // two columns: the spread drawn (as render --spread); -1 in one column
+    int scroll = -1;      // one column: the scroll position drawn (as render --scroll); -1 in two
     std::string picture;  // its PNG below img/
     std::vector<WebLink> links;
 };
@@ -31,14 +31,14 @@ struct WebAnchor {
 
 // A document as the reader draws it.
 struct WebPage {
-    std::string name;     // the archive member it was opened by
-    std::string stem;     // its file names: stem.html, img/stem-N.png
-    bool drawn = false;   // false: it could not be opened or drawn (the reader shows error.bml)
-    std::string title;    // the TITLE, or "" (Windows-1250)
+    std::string name;    // the archive member it was opened by
+    std::string stem;    // its file names: stem.html, img/stem-N.png
+    bool drawn = false;  // false: it could not be opened or drawn (the reader shows error.bml)
+    std::string title;   // the TITLE, or "" (Windows-1250)
     int twoColumns = 0;
     std::vector<WebFrame> frames;
     std::vector<WebAnchor> anchors;
-    std::string text;     // the article export (Windows-1250)
+    std::string text;  // the article export (Windows-1250)
 };
 
 struct WebOptions {

@@ -197,7 +197,8 @@ void collect_texts(GtkWidget* widget, std::string* out)
         if (label && gtk_widget_get_visible(widget)) *out += std::string(label) + "\n";
         return;
     } else if (GTK_IS_LABEL(widget)) {
-        if (!GTK_IS_FRAME(gtk_widget_get_parent(widget))) *out += std::string(gtk_label_get_text(GTK_LABEL(widget))) + "\n";
+        if (!GTK_IS_FRAME(gtk_widget_get_parent(widget)))
+            *out += std::string(gtk_label_get_text(GTK_LABEL(widget))) + "\n";
         return;
     }
     if (GTK_IS_CONTAINER(widget)) {
@@ -262,11 +263,13 @@ PlatformDialog* setup_open(const SetupDialogForm& form)
         d->noneRadio[g] = gtk_radio_button_new(nullptr);
         g_object_ref_sink(d->noneRadio[g]);
         for (int b = 0; b < group.buttonCount && b < kDialogMaxButtons; ++b) {
-            d->radios[g][b] = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(d->noneRadio[g]), group.buttons[b]);
+            d->radios[g][b] =
+                gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(d->noneRadio[g]), group.buttons[b]);
             gtk_box_pack_start(GTK_BOX(box), d->radios[g][b], FALSE, FALSE, 0);
             if (!firstRadio) firstRadio = d->radios[g][b];
         }
-        GtkWidget* checked = group.checked >= 0 && group.checked < group.buttonCount ? d->radios[g][group.checked] : d->noneRadio[g];
+        GtkWidget* checked =
+            group.checked >= 0 && group.checked < group.buttonCount ? d->radios[g][group.checked] : d->noneRadio[g];
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(checked), TRUE);
         if (g == form.sleepGroup) {
             GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
@@ -534,12 +537,31 @@ int launch_uri(const char* uri)
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const DialogModule* wirlo_dialog_module(const DialogModuleHost* moduleHost)
+extern "C" __attribute__((visibility("default"))) const DialogModule* wirlo_dialog_module(
+    const DialogModuleHost* moduleHost)
 {
     static const DialogModule table = {
-        kDialogModuleVersion, sizeof(DialogModule), start, setup_open, setup_wait, setup_read, search_open, pump,
-        next_event, search_options, search_set_options, search_text, search_set_lines, search_selected, present,
-        message_box, destroy, set_shown_hook, texts, click, launch_uri,
+        kDialogModuleVersion,
+        sizeof(DialogModule),
+        start,
+        setup_open,
+        setup_wait,
+        setup_read,
+        search_open,
+        pump,
+        next_event,
+        search_options,
+        search_set_options,
+        search_text,
+        search_set_lines,
+        search_selected,
+        present,
+        message_box,
+        destroy,
+        set_shown_hook,
+        texts,
+        click,
+        launch_uri,
     };
     host = moduleHost;
     return &table;
