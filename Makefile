@@ -3,6 +3,9 @@ PREFIX ?= /usr/local
 .PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules format fuzz bench clean
 
 JOBS ?= 2
+# The plain tree's tests wait on the X server and the programs they start more than they
+# compute, so twice as many run at once; the sanitizer tree's keep the cores busy at JOBS.
+TEST_JOBS ?= 4
 BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
@@ -59,13 +62,13 @@ format: build-test
 	@scripts/check-format.sh $(BUILD)
 
 test: rules format
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 	@$(MAKE) --no-print-directory build-asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The inner loop: the unit and tool tests of the plain tree, without the X server ones.
 test-fast: rules build-test
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE xvfb
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE xvfb
 
 # Each target runs FUZZ_SECONDS under a memory and a per-input time limit (FUZZ_RSS_MB,
 # FUZZ_TIMEOUT); the closing table gives per target its executions, coverage and crashes.

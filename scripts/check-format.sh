@@ -25,13 +25,13 @@ fi
 if command -v clang-tidy >/dev/null && [ -f "$build/compile_commands.json" ]; then
   git rev-parse -q --verify "$base^{commit}" >/dev/null || base=$(git hash-object -t tree /dev/null)
   changed=$( { git diff --name-only "$base" -- 'src/*.cpp' 'tools/*.cpp'; git ls-files --others --exclude-standard -- 'src/*.cpp' 'tools/*.cpp'; } | sort -u)
-  for f in $changed; do
-    [ -f "$f" ] || continue
-    if ! clang-tidy -p "$build" --quiet --warnings-as-errors='*' "$f" 2>/dev/null; then
-      echo "tidy: $f has findings"
-      status=1
-    fi
-  done
+  # One clang-tidy per file, as many at once as there are cores.
+  existing=$(for f in $changed; do [ -f "$f" ] && echo "$f"; done)
+  if [ -n "$existing" ] && ! xargs -P "$(nproc)" -n 1 sh -c \
+       'clang-tidy -p "$0" --quiet --warnings-as-errors="*" "$1" 2>/dev/null || { echo "tidy: $1 has findings"; exit 1; }' \
+       "$build" <<<"$existing"; then
+    status=1
+  fi
   [ -n "$changed" ] && [ $status -eq 0 ] && echo "tidy: $(wc -w <<<"$changed") changed files clean"
 fi
 

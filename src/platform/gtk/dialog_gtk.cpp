@@ -231,19 +231,26 @@ int start()
     return gtkRunning ? 1 : 0;
 }
 
+// A new top-level dialog window of d, fixed in size, centred, its close reported to d.
+GtkWindow* new_dialog_window(PlatformDialog* d, const char* title, int border)
+{
+    d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(d->window);
+    gtk_window_set_title(window, title);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_container_set_border_width(GTK_CONTAINER(d->window), border);
+    g_signal_connect(d->window, "delete-event", G_CALLBACK(on_delete), d);
+    return window;
+}
+
 PlatformDialog* setup_open(const SetupDialogForm& form)
 {
     if (!gtkRunning) return nullptr;
     auto* d = new PlatformDialog;
-    d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* window = GTK_WINDOW(d->window);
-    gtk_window_set_title(window, form.caption);
+    GtkWindow* window = new_dialog_window(d, form.caption, 6);
     gtk_window_set_modal(window, TRUE);
-    gtk_window_set_resizable(window, FALSE);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_container_set_border_width(GTK_CONTAINER(d->window), 6);
-    g_signal_connect(d->window, "delete-event", G_CALLBACK(on_delete), d);
     g_signal_connect(d->window, "map-event", G_CALLBACK(on_setup_mapped), d);
 
     GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
@@ -335,18 +342,11 @@ PlatformDialog* search_open(unsigned long owner, const SearchDialogForm& form)
 {
     if (!gtkRunning) return nullptr;
     auto* d = new PlatformDialog;
-    d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* window = GTK_WINDOW(d->window);
     // A pop-up without a caption, centred on the screen; the title is for the window list
     // and the task switcher, which would otherwise show the program's name.
-    gtk_window_set_title(window, form.title);
+    GtkWindow* window = new_dialog_window(d, form.title, 4);
     gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_resizable(window, FALSE);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_container_set_border_width(GTK_CONTAINER(d->window), 4);
     gtk_widget_add_events(d->window, GDK_POINTER_MOTION_MASK);
-    g_signal_connect(d->window, "delete-event", G_CALLBACK(on_delete), d);
     g_signal_connect(d->window, "key-press-event", G_CALLBACK(on_search_key), d);
     g_signal_connect(d->window, "motion-notify-event", G_CALLBACK(on_search_motion), d);
     g_signal_connect(d->window, "map-event", G_CALLBACK(on_search_mapped), d);
