@@ -13,8 +13,9 @@
 # /proc/PID/stat of the Xvfb serving $DISPLAY (utime + stime, 10 ms ticks).
 # A third argument stores that screen mode first (0 windowed, 2 the first-run default: 16 bits
 # full screen, which under an X server without a window manager waits in SDL for a full-screen
-# change nobody makes).
-#   scripts/measure-startup.sh [build folder] [runs] [mode]    (default: build-dev 9, first run)
+# change nobody makes); a fourth stores the covers setting (1, the default, opens the run with
+# them and shows black first; 0 shows the panel first, after the skin is read).
+#   scripts/measure-startup.sh [build folder] [runs] [mode] [covers]    (default: build-dev 9, first run)
 # The build folder needs the targets wirlo, wirlo-issue and bare_window.
 # Run it inside an X server: xvfb-run -a -s '-screen 0 1024x768x24' scripts/measure-startup.sh
 set -euo pipefail
@@ -22,6 +23,7 @@ set -euo pipefail
 build=$(cd "${1:-build-dev}" && pwd)
 runs=${2:-9}
 mode=${3:-}
+covers=${4:-}
 [ -x "$build/wirlo" ] && [ -f "$build/issue/wirlo.res" ] && [ -x "$build/bench/bare_window" ] ||
   { echo "needs $build/wirlo, issue/wirlo.res and bench/bare_window" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run" >&2; exit 2; }
@@ -74,9 +76,10 @@ for run in $(seq 1 "$runs"); do
   dir="$work/run$run"
   mkdir -p "$dir/config" "$dir/state"
   cp "$build/issue/wirlo.res" "$dir/"
-  if [ -n "$mode" ]; then
+  if [ -n "$mode$covers" ]; then
     mkdir -p "$dir/config/wirlo5"
-    printf '[wirlo5]\nmode=%s\n' "$mode" > "$dir/config/wirlo5/settings.ini"
+    { echo '[wirlo5]'; [ -n "$mode" ] && echo "mode=$mode"; [ -n "$covers" ] && echo "covers=$covers"; } \
+      > "$dir/config/wirlo5/settings.ini"
   fi
   launch_once "$dir" "$work/figures" "$build/wirlo" --run
   mkdir -p "$dir/bare"
@@ -87,26 +90,52 @@ median() {  # median of the values of key over the runs (of the reader, or of th
   tr ' ' '\n' < "${2:-$work/figures}" | awk -F= -v k="$1" '$1 == k { print $2 }' | sort -g |
     awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.1f", v[(NR + 1) / 2]; else printf "%.1f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-span() {  # median over the runs of the wall time between two steps
-  tr ' ' '\n' < "$work/figures" | awk -F= -v a="$1" -v b="$2" '
-    $1 == a { x = $2 } $1 == b { print $2 - x }' | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.1f", v[(NR + 1) / 2]; else printf "%.1f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+# The steps of each run in the order they happened, each with the wall time since the step
+# before it ("main": since the launch); the black first frame of the covers comes before the
+# skin, the panel after it.
+spans() {
+  awk '{
+    n = 0
+    for (i = 1; i <= NF; ++i) {
+      split($i, kv, "=")
+      if (kv[1] ~ /^(cpu-|xserver-)/) continue
+      ++n; step[n] = kv[1]; at[n] = kv[2]
+    }
+    for (i = 2; i <= n; ++i) for (j = i; j > 1 && at[j] < at[j - 1]; --j) {
+      t = at[j]; at[j] = at[j - 1]; at[j - 1] = t; t = step[j]; step[j] = step[j - 1]; step[j - 1] = t
+    }
+    line = ""
+    for (i = 1; i <= n; ++i) line = line step[i] "=" (i == 1 ? at[i] : at[i] - at[i - 1]) " "
+    print line
+  }' "$work/figures" > "$work/spans"
+  # The order of the median run's steps.
+  head -n 1 "$work/spans" | tr ' ' '\n' | cut -d= -f1 | grep -v '^$'
+}
+label() {
+  case $1 in
+    main) echo "exec and dynamic linking" ;;
+    reader-start) echo "static set-up" ;;
+    setup-done) echo "log, disk, settings (ours)" ;;
+    video-init) echo "SDL_Init video, X connection" ;;
+    window) echo "window creation (SDL, X)" ;;
+    display) echo "renderer and surfaces (SDL, ours)" ;;
+    skin) echo "skin (ours)" ;;
+    first-present) echo "first frame drawn and presented" ;;
+    main-loop) echo "music, documents, covers (ours)" ;;
+    first-loop-frame) echo "first loop frame" ;;
+    *) echo "$1" ;;
+  esac
 }
 
-echo "start-up under X, $runs runs each of wirlo and a bare SDL window interleaved, mode ${mode:-of the first run}, covers and cursor on, medians, wall ms from launch (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "start-up under X, $runs runs each of wirlo and a bare SDL window interleaved, mode ${mode:-of the first run}, covers ${covers:-on (first run)}, cursor on, medians, wall ms from launch (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 echo "  first presented frame:             $(median first-present) ms   (process CPU $(median cpu-first-present) ms)"
 echo "  first frame of the main loop:      $(median first-loop-frame) ms   (process CPU $(median cpu-first-loop-frame) ms)"
 echo "  X server CPU until then:           $(median xserver-cpu) ms"
 bare=$(median first-present "$work/bare")
 echo "  bare SDL window, first present:    $bare ms   (process CPU $(median cpu-first-present "$work/bare") ms)"
 echo "  ratio wirlo/bare, first present:   $(awk -v a="$(median first-present)" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')"
-echo "split of the wall time (medians of each span):"
-echo "  exec and dynamic linking:          $(median main) ms"
-echo "  log, disk, settings (ours):        $(span main setup-done) ms"
-echo "  SDL_Init video, X connection:      $(span setup-done video-init) ms"
-echo "  window creation (SDL, X):          $(span video-init window) ms"
-echo "  renderer and surfaces (SDL, ours): $(span window display) ms"
-echo "  skin (ours):                       $(span display skin) ms"
-echo "  panel drawn and presented:         $(span skin first-present) ms"
-echo "  music, documents, covers (ours):   $(span first-present main-loop) ms"
-echo "  first loop frame:                  $(span main-loop first-loop-frame) ms"
+echo "split of the wall time (medians of each span, in the order the steps happen):"
+for step in $(spans); do
+  printf '  %-34s %s ms\n' "$(label "$step"):" "$(median "$step" "$work/spans")"
+done
+echo "  bare SDL window, exec and linking: $(median main "$work/bare") ms"

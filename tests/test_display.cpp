@@ -328,3 +328,18 @@ TEST(DisplayXvfb, ScreenshotShowsTheBackBuffer)
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << "mode " << mode << "\n" << output;
     }
 }
+
+// The clock figure is cycles per 50 ms whatever span it was read over: a short span (the
+// 10 ms it sleeps out) and a long one (start-up's work in between) give the same figure.
+TEST(DisplayClock, EstimateScalesItsSpanTo50Ms)
+{
+    EXPECT_EQ(display_finish_cpu_estimate(), 0);
+    display_start_cpu_estimate();
+    std::int32_t shortSpan = display_finish_cpu_estimate();
+    display_start_cpu_estimate();
+    platform_sleep(120);
+    std::int32_t longSpan = display_finish_cpu_estimate();
+    ASSERT_GT(shortSpan, 0);
+    EXPECT_NEAR(longSpan, shortSpan, shortSpan / 10);
+    EXPECT_EQ(display_finish_cpu_estimate(), 0);
+}

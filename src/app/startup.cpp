@@ -17,6 +17,7 @@
 #include "base/document.h"
 #include "base/exit_path.h"
 #include "base/log.h"
+#include "base/memory.h"
 #include "base/stop_request.h"
 #include "display/display.h"
 #include "display/pixels.h"
@@ -106,6 +107,7 @@ void open_log()
     shownLogPath = log_open(log_path().c_str()) ? absolute_path(log_path()) : "none written";
     log_write("[%s] ===> %s\n", log_time_stamp(), kVersionText);
     log_write("[%s] initializing memory manager\n", log_time_stamp());
+    mem_init();
     log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), disk_name());
 }
 
@@ -282,14 +284,20 @@ void load_skin()
     skin_load(display_current(), panel == 0 ? "panel.sdl" : "panel1.sdl");
 }
 
-// Once the back buffer is cleared the window shows something as soon as there is something
-// to show, rather than staying black until the documents, fonts and covers pictures are
-// loaded: the panel, or, when the covers open the run, the black they dissolve in from. Drawing the panel changes no state
-// (no button is pressed yet) and the loop's first frame draws it again over the same pixels.
+// The window shows something as soon as there is something to show, rather than staying
+// black until the documents, fonts and covers pictures are loaded: the panel, or, when the
+// covers open the run, the black they dissolve in from. That black needs no skin, so it is
+// shown before the skin is read. Drawing the panel changes no state (no button is pressed
+// yet) and the loop's first frame draws it again over the same pixels.
+bool first_frame_is_black()
+{
+    return settings().covers == 1;
+}
+
 void present_first_frame()
 {
     Display* d = display_current();
-    if (settings().covers != 1) panel_draw(d);
+    if (!first_frame_is_black()) panel_draw(d);
     display_present(d);
     startup_trace("first-present");
 }
@@ -504,10 +512,9 @@ int startup_open(const char* commandTail, int* status)
     app.exportRequested = command_tail_is_export(commandTail);
     fatal_on_exit(report_fatal_error);
 
-    // The clock measurement sleeps 50 ms: on its own thread that time passes while the disk,
-    // the window and the renderer are set up; display_create takes the result.
+    // The clock measurement needs 50 ms: they pass while the disk, the window and the renderer
+    // are set up, and display_create takes the result.
     display_start_cpu_estimate();
-    exit_path_push([] { display_finish_cpu_estimate(); });
     startup_trace("reader-start");
     open_log();
     std::string failure;
@@ -549,6 +556,10 @@ int startup_open(const char* commandTail, int* status)
         return 0;
     }
     startup_trace("display");
+    if (first_frame_is_black()) {
+        clear_back_buffer();
+        present_first_frame();
+    }
     load_skin();
     // A stop during a long skin load ends it part way: nothing is shown of a half-read skin.
     // The window is open, so this is the user's close, not a failure.
@@ -559,7 +570,7 @@ int startup_open(const char* commandTail, int* status)
     }
     startup_trace("skin");
     clear_back_buffer();
-    present_first_frame();
+    if (!first_frame_is_black()) present_first_frame();
     start_music();
     load_visited_list();
     create_page_buffers();

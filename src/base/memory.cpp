@@ -1,6 +1,7 @@
 // memory.cpp -- counting allocator
 #include "base/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdio>
@@ -116,6 +117,12 @@ void chunk_give_back(ArenaChunk* c)
 }
 
 }  // namespace
+
+void mem_init()
+{
+    // A fixed threshold also stops glibc from moving it with each block released.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+}
 
 void* mem_alloc(std::size_t size)
 {

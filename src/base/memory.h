@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Sets the C allocator up for the reader: blocks up to 32 MiB (pictures, surfaces, archive
+// members) come from the heap, so a block released is reused with its pages already touched,
+// where a mapped one would fault every page in again at the next picture.
+void mem_init();
 // A zero-filled block of size bytes followed by 16 more zero bytes; null when refused.
 // Counts every call, also a failed one.
 void* mem_alloc(std::size_t size);

@@ -2,8 +2,6 @@
 #include "display/display.h"
 
 #include <cstdio>
-#include <exception>
-#include <thread>
 
 #include "base/exit_path.h"
 #include "base/log.h"
@@ -62,8 +60,9 @@ const ErrorText kErrorTexts[] = {
 
 constexpr std::int64_t kLowVideoMemory = 6291456;      // below it animated pictures stay still
 constexpr std::int64_t kForce16VideoMemory = 4194304;  // below it the screen drops to 16 bits
-constexpr unsigned kClockSleepMs = 50;                 // short enough not to delay start-up...
-constexpr std::int32_t kClockDivisor = 50000;          // ...cycles per 50 ms over this are MHz
+constexpr unsigned kClockSpanMs = 50;                  // the clock is read as cycles per 50 ms...
+constexpr std::int32_t kClockDivisor = 50000;          // ...which over this are MHz
+constexpr unsigned kClockLeastMs = 10;                 // a span the microsecond clock times closely
 
 std::int32_t clamp_int32(std::int64_t v)
 {
@@ -75,26 +74,27 @@ void check(Display* d, DdResult result)
     if (result != DD_OK) fatal_error(d, "%s", dd_error_text(result));
 }
 
-std::int32_t measure_cpu_mhz()
+// Cycles per 50 ms over this divisor are MHz; a longer span is scaled to 50 ms.
+std::int32_t cycles_to_mhz(std::uint64_t cycles, std::uint64_t elapsedUs)
 {
-    std::uint64_t start = platform_cycle_counter();
-    platform_sleep(kClockSleepMs);
-    std::uint64_t end = platform_cycle_counter();
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(end - start)) / kClockDivisor;
+    std::uint64_t per50ms = elapsedUs ? cycles * (kClockSpanMs * 1000u) / elapsedUs : cycles;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(per50ms)) / kClockDivisor;
 }
 
-// The measurement started early on a thread of its own, so its sleep overlaps start-up's work.
-// The thread lives on the heap: a process ending before the join must not run its destructor.
+// The measurement is two readings of the counter and the clock, at least 10 ms apart, the
+// cycles scaled to 50 ms. No thread: a second thread alive while the video system starts makes every stdio read of the
+// X libraries lock its stream, which cost ten milliseconds of start-up.
 struct ClockEstimate {
-    std::thread* thread = nullptr;
-    std::int32_t mhz = 0;
+    bool started = false;
+    std::uint64_t cycles = 0;
+    std::uint64_t startUs = 0;
 };
 
 ClockEstimate clockEstimate;
 
 std::int32_t estimate_cpu_mhz()
 {
-    if (!clockEstimate.thread) return measure_cpu_mhz();
+    if (!clockEstimate.started) display_start_cpu_estimate();
     return display_finish_cpu_estimate();
 }
 
@@ -178,22 +178,21 @@ Display* new_display(int width, int height, int bitsPerPixel)
 
 void display_start_cpu_estimate()
 {
-    if (clockEstimate.thread) return;
-    // Without a thread display_create measures in line, as it always could.
-    try {
-        clockEstimate.thread = new std::thread([] { clockEstimate.mhz = measure_cpu_mhz(); });
-    } catch (const std::exception&) {
-        clockEstimate.thread = nullptr;
-    }
+    if (clockEstimate.started) return;
+    clockEstimate.started = true;
+    clockEstimate.cycles = platform_cycle_counter();
+    clockEstimate.startUs = platform_monotonic_us();
 }
 
 std::int32_t display_finish_cpu_estimate()
 {
-    if (!clockEstimate.thread) return 0;
-    clockEstimate.thread->join();
-    delete clockEstimate.thread;
-    clockEstimate.thread = nullptr;
-    return clockEstimate.mhz;
+    if (!clockEstimate.started) return 0;
+    clockEstimate.started = false;
+    std::uint64_t elapsedUs = platform_monotonic_us() - clockEstimate.startUs;
+    if (elapsedUs < kClockLeastMs * 1000u)
+        platform_sleep(static_cast<unsigned>((kClockLeastMs * 1000u - elapsedUs + 999u) / 1000u));
+    std::uint64_t cycles = platform_cycle_counter() - clockEstimate.cycles;
+    return cycles_to_mhz(cycles, platform_monotonic_us() - clockEstimate.startUs);
 }
 
 Display* display_create(PlatformWindow* window, int width, int height, int bitsPerPixel, int fullScreen)

@@ -52,10 +52,12 @@ struct Display {
     std::int32_t lowVideoMemory;  // 1 below 6 MB of free display memory
 };
 
-// Starts the clock measurement (cycles over a 50 ms sleep) on a thread, so that the work done
-// until display_create, which takes its result, hides the sleep. Nothing when one is running.
+// Starts the clock measurement (cycles per 50 ms, timed over at least 10 ms): the work done
+// until display_create, which takes its result, fills the time it needs. Nothing when one is
+// running.
 void display_start_cpu_estimate();
-// Waits for a started measurement and returns it (0 when none was started).
+// Ends a started measurement, sleeping out what is left of its 10 ms, and returns it (0 when
+// none was started).
 std::int32_t display_finish_cpu_estimate();
 
 // Creates the Display in a window (fullScreen 0: the desktop's depth is used) or full screen

@@ -31,12 +31,48 @@ std::uint32_t blue(std::uint32_t p)
     return p & 0xFF;
 }
 
-// Converted pixels for the screen's depth; null when memory ran out.
-void* convert_for(const Display* d, const std::uint32_t* pixels, int count, int keyed)
+// One run of 32-bit pixels in the screen's form. An unkeyed picture never holds the key value
+// (0), which would punch a hole in it: its black becomes the darkest grey instead.
+void rgb565_run(const std::uint32_t* in, std::uint16_t* out, int count, int keyed)
 {
-    if (d->bitsPerPixel == 8) return to_grey8(pixels, count, keyed);
-    if (d->bitsPerPixel == 16) return d->rgb555 ? to_rgb555(pixels, count, keyed) : to_rgb565(pixels, count, keyed);
-    return nullptr;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t p = in[i];
+        out[i] = static_cast<std::uint16_t>(((red(p) >> 3) << 11) | ((green(p) >> 2) << 5) | (blue(p) >> 3));
+    }
+    if (!keyed)
+        for (int i = 0; i < count; ++i)
+            if (out[i] == 0) out[i] = 0x0821;
+}
+
+void rgb555_run(const std::uint32_t* in, std::uint16_t* out, int count, int keyed)
+{
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t p = in[i];
+        out[i] = static_cast<std::uint16_t>(((red(p) >> 3) << 10) | ((green(p) >> 3) << 5) | (blue(p) >> 3));
+    }
+    if (!keyed)
+        for (int i = 0; i < count; ++i)
+            if (out[i] == 0) out[i] = 0x0821;
+}
+
+void grey8_run(const std::uint32_t* in, std::uint8_t* out, int count, int keyed)
+{
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t p = in[i];
+        out[i] = static_cast<std::uint8_t>((blue(p) + green(p) + red(p)) / 3);
+    }
+    if (!keyed)
+        for (int i = 0; i < count; ++i)
+            if (out[i] == 0) out[i] = 1;
+}
+
+// One run in the Display's depth, written where out points.
+void screen_run(const Display* d, const std::uint32_t* in, std::uint8_t* out, int count, int keyed)
+{
+    if (d->bitsPerPixel == 8) grey8_run(in, out, count, keyed);
+    else if (d->bitsPerPixel == 16 && d->rgb555) rgb555_run(in, reinterpret_cast<std::uint16_t*>(out), count, keyed);
+    else if (d->bitsPerPixel == 16) rgb565_run(in, reinterpret_cast<std::uint16_t*>(out), count, keyed);
+    else if (d->bitsPerPixel == 32) std::memcpy(out, in, static_cast<std::size_t>(count) * 4);
 }
 
 DeviceSurface* make_surface(Display* d, int width, int height, int keyed)
@@ -49,19 +85,23 @@ DeviceSurface* make_surface(Display* d, int width, int height, int keyed)
     return s;
 }
 
-// Copies packed rows of width pixels into the surface, never past either.
-void copy_rows(DeviceSurface* s, const std::uint8_t* rows, int width, int height, int bytesPerPixel)
+// Keys or lifts packed rows of width pixels and writes them into the surface in its depth,
+// row by row while each is in the cache, never past either.
+void fill_surface(const Display* d, DeviceSurface* s, std::uint32_t* pixels, int width, int height, int keyed)
 {
     void* base = nullptr;
     std::int32_t pitch = 0;
     if (device_lock(s, &base, &pitch) != DD_OK || !base) return;
     int w = width < s->width ? width : s->width;
     int h = height < s->height ? height : s->height;
+    int bytesPerPixel = d->bitsPerPixel / 8;
     auto* out = static_cast<std::uint8_t*>(base);
     for (int y = 0; y < h; ++y) {
+        std::uint32_t* in = pixels + static_cast<std::size_t>(y) * width;
+        if (keyed) key_dark_pixels(in, width, 40);
+        else lift_black_pixels(in, width);
         std::uint8_t* row = out + static_cast<std::size_t>(y) * pitch;
-        std::memcpy(row, rows + static_cast<std::size_t>(y) * width * bytesPerPixel,
-                    static_cast<std::size_t>(w) * bytesPerPixel);
+        screen_run(d, in, row, w, keyed);
         // The widened 8-bit column shows nothing: it holds the key value.
         if (w < s->width)
             std::memset(row + static_cast<std::size_t>(w) * bytesPerPixel, 0,
@@ -90,20 +130,7 @@ DeviceSurface* picture_to_surface(Display* display, std::uint32_t* pixels, int w
         surface = make_surface(display, surfaceWidth, height, keyed);
     }
 
-    int count = width * height;
-    if (pixels) {
-        if (keyed) key_dark_pixels(pixels, count, 40);
-        else lift_black_pixels(pixels, count);
-        if (display->bitsPerPixel == 32) {
-            copy_rows(surface, reinterpret_cast<const std::uint8_t*>(pixels), width, height, 4);
-        } else {
-            void* converted = convert_for(display, pixels, count, keyed);
-            if (converted)
-                copy_rows(surface, static_cast<const std::uint8_t*>(converted), width, height,
-                          display->bitsPerPixel / 8);
-            mem_free(converted);
-        }
-    }
+    if (pixels) fill_surface(display, surface, pixels, width, height, keyed);
     if (keyed) device_set_color_key(surface, 1);
     mem_free(pixels);
     return surface;
@@ -130,14 +157,7 @@ std::uint16_t* to_rgb565(const std::uint32_t* pixels, int count, int keyed)
 {
     if (!pixels || count < 0) return nullptr;
     auto* out = static_cast<std::uint16_t*>(mem_alloc(static_cast<std::size_t>(count) * 2));
-    if (!out) return nullptr;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t p = pixels[i];
-        out[i] = static_cast<std::uint16_t>(((red(p) >> 3) << 11) | ((green(p) >> 2) << 5) | (blue(p) >> 3));
-    }
-    if (!keyed)
-        for (int i = 0; i < count; ++i)
-            if (out[i] == 0) out[i] = 0x0821;
+    if (out) rgb565_run(pixels, out, count, keyed);
     return out;
 }
 
@@ -145,14 +165,7 @@ std::uint16_t* to_rgb555(const std::uint32_t* pixels, int count, int keyed)
 {
     if (!pixels || count < 0) return nullptr;
     auto* out = static_cast<std::uint16_t*>(mem_alloc(static_cast<std::size_t>(count) * 2));
-    if (!out) return nullptr;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t p = pixels[i];
-        out[i] = static_cast<std::uint16_t>(((red(p) >> 3) << 10) | ((green(p) >> 3) << 5) | (blue(p) >> 3));
-    }
-    if (!keyed)
-        for (int i = 0; i < count; ++i)
-            if (out[i] == 0) out[i] = 0x0821;
+    if (out) rgb555_run(pixels, out, count, keyed);
     return out;
 }
 
@@ -160,14 +173,7 @@ std::uint8_t* to_grey8(const std::uint32_t* pixels, int count, int keyed)
 {
     if (!pixels || count < 0) return nullptr;
     auto* out = static_cast<std::uint8_t*>(mem_alloc(static_cast<std::size_t>(count)));
-    if (!out) return nullptr;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t p = pixels[i];
-        out[i] = static_cast<std::uint8_t>((blue(p) + green(p) + red(p)) / 3);
-    }
-    if (!keyed)
-        for (int i = 0; i < count; ++i)
-            if (out[i] == 0) out[i] = 1;
+    if (out) grey8_run(pixels, out, count, keyed);
     return out;
 }
 

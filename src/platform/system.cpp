@@ -23,3 +23,10 @@ std::uint64_t platform_cycle_counter()
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(now.tv_nsec);
 #endif
 }
+
+std::uint64_t platform_monotonic_us()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000ull + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
