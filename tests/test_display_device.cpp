@@ -298,3 +298,120 @@ TEST(NullBackend, ChosenForDeviceCreateUntilSdlComesBack)
     device_destroy(chosen);
     device_destroy(after);
 }
+
+namespace {
+
+// A null-device primary with a 32-bit back buffer, and a source picture to copy from.
+struct KeptFrame : ::testing::Test {
+    DisplayDevice* device = nullptr;
+    DeviceSurface* primary = nullptr;
+    DeviceSurface* back = nullptr;
+    DeviceSurface* picture = nullptr;
+
+    void SetUp() override
+    {
+        device = device_create(DeviceBackend::Null);
+        ASSERT_EQ(device_set_cooperative_level(device, nullptr, 0), DD_OK);
+        ASSERT_EQ(device_create_primary(device, 8, 8, &primary), DD_OK);
+        ASSERT_EQ(device_create_surface(device, 8, 8, 32, 0, 0, &back), DD_OK);
+        ASSERT_EQ(device_create_surface(device, 4, 4, 32, 0, 0, &picture), DD_OK);
+        device_fill(picture, nullptr, 0x111111);
+        ASSERT_EQ(device_present(primary, back), DD_OK);
+    }
+    void TearDown() override
+    {
+        device_release(picture);
+        device_release(back);
+        device_release(primary);
+        device_destroy(device);
+    }
+    // One frame of the still page: the background, the picture, a frame line; then presented.
+    // True when the device found it to be the last one again.
+    bool still_frame()
+    {
+        std::int64_t before = device_repeated_frames();
+        device_fill(back, nullptr, 0x000033);
+        device_blt_fast(back, 2, 2, picture, nullptr, 0);
+        device_line(back, 0, 7, 7, 7, 0xFFFFFF);
+        EXPECT_EQ(device_present(primary, back), DD_OK);
+        return device_repeated_frames() > before;
+    }
+    void write_picture(std::uint32_t value)
+    {
+        void* pixels = nullptr;
+        std::int32_t pitch = 0;
+        ASSERT_EQ(device_lock(picture, &pixels, &pitch), DD_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch + x * 4, &value, 4);
+        device_unlock(picture);
+    }
+};
+
+}  // namespace
+
+// The second of two frames made of the same writes is neither done nor compared; the back
+// buffer holds what doing it would have left.
+TEST_F(KeptFrame, AFrameOfTheSameWritesFromUnchangedSourcesIsNotDoneAgain)
+{
+    EXPECT_FALSE(still_frame());
+    EXPECT_TRUE(still_frame());
+    EXPECT_TRUE(still_frame());
+    EXPECT_EQ(get32(back, 0, 0), 0x000033u);
+    EXPECT_EQ(get32(back, 3, 3), 0x111111u);
+    EXPECT_EQ(get32(back, 5, 7), 0xFFFFFFu);
+}
+
+// Whatever else changes the picture or the back buffer makes the next frame count again, and
+// a write kept for the frame reads its source as it was when the write was made.
+TEST_F(KeptFrame, ChangedSourcesOtherWritesAndReadsAreHonoured)
+{
+    still_frame();
+    ASSERT_TRUE(still_frame());
+
+    write_picture(0x222222);  // through a lock
+    EXPECT_FALSE(still_frame());
+    EXPECT_EQ(get32(back, 3, 3), 0x222222u);
+    EXPECT_TRUE(still_frame());
+
+    DeviceSurface* other = nullptr;
+    ASSERT_EQ(device_create_surface(device, 4, 4, 32, 0, 0, &other), DD_OK);
+    device_fill(other, nullptr, 0x444444);
+    device_blt_fast(picture, 0, 0, other, nullptr, 0);  // a copy into the source
+    EXPECT_FALSE(still_frame());
+    EXPECT_EQ(get32(back, 3, 3), 0x444444u);
+
+    // Written after the copy of this frame was made: the frame shows the old picture.
+    device_fill(back, nullptr, 0x000033);
+    device_blt_fast(back, 2, 2, picture, nullptr, 0);
+    write_picture(0x555555);
+    device_present(primary, back);
+    EXPECT_EQ(get32(back, 3, 3), 0x444444u);
+
+    // A copy out of the back buffer sees the writes made before it.
+    device_fill(back, nullptr, 0x000066);
+    device_blt_fast(other, 0, 0, back, nullptr, 0);
+    EXPECT_EQ(get32(other, 0, 0), 0x000066u);
+    device_present(primary, back);
+
+    // A lock of the back buffer (a blend) may write anything: that frame and the next are done.
+    still_frame();
+    void* pixels = nullptr;
+    device_fill(back, nullptr, 0x000033);
+    device_blt_fast(back, 2, 2, picture, nullptr, 0);
+    ASSERT_EQ(device_lock(back, &pixels, nullptr), DD_OK);
+    static_cast<std::uint32_t*>(pixels)[0] = 0x777777;
+    device_line(back, 0, 7, 7, 7, 0xFFFFFF);
+    device_present(primary, back);
+    EXPECT_EQ(get32(back, 0, 0), 0x777777u);
+    EXPECT_FALSE(still_frame());
+    EXPECT_EQ(get32(back, 0, 0), 0x000033u);
+    EXPECT_TRUE(still_frame());
+
+    // A source freed before the present is read while it still exists.
+    device_fill(other, nullptr, 0x888888);
+    device_fill(back, nullptr, 0x000033);
+    device_blt_fast(back, 0, 0, other, nullptr, 0);
+    device_release(other);
+    device_present(primary, back);
+    EXPECT_EQ(get32(back, 0, 0), 0x888888u);
+}

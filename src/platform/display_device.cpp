@@ -133,5 +133,5 @@ DdResult device_present(DeviceSurface* primary, DeviceSurface* backBuffer)
     if (!primary || !primary->primary || primary != state.primary) return DDERR_INVALIDPARAMS;
     DdResult r = device_usable(backBuffer);
     if (r != DD_OK) return r;
-    return state.presenter->present(backBuffer);
+    return state.presenter->present(backBuffer, retained_present(backBuffer));
 }

@@ -23,6 +23,7 @@ struct DeviceSurface {
     DeviceSurface* attached;    // full screen: the back buffer that goes with the primary
     DeviceSurface* nextLive;    // the device's list of live surfaces (test hook)
     DeviceSurface* prevLive;
+    std::uint64_t version;  // another value after every write: the kept frame compares sources by it
 };
 
 struct DisplayDevice;
@@ -173,6 +174,9 @@ void device_wait_frame();
 void device_test_set_frame_pacing(int on);
 // Frames the SDL back-end has really uploaded and presented (an unchanged frame is not).
 std::int64_t device_presented_frames();
+// Presents that found the frame to be the last one again from its writes alone, so that its
+// writes were never done and it was not compared (any back-end).
+std::int64_t device_repeated_frames();
 
 // Test hooks: the free display memory to report (negative: back to 64 MiB), and marking
 // every live surface lost.

@@ -33,7 +33,7 @@ void stop() {}
 
 void set_palette(const DevicePalette*) {}
 
-DdResult present(const DeviceSurface*)
+DdResult present(const DeviceSurface*, bool)
 {
     return DD_OK;
 }

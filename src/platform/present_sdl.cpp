@@ -104,12 +104,16 @@ std::size_t row_bytes(const DeviceSurface* src)
     return static_cast<std::size_t>(src->width) * static_cast<std::size_t>(src->bitsPerPixel / 8);
 }
 
+bool shown_has_shape_of(const DeviceSurface* src)
+{
+    return src->width == state.shownWidth && src->height == state.shownHeight && src->bitsPerPixel == state.shownBits &&
+           state.shown.size() == row_bytes(src) * src->height;
+}
+
 ChangedRows find_changed_rows(const DeviceSurface* src)
 {
     std::size_t rowBytes = row_bytes(src);
-    bool sameShape = src->width == state.shownWidth && src->height == state.shownHeight &&
-                     src->bitsPerPixel == state.shownBits && state.shown.size() == rowBytes * src->height;
-    if (!sameShape) {
+    if (!shown_has_shape_of(src)) {
         state.shown.resize(rowBytes * src->height);
         state.shownWidth = src->width;
         state.shownHeight = src->height;
@@ -387,7 +391,7 @@ void set_palette(const DevicePalette* palette)
                         (static_cast<std::uint32_t>(palette->entries[i][1]) << 8) | palette->entries[i][2];
 }
 
-DdResult present(const DeviceSurface* backBuffer)
+DdResult present(const DeviceSurface* backBuffer, bool unchanged)
 {
     if (state.resetPending.exchange(0) || backBuffer->width != state.textureWidth ||
         backBuffer->height != state.textureHeight) {
@@ -395,9 +399,12 @@ DdResult present(const DeviceSurface* backBuffer)
         place_screen();
     }
     // An unchanged frame is already on screen: neither upload nor present it again. The frame
-    // was still composed and paced, so every per-frame count has moved on as usual.
+    // was still paced, so every per-frame count has moved on as usual. A frame the device
+    // knows to be the last one again is not even compared.
     bool repaint = state.repaintPending.exchange(0) != 0;
-    ChangedRows rows = find_changed_rows(backBuffer);
+    if (!shown_has_shape_of(backBuffer)) unchanged = false;
+    if (unchanged && !repaint) return DD_OK;
+    ChangedRows rows = unchanged ? ChangedRows{backBuffer->height, -1} : find_changed_rows(backBuffer);
     if (repaint) rows = ChangedRows{0, backBuffer->height - 1};
     if (rows.first > rows.last) return DD_OK;
     // Only the span that changed is kept, converted and uploaded, each row in one pass while it

@@ -145,12 +145,14 @@ DeviceSurface* device_new_surface(int width, int height, int bits, int greenMask
             return nullptr;
         }
     }
+    s->version = retained_new_version();
     link_live(s);
     return s;
 }
 
 void device_free_surface(DeviceSurface* s)
 {
+    retained_before_free(s);
     unlink_live(s);
     std::free(s->pixels);
     std::free(s);
@@ -215,6 +217,7 @@ void device_release(DeviceSurface* surface)
 DdResult device_restore(DeviceSurface* surface)
 {
     if (!surface) return DDERR_INVALIDPARAMS;
+    if (surface->lost && surface->pixels) retained_before_write(surface);
     if (surface->lost && surface->pixels)
         std::memset(surface->pixels, 0, static_cast<std::size_t>(surface->pitch) * surface->height);
     surface->lost = 0;
@@ -228,15 +231,19 @@ DdResult device_set_color_key(DeviceSurface* surface, int on)
     return DD_OK;
 }
 
-DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, const Rect* srcRect,
-                         std::uint32_t flags)
+DdResult device_check_blt_fast(const DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect)
 {
     DdResult r = usable(dest);
     if (r == DD_OK) r = usable(src);
     if (r != DD_OK) return r;
     if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
+    return inverted(box_of(src, srcRect)) ? DDERR_INVALIDRECT : DD_OK;
+}
+
+void device_apply_blt_fast(DeviceSurface* dest, int x, int y, const DeviceSurface* src, const Rect* srcRect,
+                           std::uint32_t flags)
+{
     Box s = box_of(src, srcRect);
-    if (inverted(s)) return DDERR_INVALIDRECT;
     std::int64_t dx = x, dy = y;
     // Clip to the source first, moving the destination point along.
     if (s.left < 0) {
@@ -260,7 +267,7 @@ DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, 
     }
     std::int64_t w = std::min(s.right - s.left, dest->width - dx);
     std::int64_t h = std::min(s.bottom - s.top, dest->height - dy);
-    if (w <= 0 || h <= 0) return DD_OK;
+    if (w <= 0 || h <= 0) return;
 
     bool keyed = (flags & DEVICE_BLT_KEYSRC) != 0;
     // Overlapping copies on one surface run in the direction that reads before it writes.
@@ -271,29 +278,43 @@ DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, 
         copy_row(pixel_at(dest, dx, dy + row), pixel_at(src, s.left, s.top + row), w, dest->bitsPerPixel, keyed,
                  backwards);
     }
+}
+
+DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, const Rect* srcRect,
+                         std::uint32_t flags)
+{
+    DdResult r = device_check_blt_fast(dest, src, srcRect);
+    if (r != DD_OK) return r;
+    RetainedOp op{.kind = RetainedKind::BltFast, .flags = flags, .x = x, .y = y};
+    if (!retained_record(dest, src, srcRect, nullptr, op)) device_apply_blt_fast(dest, x, y, src, srcRect, flags);
     return DD_OK;
 }
 
-DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect,
-                    std::uint32_t flags)
+DdResult device_check_blt(const DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src,
+                          const Rect* srcRect)
 {
     DdResult r = usable(dest);
     if (r == DD_OK) r = usable(src);
     if (r != DD_OK) return r;
     if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
+    return inverted(box_of(dest, destRect)) || inverted(box_of(src, srcRect)) ? DDERR_INVALIDRECT : DD_OK;
+}
+
+void device_apply_blt(DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src, const Rect* srcRect,
+                      std::uint32_t flags)
+{
     Box d = box_of(dest, destRect);
     Box s = box_of(src, srcRect);
-    if (inverted(d) || inverted(s)) return DDERR_INVALIDRECT;
     s.left = std::max<std::int64_t>(s.left, 0);
     s.top = std::max<std::int64_t>(s.top, 0);
     s.right = std::min<std::int64_t>(s.right, src->width);
     s.bottom = std::min<std::int64_t>(s.bottom, src->height);
     std::int64_t sw = s.right - s.left, sh = s.bottom - s.top;
     std::int64_t dw = d.right - d.left, dh = d.bottom - d.top;
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return DD_OK;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     std::int64_t x0 = std::max<std::int64_t>(d.left, 0), x1 = std::min<std::int64_t>(d.right, dest->width);
     std::int64_t y0 = std::max<std::int64_t>(d.top, 0), y1 = std::min<std::int64_t>(d.bottom, dest->height);
-    if (x0 >= x1 || y0 >= y1) return DD_OK;
+    if (x0 >= x1 || y0 >= y1) return;
 
     // Stretching a surface onto itself reads from a copy of the source.
     DeviceSurface copy{};
@@ -338,18 +359,24 @@ DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* sr
             else stretch_row(out32, in32, xs.data(), n, false);
         }
     }
+}
+
+DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect,
+                    std::uint32_t flags)
+{
+    DdResult r = device_check_blt(dest, destRect, src, srcRect);
+    if (r != DD_OK) return r;
+    RetainedOp op{.kind = RetainedKind::Blt, .flags = flags};
+    if (!retained_record(dest, src, srcRect, destRect, op)) device_apply_blt(dest, destRect, src, srcRect, flags);
     return DD_OK;
 }
 
-DdResult device_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
+void device_apply_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
 {
-    DdResult r = usable(dest);
-    if (r != DD_OK) return r;
     Box d = box_of(dest, rect);
-    if (inverted(d)) return DDERR_INVALIDRECT;
     std::int64_t x0 = std::max<std::int64_t>(d.left, 0), x1 = std::min<std::int64_t>(d.right, dest->width);
     std::int64_t y0 = std::max<std::int64_t>(d.top, 0), y1 = std::min<std::int64_t>(d.bottom, dest->height);
-    if (x0 >= x1 || y0 >= y1) return DD_OK;
+    if (x0 >= x1 || y0 >= y1) return;
     for (std::int64_t y = y0; y < y1; ++y) {
         std::uint8_t* out = pixel_at(dest, x0, y);
         if (dest->bitsPerPixel == 8)
@@ -358,13 +385,20 @@ DdResult device_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
             fill_row(reinterpret_cast<std::uint16_t*>(out), x1 - x0, static_cast<std::uint16_t>(pixel));
         else fill_row(reinterpret_cast<std::uint32_t*>(out), x1 - x0, pixel);
     }
-    return DD_OK;
 }
 
-DdResult device_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::uint32_t pixel)
+DdResult device_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
 {
     DdResult r = usable(dest);
     if (r != DD_OK) return r;
+    if (inverted(box_of(dest, rect))) return DDERR_INVALIDRECT;
+    RetainedOp op{.kind = RetainedKind::Fill, .pixel = pixel};
+    if (!retained_record(dest, nullptr, nullptr, rect, op)) device_apply_fill(dest, rect, pixel);
+    return DD_OK;
+}
+
+void device_apply_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::uint32_t pixel)
+{
     // Cut the line to the surface first (Liang-Barsky), so that absurd ends cost nothing.
     double ax = x0, ay = y0, bx = x1, by = y1;
     double t0 = 0.0, t1 = 1.0, dx = bx - ax, dy = by - ay;
@@ -372,14 +406,14 @@ DdResult device_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::u
     const double q[4] = {ax + 0.5, dest->width - 0.5 - ax, ay + 0.5, dest->height - 0.5 - ay};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0.0) {
-            if (q[i] < 0.0) return DD_OK;
+            if (q[i] < 0.0) return;
             continue;
         }
         double t = q[i] / p[i];
         if (p[i] < 0.0) t0 = std::max(t0, t);
         else t1 = std::min(t1, t);
     }
-    if (t0 > t1) return DD_OK;
+    if (t0 > t1) return;
     std::int64_t cx0 = std::llround(ax + t0 * dx), cy0 = std::llround(ay + t0 * dy);
     std::int64_t cx1 = std::llround(ax + t1 * dx), cy1 = std::llround(ay + t1 * dy);
     std::int64_t ddx = std::llabs(cx1 - cx0), ddy = -std::llabs(cy1 - cy0);
@@ -397,15 +431,26 @@ DdResult device_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::u
             cy0 += sy;
         }
     }
+}
+
+DdResult device_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::uint32_t pixel)
+{
+    DdResult r = usable(dest);
+    if (r != DD_OK) return r;
+    RetainedOp op{.kind = RetainedKind::Line, .pixel = pixel, .x = x0, .y = y0, .x1 = x1, .y1 = y1};
+    if (!retained_record(dest, nullptr, nullptr, nullptr, op)) device_apply_line(dest, x0, y0, x1, y1, pixel);
     return DD_OK;
 }
 
+// Whoever locks a surface may write it: what is kept for it is done first, and a source's
+// writes are told to the frame being kept.
 DdResult device_lock(DeviceSurface* surface, void** pixels, std::int32_t* pitch)
 {
     if (pixels) *pixels = nullptr;
     if (pitch) *pitch = 0;
     DdResult r = usable(surface);
     if (r != DD_OK) return r;
+    retained_before_write(surface);
     if (pixels) *pixels = surface->pixels;
     if (pitch) *pitch = surface->pitch;
     return DD_OK;
@@ -440,5 +485,6 @@ void device_test_set_free_video_memory(std::int64_t bytes)
 
 void device_test_lose_surfaces()
 {
+    retained_flush();
     for (DeviceSurface* s = state.live; s; s = s->nextLive) s->lost = 1;
 }

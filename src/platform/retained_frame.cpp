@@ -1,0 +1,144 @@
+// retained_frame.cpp -- the back buffer's writes of a frame, kept until it is presented, so
+// that a still page is not drawn again sixty times a second only to be found unchanged
+#include <vector>
+
+#include "platform/display_device_internal.h"
+
+namespace {
+
+struct RetainedFrame {
+    DeviceSurface* target = nullptr;  // the back buffer last presented, whose writes are kept
+    std::vector<RetainedOp> ops;      // this frame's writes to it, in order
+    std::size_t done = 0;             // how many of them are done already
+    bool clean = true;                // nothing but those writes has written it this frame
+    std::vector<RetainedOp> last;     // the writes of the frame presented last...
+    bool lastValid = false;           // ...when they alone made what it holds
+    std::uint64_t versions = 0;
+    std::int64_t repeated = 0;
+};
+
+RetainedFrame frame;
+
+void apply(const RetainedOp& op)
+{
+    const Rect srcRect{op.srcRect[0], op.srcRect[1], op.srcRect[2], op.srcRect[3]};
+    const Rect destRect{op.destRect[0], op.destRect[1], op.destRect[2], op.destRect[3]};
+    const Rect* from = op.hasSrcRect ? &srcRect : nullptr;
+    const Rect* to = op.hasDestRect ? &destRect : nullptr;
+    switch (op.kind) {
+    case RetainedKind::BltFast:
+        device_apply_blt_fast(frame.target, op.x, op.y, op.src, from, op.flags);
+        break;
+    case RetainedKind::Blt:
+        device_apply_blt(frame.target, to, op.src, from, op.flags);
+        break;
+    case RetainedKind::Fill:
+        device_apply_fill(frame.target, to, op.pixel);
+        break;
+    case RetainedKind::Line:
+        device_apply_line(frame.target, op.x, op.y, op.x1, op.y1, op.pixel);
+        break;
+    }
+}
+
+bool reads(const DeviceSurface* surface)
+{
+    for (std::size_t i = frame.done; i < frame.ops.size(); ++i)
+        if (frame.ops[i].src == surface) return true;
+    return false;
+}
+
+void copy_rect(const Rect* rect, std::int32_t out[4], bool* has)
+{
+    *has = rect != nullptr;
+    if (!rect) return;
+    out[0] = rect->left;
+    out[1] = rect->top;
+    out[2] = rect->right;
+    out[3] = rect->bottom;
+}
+
+}  // namespace
+
+std::uint64_t retained_new_version()
+{
+    return ++frame.versions;
+}
+
+void retained_flush()
+{
+    for (; frame.done < frame.ops.size(); ++frame.done) apply(frame.ops[frame.done]);
+}
+
+bool retained_record(DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect, const Rect* destRect,
+                     RetainedOp op)
+{
+    if (frame.target && dest == frame.target && src != frame.target) {
+        copy_rect(srcRect, op.srcRect, &op.hasSrcRect);
+        copy_rect(destRect, op.destRect, &op.hasDestRect);
+        op.src = src;
+        op.srcVersion = src ? src->version : 0;
+        frame.ops.push_back(op);
+        return true;
+    }
+    // A write that reads the back buffer reads it as the writes kept so far leave it.
+    if (src && src == frame.target) retained_flush();
+    retained_before_write(dest);
+    return false;
+}
+
+void retained_before_write(DeviceSurface* surface)
+{
+    if (!surface) return;
+    if (surface == frame.target) {
+        retained_flush();
+        frame.clean = false;
+    } else if (reads(surface)) {
+        retained_flush();
+    }
+    surface->version = retained_new_version();
+}
+
+void retained_before_free(DeviceSurface* surface)
+{
+    if (surface != frame.target) {
+        if (reads(surface)) retained_flush();
+        return;
+    }
+    frame.target = nullptr;
+    frame.ops.clear();
+    frame.last.clear();
+    frame.done = 0;
+    frame.clean = true;
+    frame.lastValid = false;
+}
+
+bool retained_present(DeviceSurface* backBuffer)
+{
+    if (backBuffer != frame.target) {
+        // Another back buffer: what was kept for the old one is done, and this one's writes are
+        // kept from now on.
+        retained_flush();
+        frame.target = backBuffer;
+        frame.ops.clear();
+        frame.last.clear();
+        frame.done = 0;
+        frame.clean = true;
+        frame.lastValid = false;
+        return false;
+    }
+    bool unchanged = frame.clean && frame.lastValid && frame.done == 0 && frame.ops == frame.last;
+    if (unchanged) ++frame.repeated;
+    else retained_flush();
+    frame.lastValid = frame.clean;
+    frame.last.swap(frame.ops);
+    frame.ops.clear();
+    frame.done = 0;
+    frame.clean = true;
+    return unchanged;
+}
+
+std::int64_t device_repeated_frames()
+{
+    return frame.repeated;
+}
