@@ -106,8 +106,13 @@ void BM_PresentChanged(benchmark::State& state)
     std::uint8_t value = 0;
     for (auto _ : state) {
         ++value;
+        // Through a lock, as every writer of the back buffer: the device then knows it changed.
+        void* pixels = nullptr;
+        std::int32_t pitch = 0;
+        device_lock(back, &pixels, &pitch);
         for (int y = 0; y < rows; ++y)
-            std::memset(back->pixels + static_cast<std::size_t>(y) * back->pitch, value, 1280);
+            std::memset(static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch, value, 1280);
+        device_unlock(back);
         display_present(screen.d);
     }
 }

@@ -415,3 +415,15 @@ TEST_F(KeptFrame, ChangedSourcesOtherWritesAndReadsAreHonoured)
     device_present(primary, back);
     EXPECT_EQ(get32(back, 0, 0), 0x888888u);
 }
+
+// Writes without a present are kept only so far: a long loop of them is done in order.
+TEST_F(KeptFrame, ManyWritesWithoutAPresentAreDoneInOrder)
+{
+    for (std::uint32_t i = 1; i <= 10000; ++i) device_fill(back, nullptr, i);
+    void* pixels = nullptr;
+    ASSERT_EQ(device_lock(back, &pixels, nullptr), DD_OK);
+    EXPECT_EQ(static_cast<std::uint32_t*>(pixels)[0], 10000u);
+    device_present(primary, back);
+    EXPECT_FALSE(still_frame());
+    EXPECT_TRUE(still_frame());
+}

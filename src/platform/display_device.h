@@ -14,7 +14,7 @@ struct DeviceSurface {
     std::int32_t height;
     std::int32_t bitsPerPixel;
     std::int32_t pitch;         // bytes from one row to the next (a multiple of 4)
-    std::uint8_t* pixels;       // width x height pixels; null for the primary
+    std::uint8_t* pixels;       // width x height pixels; null for the primary; written only under device_lock
     std::int32_t keyed;         // 1: key-honouring blits skip source pixels equal to 0
     std::int32_t lost;          // 1: blits to or from it answer DDERR_SURFACELOST until restored
     std::int32_t systemMemory;  // 1 when asked for in system memory (no difference here)

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::size_t kMostKept = 4096;
+
 struct RetainedFrame {
     DeviceSurface* target = nullptr;  // the back buffer last presented, whose writes are kept
     std::vector<RetainedOp> ops;      // this frame's writes to it, in order
@@ -73,6 +75,14 @@ void retained_flush()
 bool retained_record(DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect, const Rect* destRect,
                      RetainedOp op)
 {
+    // Writes without a present in between (a page drawn in a loop, a tool) are kept only so
+    // far; past that they are done, and the frame is one that must be compared.
+    if (frame.ops.size() >= kMostKept) {
+        retained_flush();
+        frame.ops.clear();
+        frame.done = 0;
+        frame.clean = false;
+    }
     if (frame.target && dest == frame.target && src != frame.target) {
         copy_rect(srcRect, op.srcRect, &op.hasSrcRect);
         copy_rect(destRect, op.destRect, &op.hasDestRect);
