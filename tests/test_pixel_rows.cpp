@@ -102,7 +102,8 @@ TEST(PixelRows, KeyedStretchesMatchTheScalarForm)
 
 // The planned 16-bit stretch on the tables a squeeze makes (source width over destination
 // width from 1 to 40, blocks shuffled or gathered), on random tables, and with the source
-// row ending right after the last pixel a block may read.
+// row ending right after the last pixel a block may read; also from a row without key pixels,
+// whose blocks are stored without reading what they cover.
 TEST(PixelRows, PlannedKeyedStretchMatchesTheScalarForm)
 {
     std::mt19937 rng(19);
@@ -111,23 +112,27 @@ TEST(PixelRows, PlannedKeyedStretchMatchesTheScalarForm)
     } cases[] = {{576, 576}, {576, 575}, {576, 433}, {576, 289}, {576, 288}, {576, 200}, {576, 73},
                  {576, 14},  {576, 3},   {40, 1},    {17, 9},    {16, 16},   {640, 640}};
     for (const Case& c : cases) {
-        for (int table = 0; table < 2; ++table) {
+        for (int table = 0; table < 3; ++table) {
             std::vector<std::int32_t> xs(static_cast<std::size_t>(c.n));
             for (std::int64_t x = 0; x < c.n; ++x)
                 xs[static_cast<std::size_t>(x)] =
-                    table == 0 ? static_cast<std::int32_t>(x * c.sourceWidth / c.n)
+                    table != 1 ? static_cast<std::int32_t>(x * c.sourceWidth / c.n)
                                : static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(c.sourceWidth));
             // The row is exactly sourceWidth pixels: a read past it shows under a sanitizer.
             std::vector<std::uint16_t> in = random_row<std::uint16_t>(rng, static_cast<std::size_t>(c.sourceWidth));
+            if (table == 2)
+                for (std::uint16_t& p : in) p |= 1;
             std::vector<std::uint16_t> a = random_row<std::uint16_t>(rng, static_cast<std::size_t>(c.n));
             std::vector<std::uint16_t> b = a;
             StretchPlan16 plan;
             rows_plan_stretch16(&plan, xs.data(), c.n, c.sourceWidth);
             rows_stretch_keyed16_planned(a.data(), in.data(), xs.data(), &plan, c.n);
             rows_stretch_keyed16_scalar(b.data(), in.data(), xs.data(), c.n);
-            EXPECT_EQ(a, b) << c.sourceWidth << " into " << c.n << (table ? " at random" : "");
+            EXPECT_EQ(a, b) << c.sourceWidth << " into " << c.n << (table == 1 ? " at random" : "");
             // Two rows at once: each as if alone, from a source row of its own.
             std::vector<std::uint16_t> in1 = random_row<std::uint16_t>(rng, static_cast<std::size_t>(c.sourceWidth));
+            if (table == 2)
+                for (std::uint16_t& p : in1) p |= 1;
             std::vector<std::uint16_t> a1 = random_row<std::uint16_t>(rng, static_cast<std::size_t>(c.n)), b1 = a1;
             std::vector<std::uint16_t> a0 = random_row<std::uint16_t>(rng, static_cast<std::size_t>(c.n)), b0 = a0;
             rows_stretch_keyed16_planned_pair(a0.data(), a1.data(), in.data(), in1.data(), xs.data(), &plan, c.n);

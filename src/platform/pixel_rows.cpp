@@ -323,6 +323,60 @@ __attribute__((target("avx2"))) void copy_keyed_avx2(T* out, const T* in, std::i
     }
 }
 
+// Two 16-byte pieces, at lo and hi, as the low and high halves of one register.
+__attribute__((target("avx2"))) inline __m256i load_halves(const void* lo, const void* hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(lo))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(hi)), 1);
+}
+
+// Most blocks of a page hold no key pixel: those are stored without reading what they cover.
+__attribute__((target("avx2"))) inline void store_keyed16(std::uint16_t* out, __m256i v)
+{
+    auto* o = reinterpret_cast<__m256i*>(out);
+    __m256i k = _mm256_cmpeq_epi16(v, _mm256_setzero_si256());
+    if (_mm256_testz_si256(k, k)) {
+        _mm256_storeu_si256(o, v);
+        return;
+    }
+    _mm256_storeu_si256(o, _mm256_or_si256(v, _mm256_and_si256(k, _mm256_loadu_si256(o))));
+}
+
+// shuffle_blocks_pair with two blocks a step: the byte shuffle works within each 128-bit half,
+// so each half takes one block, its loads from that block's own start.
+template <int Loads>
+__attribute__((target("avx2"))) void shuffle_blocks_pair_avx2(std::uint16_t* out0, std::uint16_t* out1,
+                                                              const std::uint16_t* in0, const std::uint16_t* in1,
+                                                              const StretchPlan16* plan)
+{
+    const std::int32_t* starts = plan->starts.data();
+    const std::uint8_t* masks = plan->masks.data();
+    const std::int64_t count = plan->shuffled;
+    std::int64_t b = 0;
+    for (; b + 2 <= count; b += 2) {
+        const std::uint8_t* maskA = masks + b * kStretchMaskBytes;
+        const std::uint8_t* maskB = maskA + kStretchMaskBytes;
+        const std::uint16_t* a0 = in0 + starts[b];
+        const std::uint16_t* b0 = in0 + starts[b + 1];
+        const std::uint16_t* a1 = in1 + starts[b];
+        const std::uint16_t* b1 = in1 + starts[b + 1];
+        __m256i m = load_halves(maskA, maskB);
+        __m256i v0 = _mm256_shuffle_epi8(load_halves(a0, b0), m);
+        __m256i v1 = _mm256_shuffle_epi8(load_halves(a1, b1), m);
+        for (int k = 1; k < Loads; ++k) {
+            m = load_halves(maskA + 16 * k, maskB + 16 * k);
+            v0 = _mm256_or_si256(v0, _mm256_shuffle_epi8(load_halves(a0 + 8 * k, b0 + 8 * k), m));
+            v1 = _mm256_or_si256(v1, _mm256_shuffle_epi8(load_halves(a1 + 8 * k, b1 + 8 * k), m));
+        }
+        store_keyed16(out0 + b * 8, v0);
+        store_keyed16(out1 + b * 8, v1);
+    }
+    if (b < count) {
+        store_keyed8(out0 + b * 8, pick8<Loads>(in0 + starts[b], masks + b * kStretchMaskBytes));
+        store_keyed8(out1 + b * 8, pick8<Loads>(in1 + starts[b], masks + b * kStretchMaskBytes));
+    }
+}
+
 #endif
 
 }  // namespace
@@ -423,8 +477,14 @@ void rows_stretch_keyed16_planned_pair(std::uint16_t* out0, std::uint16_t* out1,
         rows_stretch_keyed16_planned(out1, in1, xs, plan, n);
         return;
     }
-    if (plan->loads == 2) shuffle_blocks_pair<2>(out0, out1, in0, in1, plan);
-    else shuffle_blocks_pair<4>(out0, out1, in0, in1, plan);
+    if (has_avx2()) {
+        if (plan->loads == 2) shuffle_blocks_pair_avx2<2>(out0, out1, in0, in1, plan);
+        else shuffle_blocks_pair_avx2<4>(out0, out1, in0, in1, plan);
+    } else if (plan->loads == 2) {
+        shuffle_blocks_pair<2>(out0, out1, in0, in1, plan);
+    } else {
+        shuffle_blocks_pair<4>(out0, out1, in0, in1, plan);
+    }
     std::int64_t i = plan->shuffled * 8;
     stretch_keyed16_sse2(out0 + i, in0, xs + i, n - i);
     stretch_keyed16_sse2(out1 + i, in1, xs + i, n - i);

@@ -106,6 +106,25 @@ void stretch_row(T* out, const T* in, const std::int32_t* xs, std::int64_t n, bo
     }
 }
 
+// floor(i * num / den) for i = start, start + 1, ... (all terms not negative), one division in
+// all rather than one per step.
+struct Ratio {
+    std::int64_t q, r, qStep, rStep, den;
+    Ratio(std::int64_t start, std::int64_t num, std::int64_t den)
+        : q(start * num / den), r(start * num % den), qStep(num / den), rStep(num % den), den(den)
+    {
+    }
+    void next()
+    {
+        q += qStep;
+        r += rStep;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        }
+    }
+};
+
 template <typename T>
 void fill_row(T* out, std::int64_t n, T value)
 {
@@ -327,19 +346,21 @@ void device_apply_blt(DeviceSurface* dest, const Rect* destRect, const DeviceSur
         from = &copy;
     }
     std::vector<std::int32_t> xs(static_cast<std::size_t>(x1 - x0));
-    for (std::int64_t x = x0; x < x1; ++x)
-        xs[static_cast<std::size_t>(x - x0)] = static_cast<std::int32_t>(s.left + (x - d.left) * sw / dw);
+    Ratio column(x0 - d.left, sw, dw);
+    for (std::size_t i = 0; i < xs.size(); ++i, column.next()) xs[i] = static_cast<std::int32_t>(s.left + column.q);
     bool keyed = (flags & DEVICE_BLT_KEYSRC) != 0;
     std::int64_t n = x1 - x0;
     StretchPlan16 plan;
     if (keyed && dest->bitsPerPixel == 16) rows_plan_stretch16(&plan, xs.data(), n, from->width);
-    for (std::int64_t y = y0; y < y1; ++y) {
-        std::int64_t sy = s.top + (y - d.top) * sh / dh;
+    Ratio row(y0 - d.top, sh, dh);
+    for (std::int64_t y = y0; y < y1; ++y, row.next()) {
+        std::int64_t sy = s.top + row.q;
         const std::uint8_t* in = pixel_at(from, 0, sy);
         std::uint8_t* out = pixel_at(dest, x0, y);
         if (keyed && dest->bitsPerPixel == 16 && y + 1 < y1) {
             // Two rows a step: they share the plan's loads.
-            std::int64_t sy1 = s.top + (y + 1 - d.top) * sh / dh;
+            row.next();
+            std::int64_t sy1 = s.top + row.q;
             rows_stretch_keyed16_planned_pair(
                 reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<std::uint16_t*>(pixel_at(dest, x0, y + 1)),
                 reinterpret_cast<const std::uint16_t*>(in),
