@@ -96,8 +96,25 @@ void BM_Present(benchmark::State& state)
 }
 
 // Presenting a frame of which the first N rows changed (the argument), at 16 bits on SDL's
-// dummy driver: the focus frame changes a few rows, a page turn all 480.
+// dummy driver: the focus frame changes a few rows, a page turn all 480. The rows are filled
+// through the device, as the focus frame is drawn, so the device knows which rows its writes
+// touched.
 void BM_PresentChanged(benchmark::State& state)
+{
+    DummyScreen screen(state, 16);
+    if (!screen.d) return;
+    DeviceSurface* back = screen.d->backBuffer;
+    const Rect rows{0, 0, 640, static_cast<std::int32_t>(state.range(0))};
+    std::uint32_t value = 0;
+    for (auto _ : state) {
+        device_fill(back, &rows, ++value & 0xFFFF);
+        display_present(screen.d);
+    }
+}
+
+// The same rows written through a lock, as a blend does: the device cannot tell which rows
+// changed, and the whole frame is compared.
+void BM_PresentChangedLocked(benchmark::State& state)
 {
     DummyScreen screen(state, 16);
     if (!screen.d) return;
@@ -106,7 +123,6 @@ void BM_PresentChanged(benchmark::State& state)
     std::uint8_t value = 0;
     for (auto _ : state) {
         ++value;
-        // Through a lock, as every writer of the back buffer: the device then knows it changed.
         void* pixels = nullptr;
         std::int32_t pitch = 0;
         device_lock(back, &pixels, &pitch);
@@ -182,5 +198,6 @@ BENCHMARK(BM_CopyKeyed)->Arg(32)->Arg(16);
 BENCHMARK(BM_Stretch)->Arg(32)->Arg(16);
 BENCHMARK(BM_Present)->Arg(32)->Arg(16);
 BENCHMARK(BM_PresentChanged)->Arg(8)->Arg(480);
+BENCHMARK(BM_PresentChangedLocked)->Arg(8)->Arg(480);
 BENCHMARK(BM_PresentChangedFloor)->Arg(8)->Arg(480);
 BENCHMARK(BM_Memcpy);

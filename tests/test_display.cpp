@@ -343,3 +343,37 @@ TEST(DisplayClock, EstimateScalesItsSpanTo50Ms)
     EXPECT_NEAR(longSpan, shortSpan, shortSpan / 10);
     EXPECT_EQ(display_finish_cpu_estimate(), 0);
 }
+
+// Of a frame made of the same writes as the last but a few, only the rows of those are
+// compared and sent: what the window holds still equals the back buffer after each.
+TEST_F(DisplayFixture, OnlyTheRowsOfChangedWritesAreSentAndNothingIsMissed)
+{
+    display = display_create(window, 640, 480, 16, 0);
+    ASSERT_NE(display, nullptr);
+    DeviceSurface* back = display->backBuffer;
+    DeviceSurface* picture = nullptr;
+    ASSERT_EQ(device_create_surface(display->ddraw, 32, 8, back->bitsPerPixel, 1, 0, &picture), DD_OK);
+    device_fill(picture, nullptr, 0x1234);
+    const Rect band{0, 0, 32, 4};
+    struct Frame {
+        int pictureY;
+        std::uint32_t lineColour;
+        const Rect* pictureRect;
+        bool repeated;
+    } frames[] = {
+        {10, 0xFFFF, nullptr, false},  {10, 0xFFFF, nullptr, false},  {10, 0xFFFF, nullptr, true},
+        {200, 0xFFFF, nullptr, false}, {200, 0x00FF, nullptr, false}, {200, 0x00FF, &band, false},
+        {-3, 0x00FF, &band, false},    {-3, 0x00FF, &band, true},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(testing::Message() << "picture at " << f.pictureY << ", line " << f.lineColour);
+        std::int64_t repeated = device_repeated_frames();
+        device_fill(back, nullptr, 0x0821);
+        device_blt_fast(back, 100, f.pictureY, picture, f.pictureRect, DEVICE_BLT_KEYSRC);
+        device_line(back, 0, 400, 639, 400, f.lineColour);
+        display_present(display);
+        EXPECT_EQ(device_repeated_frames() > repeated, f.repeated);
+        EXPECT_EQ(device_test_shown_matches(back), 1);
+    }
+    device_release(picture);
+}

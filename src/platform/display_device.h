@@ -177,6 +177,9 @@ std::int64_t device_presented_frames();
 // Presents that found the frame to be the last one again from its writes alone, so that its
 // writes were never done and it was not compared (any back-end).
 std::int64_t device_repeated_frames();
+// Test hook: 1 when what the SDL back-end holds as shown (and uploaded) equals the back
+// buffer's pixels row for row.
+int device_test_shown_matches(const DeviceSurface* backBuffer);
 
 // Test hooks: the free display memory to report (negative: back to 64 MiB), and marking
 // every live surface lost.

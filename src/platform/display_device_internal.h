@@ -5,6 +5,14 @@
 
 #include "platform/display_device.h"
 
+// What the device knows of a frame before it is compared: the rows outside first..last are
+// those of the frame presented last (first > last: all are, and the frame's writes were not
+// even done).
+struct FrameChange {
+    int first;
+    int last;
+};
+
 struct DevicePalette {
     std::uint8_t entries[256][4];
 };
@@ -24,8 +32,9 @@ struct DevicePresenter {
     void (*stop)();
     // The colours the 8-bit screen is shown in.
     void (*set_palette)(const DevicePalette* palette);
-    // Shows a usable back buffer of the primary's depth; unchanged: it holds the frame shown last.
-    DdResult (*present)(const DeviceSurface* backBuffer, bool unchanged);
+    // Shows a usable back buffer of the primary's depth, of which only the rows change tells
+    // may differ from the frame presented last.
+    DdResult (*present)(const DeviceSurface* backBuffer, FrameChange change);
     // Waits until the next frame may be shown.
     void (*wait_frame)();
 };
@@ -77,8 +86,10 @@ struct RetainedOp {
     std::int32_t x = 0, y = 0, x1 = 0, y1 = 0;  // the copy's place, or the line's ends
     std::int32_t srcRect[4] = {};
     std::int32_t destRect[4] = {};
+    // The source, named only: a write kept from the last frame may outlive it.
     const DeviceSurface* src = nullptr;
     std::uint64_t srcVersion = 0;  // the source's content, as its version names it
+    std::int32_t srcHeight = 0;
 
     bool operator==(const RetainedOp&) const = default;
 };
@@ -96,9 +107,10 @@ void retained_before_write(DeviceSurface* surface);
 // buffer is forgotten.
 void retained_before_free(DeviceSurface* surface);
 void retained_flush();
-// At the present of backBuffer: true when the frame is the last one again and nothing was
-// done; otherwise what is kept is done now (false).
-bool retained_present(DeviceSurface* backBuffer);
+// At the present of backBuffer: what is kept is done unless the frame is the last one again.
+// Where both this frame and the last were made by kept writes alone, only the rows of the
+// writes that differ between them can differ.
+FrameChange retained_present(DeviceSurface* backBuffer);
 // A fresh version for a new surface.
 std::uint64_t retained_new_version();
 

@@ -33,7 +33,7 @@ void stop() {}
 
 void set_palette(const DevicePalette*) {}
 
-DdResult present(const DeviceSurface*, bool)
+DdResult present(const DeviceSurface*, FrameChange)
 {
     return DD_OK;
 }

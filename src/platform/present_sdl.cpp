@@ -110,7 +110,8 @@ bool shown_has_shape_of(const DeviceSurface* src)
            state.shown.size() == row_bytes(src) * src->height;
 }
 
-ChangedRows find_changed_rows(const DeviceSurface* src)
+// Only the rows from first to last are compared: the device knows the others are unchanged.
+ChangedRows find_changed_rows(const DeviceSurface* src, int first, int last)
 {
     std::size_t rowBytes = row_bytes(src);
     if (!shown_has_shape_of(src)) {
@@ -125,11 +126,12 @@ ChangedRows find_changed_rows(const DeviceSurface* src)
                            rowBytes) != 0;
     };
     ChangedRows rows{src->height, -1};
-    int y = 0;
-    while (y < src->height && !differs(y)) ++y;
-    if (y == src->height) return rows;
+    int y = std::max(first, 0);
+    last = std::min(last, src->height - 1);
+    while (y <= last && !differs(y)) ++y;
+    if (y > last) return rows;
     rows.first = y;
-    y = src->height - 1;
+    y = last;
     while (y > rows.first && !differs(y)) --y;
     rows.last = y;
     return rows;
@@ -391,7 +393,7 @@ void set_palette(const DevicePalette* palette)
                         (static_cast<std::uint32_t>(palette->entries[i][1]) << 8) | palette->entries[i][2];
 }
 
-DdResult present(const DeviceSurface* backBuffer, bool unchanged)
+DdResult present(const DeviceSurface* backBuffer, FrameChange change)
 {
     if (state.resetPending.exchange(0) || backBuffer->width != state.textureWidth ||
         backBuffer->height != state.textureHeight) {
@@ -400,11 +402,11 @@ DdResult present(const DeviceSurface* backBuffer, bool unchanged)
     }
     // An unchanged frame is already on screen: neither upload nor present it again. The frame
     // was still paced, so every per-frame count has moved on as usual. A frame the device
-    // knows to be the last one again is not even compared.
+    // knows to be the last one again is not even compared, nor are the rows it knows to be.
     bool repaint = state.repaintPending.exchange(0) != 0;
-    if (!shown_has_shape_of(backBuffer)) unchanged = false;
-    if (unchanged && !repaint) return DD_OK;
-    ChangedRows rows = unchanged ? ChangedRows{backBuffer->height, -1} : find_changed_rows(backBuffer);
+    if (!shown_has_shape_of(backBuffer)) change = FrameChange{0, backBuffer->height - 1};
+    if (change.first > change.last && !repaint) return DD_OK;
+    ChangedRows rows = find_changed_rows(backBuffer, change.first, change.last);
     if (repaint) rows = ChangedRows{0, backBuffer->height - 1};
     if (rows.first > rows.last) return DD_OK;
     // Only the span that changed is kept, converted and uploaded, each row in one pass while it
@@ -449,6 +451,17 @@ const DevicePresenter kSdlPresenter = {set_cooperative_level, fit_window, window
 std::int64_t device_presented_frames()
 {
     return state.presents;
+}
+
+int device_test_shown_matches(const DeviceSurface* backBuffer)
+{
+    if (!backBuffer || !shown_has_shape_of(backBuffer)) return 0;
+    std::size_t rowBytes = row_bytes(backBuffer);
+    for (int y = 0; y < backBuffer->height; ++y)
+        if (std::memcmp(state.shown.data() + rowBytes * y,
+                        backBuffer->pixels + static_cast<std::size_t>(y) * backBuffer->pitch, rowBytes) != 0)
+            return 0;
+    return 1;
 }
 
 void device_test_set_frame_pacing(int on)

@@ -1,5 +1,6 @@
 // retained_frame.cpp -- the back buffer's writes of a frame, kept until it is presented, so
 // that a still page is not drawn again sixty times a second only to be found unchanged
+#include <algorithm>
 #include <vector>
 
 #include "platform/display_device_internal.h"
@@ -50,6 +51,58 @@ bool reads(const DeviceSurface* surface)
     return false;
 }
 
+// The rows a write may set, as a span clipped to 0..height-1 (empty when none).
+FrameChange rows_of(const RetainedOp& op, int height)
+{
+    std::int64_t top = 0, bottom = height;
+    switch (op.kind) {
+    case RetainedKind::BltFast: {
+        // Clipping only takes rows away: the rectangle's height below the place is enough.
+        const std::int64_t sourceTop = op.hasSrcRect ? op.srcRect[1] : 0;
+        const std::int64_t sourceBottom = op.hasSrcRect ? op.srcRect[3] : op.srcHeight;
+        top = op.y;
+        bottom = static_cast<std::int64_t>(op.y) + (sourceBottom - sourceTop);
+        break;
+    }
+    case RetainedKind::Blt:
+    case RetainedKind::Fill:
+        if (op.hasDestRect) {
+            top = op.destRect[1];
+            bottom = op.destRect[3];
+        }
+        break;
+    case RetainedKind::Line:
+        top = std::min(op.y, op.y1);
+        bottom = static_cast<std::int64_t>(std::max(op.y, op.y1)) + 1;
+        break;
+    }
+    top = std::max<std::int64_t>(top, 0);
+    bottom = std::min<std::int64_t>(bottom, height);
+    return FrameChange{static_cast<int>(top), static_cast<int>(bottom - 1)};
+}
+
+void widen(FrameChange* span, FrameChange rows)
+{
+    if (rows.first > rows.last) return;
+    span->first = std::min(span->first, rows.first);
+    span->last = std::max(span->last, rows.last);
+}
+
+// Every write sets its pixels from its source alone, so a pixel no differing write covers
+// ends as the same write (or, with none, the frame before) left it in both frames.
+FrameChange differing_rows(int height)
+{
+    FrameChange span{height, -1};
+    const std::size_t n = std::max(frame.ops.size(), frame.last.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool inNew = i < frame.ops.size(), inOld = i < frame.last.size();
+        if (inNew && inOld && frame.ops[i] == frame.last[i]) continue;
+        if (inNew) widen(&span, rows_of(frame.ops[i], height));
+        if (inOld) widen(&span, rows_of(frame.last[i], height));
+    }
+    return span;
+}
+
 void copy_rect(const Rect* rect, std::int32_t out[4], bool* has)
 {
     *has = rect != nullptr;
@@ -88,6 +141,7 @@ bool retained_record(DeviceSurface* dest, const DeviceSurface* src, const Rect* 
         copy_rect(destRect, op.destRect, &op.hasDestRect);
         op.src = src;
         op.srcVersion = src ? src->version : 0;
+        op.srcHeight = src ? src->height : 0;
         frame.ops.push_back(op);
         return true;
     }
@@ -123,8 +177,9 @@ void retained_before_free(DeviceSurface* surface)
     frame.lastValid = false;
 }
 
-bool retained_present(DeviceSurface* backBuffer)
+FrameChange retained_present(DeviceSurface* backBuffer)
 {
+    const FrameChange all{0, backBuffer->height - 1};
     if (backBuffer != frame.target) {
         // Another back buffer: what was kept for the old one is done, and this one's writes are
         // kept from now on.
@@ -135,17 +190,18 @@ bool retained_present(DeviceSurface* backBuffer)
         frame.done = 0;
         frame.clean = true;
         frame.lastValid = false;
-        return false;
+        return all;
     }
-    bool unchanged = frame.clean && frame.lastValid && frame.done == 0 && frame.ops == frame.last;
-    if (unchanged) ++frame.repeated;
+    FrameChange change = all;
+    if (frame.clean && frame.lastValid) change = differing_rows(backBuffer->height);
+    if (change.first > change.last && frame.done == 0) ++frame.repeated;
     else retained_flush();
     frame.lastValid = frame.clean;
     frame.last.swap(frame.ops);
     frame.ops.clear();
     frame.done = 0;
     frame.clean = true;
-    return unchanged;
+    return change;
 }
 
 std::int64_t device_repeated_frames()
