@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "base/exit_path.h"
 #include "test_support.h"
 #include "vdisk/disk.h"
@@ -286,4 +288,48 @@ TEST_F(VirtualDiskTest, LooseGetcNarrowsToSignedChar)
     EXPECT_EQ(ds_getc(s), -1);  // the end
     EXPECT_NE(ds_eof(s), 0);
     ds_close(s);
+}
+
+// A streamed member reads as the whole one does, across its window's edges, for every mix of
+// reads, seeks and single bytes; a member the file no longer holds does not open.
+TEST_F(VirtualDiskTest, StreamedMembersReadAsWholeOnes)
+{
+    std::string big(300000, '\0');
+    std::uint32_t seed = 7;
+    for (char& c : big) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    write_archive("wirlo.res", {member("big.bin", big), member("after.bin", "tail")});
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    DiskStream* whole = ds_open("big.bin", "rb");
+    DiskStream* streamed = ds_open_streamed("big.bin");
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(streamed, nullptr);
+    struct Step {
+        char what;  // r: read n bytes, g: n single bytes, s: seek to n (whence w)
+        long n;
+        int whence;
+    } steps[] = {{'r', 2, 0},      {'r', 52, 0},     {'s', 0, 2},  {'s', 54, 0}, {'r', 1920, 0},  {'g', 70000, 0},
+                 {'r', 65536, 0},  {'r', 100000, 0}, {'s', -5, 1}, {'g', 10, 0}, {'s', 65530, 0}, {'r', 20, 0},
+                 {'s', 299990, 0}, {'r', 64, 0},     {'g', 3, 0},  {'s', 0, 0},  {'r', 400000, 0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.what << " " << step.n);
+        if (step.what == 's') {
+            EXPECT_EQ(ds_seek(streamed, step.n, step.whence), ds_seek(whole, step.n, step.whence));
+        } else if (step.what == 'g') {
+            for (long i = 0; i < step.n; ++i) ASSERT_EQ(ds_getc(streamed), ds_getc(whole)) << "byte " << i;
+        } else {
+            std::vector<char> a(static_cast<std::size_t>(step.n)), b(a.size());
+            ASSERT_EQ(ds_read(a.data(), 1, static_cast<int>(step.n), streamed),
+                      ds_read(b.data(), 1, static_cast<int>(step.n), whole));
+            EXPECT_EQ(a, b);
+        }
+        EXPECT_EQ(ds_tell(streamed), ds_tell(whole));
+        EXPECT_EQ(ds_eof(streamed), ds_eof(whole));
+    }
+    ds_close(whole);
+    ds_close(streamed);
+
+    // Cut the file inside the big member: it opens neither way.
+    ASSERT_EQ(truncate("wirlo.res", 100000), 0);
+    EXPECT_EQ(ds_open_streamed("big.bin"), nullptr);
+    EXPECT_EQ(ds_open("big.bin", "rb"), nullptr);
 }

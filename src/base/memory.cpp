@@ -120,8 +120,25 @@ void chunk_give_back(ArenaChunk* c)
 
 void mem_init()
 {
-    // A fixed threshold also stops glibc from moving it with each block released.
+    // A fixed threshold also stops glibc from moving it with each block released. Up to
+    // 8 MiB released at the heap's top stays for the next pictures instead of going back.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+}
+
+void mem_populate(void* p, std::size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kPage = 4096;
+    if (!p || size < 262144) return;
+    auto start = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(p) + size) & ~(kPage - 1);
+    // Only a speed-up: a kernel without it (before Linux 5.14) answers EINVAL and nothing changes.
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)size;
+#endif
 }
 
 void* mem_alloc(std::size_t size)
@@ -129,7 +146,9 @@ void* mem_alloc(std::size_t size)
     ++counters.allocCount;
     if (size > SIZE_MAX - 16) return nullptr;
     // The 16 spare zero bytes are a contract: callers copy n characters into n bytes.
-    return std::calloc(1, size + 16);
+    void* p = std::calloc(1, size + 16);
+    mem_populate(p, size);
+    return p;
 }
 
 void mem_free(void* p)

@@ -8,6 +8,11 @@
 // members) come from the heap, so a block released is reused with its pages already touched,
 // where a mapped one would fault every page in again at the next picture.
 void mem_init();
+// Makes the pages of a block of size bytes at p present at once, in one call, instead of one
+// page fault each on first write; nothing for blocks under 256 KiB or where the kernel cannot.
+// Pictures and surfaces are written whole right after they are made, and on a virtual machine
+// a fault costs as much as writing its page many times over.
+void mem_populate(void* p, std::size_t size);
 // A zero-filled block of size bytes followed by 16 more zero bytes; null when refused.
 // Counts every call, also a failed one.
 void* mem_alloc(std::size_t size);

@@ -95,7 +95,7 @@ Image* load_image(const char* name)
     log_write("[%s] loading bitmap '%s' ", log_time_stamp(), name ? name : "");
     if (!name) return nullptr;
     if (std::strstr(name, ".jpg")) return load_jpeg(name);
-    DiskStream* s = ds_open(name, "rb");
+    DiskStream* s = ds_open_streamed(name);
     if (!s) return nullptr;
     Image* image = decode_bmp(s);
     ds_close(s);

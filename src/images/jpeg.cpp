@@ -162,7 +162,7 @@ int decode(Decode* d)
 Image* load_jpeg(const char* name)
 {
     if (!name) return nullptr;
-    DiskStream* stream = ds_open(name, "rb");
+    DiskStream* stream = ds_open_streamed(name);
     if (!stream) return nullptr;
     auto* d = static_cast<Decode*>(mem_alloc(sizeof(Decode)));
     if (!d) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
 #include "platform/display_device_internal.h"
 #include "platform/pixel_rows.h"
 
@@ -163,6 +164,7 @@ DeviceSurface* device_new_surface(int width, int height, int bits, int greenMask
             std::free(s);
             return nullptr;
         }
+        mem_populate(s->pixels, static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(height));
     }
     s->version = retained_new_version();
     link_live(s);

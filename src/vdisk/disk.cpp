@@ -15,6 +15,7 @@
 #include <zlib.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -62,6 +63,56 @@ bool name_begins_with(const char* entry, const char* request)
 // Only a regular file can be a loose file: a folder reads as an error forever, a device
 // (a link to /dev/zero) never ends and a FIFO blocks until a writer comes. Opened without
 // blocking so that a FIFO is refused instead of waited for.
+// A streamed member's window: big enough that a picture costs a few reads, small enough to
+// stay in the cache and to be reused from one picture to the next.
+constexpr std::uint32_t kStreamWindow = 65536;
+
+bool in_window(const DiskStream* s)
+{
+    return s->pos >= s->windowStart && s->pos - s->windowStart < s->windowLength;
+}
+
+// pread at the member's offset: the archive's FILE keeps its own position and buffer.
+long read_member(const DiskStream* s, std::uint32_t at, void* out, std::uint32_t n)
+{
+    ssize_t got = pread(fileno(disk.file), out, n, static_cast<off_t>(s->offset) + at);
+    return got < 0 ? -1 : static_cast<long>(got);
+}
+
+// The window from pos on; false when nothing could be read there.
+bool fill_window(DiskStream* s)
+{
+    std::uint32_t n = std::min(s->size - s->pos, kStreamWindow);
+    long got = disk.file ? read_member(s, s->pos, s->data, n) : -1;
+    s->windowStart = s->pos;
+    s->windowLength = got > 0 ? static_cast<std::uint32_t>(got) : 0;
+    return s->windowLength > 0;
+}
+
+// n bytes (already cut to the member's end) from pos: from the window, straight from the file
+// for a long read, else through a new window. Short only when the file fails under it.
+int read_streamed(DiskStream* s, std::uint8_t* out, std::uint32_t n)
+{
+    std::uint32_t copied = 0;
+    while (copied < n) {
+        std::uint32_t want = n - copied;
+        if (in_window(s)) {
+            std::uint32_t take = std::min(want, s->windowStart + s->windowLength - s->pos);
+            std::memcpy(out + copied, s->data + (s->pos - s->windowStart), take);
+            copied += take;
+            s->pos += take;
+        } else if (want >= kStreamWindow) {
+            long got = disk.file ? read_member(s, s->pos, out + copied, want) : -1;
+            if (got <= 0) break;
+            copied += static_cast<std::uint32_t>(got);
+            s->pos += static_cast<std::uint32_t>(got);
+        } else if (!fill_window(s)) {
+            break;
+        }
+    }
+    return static_cast<int>(copied);
+}
+
 FILE* open_regular_file(const char* name)
 {
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -313,6 +364,31 @@ DiskStream* ds_open(const char* name, const char* /*mode*/)
     return s;
 }
 
+DiskStream* ds_open_streamed(const char* name)
+{
+    if (!name) return nullptr;
+    int i = disk_find(name);
+    if (i < 0 || !disk.file) return ds_open_loose(name);
+    const Entry& e = disk.entries[i];
+    // A member the file no longer holds whole fails here, as a whole read would.
+    struct stat st {};
+    if (fstat(fileno(disk.file), &st) != 0 ||
+        static_cast<std::uint64_t>(e.offset) + e.size > static_cast<std::uint64_t>(st.st_size))
+        return nullptr;
+    auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
+    if (!s) return nullptr;
+    s->index = i;
+    s->size = e.size;
+    s->offset = e.offset;
+    s->streamed = 1;
+    s->data = static_cast<std::uint8_t*>(std::malloc(std::min<std::uint32_t>(e.size, kStreamWindow) + 1));
+    if (!s->data) {
+        std::free(s);
+        return nullptr;
+    }
+    return s;
+}
+
 DiskStream* ds_open_loose(const char* name)
 {
     // Names come from magazine pages: never leave the current folder.
@@ -353,6 +429,7 @@ int ds_read(void* buf, int size, int count, DiskStream* s)
     std::uint64_t n = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(count);
     std::uint64_t left = s->pos < s->size ? s->size - s->pos : 0;
     if (n > left) n = left;
+    if (s->streamed) return read_streamed(s, static_cast<std::uint8_t*>(buf), static_cast<std::uint32_t>(n));
     if (n) std::memcpy(buf, s->data + s->pos, static_cast<std::size_t>(n));
     s->pos += static_cast<std::uint32_t>(n);
     return static_cast<int>(n);
@@ -384,6 +461,12 @@ int ds_getc(DiskStream* s)
         // Past the end: callers test ds_eof and drop this value; never read outside data.
         return -1;
     }
+    if (s->streamed && !in_window(s) && !fill_window(s)) {
+        // The file failed under the stream: it ends here, so that a reader looping to the end stops.
+        s->pos = s->size;
+        return -1;
+    }
+    if (s->streamed) return static_cast<signed char>(s->data[s->pos++ - s->windowStart]);
     return static_cast<signed char>(s->data[s->pos++]);
 }
 

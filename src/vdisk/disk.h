@@ -11,8 +11,11 @@ struct DiskStream {
     std::uint32_t size;    // member size in bytes; 0 for a loose file
     FILE* file;            // the open loose file; null for a member
     std::uint32_t offset;  // absolute offset of the member in the archive; 0 for a loose file
-    std::uint8_t* data;    // the member's bytes, owned by the stream; null for a loose file
-    std::int32_t loose;    // 1 for a loose file, 0 for a member
+    std::uint8_t* data;  // the member's bytes (streamed: a window of them), owned by the stream; null for a loose file
+    std::int32_t loose;  // 1 for a loose file, 0 for a member
+    std::int32_t streamed;       // 1: a member read through a window as it is needed (ds_open_streamed)
+    std::uint32_t windowStart;   // streamed: the member offset of data[0]...
+    std::uint32_t windowLength;  // ...and how many bytes of data are read
 };
 
 constexpr int kDiskHeaderSize = 24;
@@ -57,6 +60,10 @@ std::uint32_t disk_crc32_update(std::uint32_t state, const void* data, std::size
 // null when neither.
 // The mode is not examined: streams always read binary.
 DiskStream* ds_open(const char* name, const char* mode);
+// As ds_open, but a member is read through a small window as it is needed rather than whole,
+// for pictures, which are read once from start to end: no buffer of the member's size is
+// made and written. Its data holds only the window; use ds_open where the whole is wanted.
+DiskStream* ds_open_streamed(const char* name);
 // Opens only the loose file of this name, whatever the archive holds; null when it is not a
 // regular file in (or below) the current folder.
 DiskStream* ds_open_loose(const char* name);
