@@ -146,9 +146,7 @@ void* mem_alloc(std::size_t size)
     ++counters.allocCount;
     if (size > SIZE_MAX - 16) return nullptr;
     // The 16 spare zero bytes are a contract: callers copy n characters into n bytes.
-    void* p = std::calloc(1, size + 16);
-    mem_populate(p, size);
-    return p;
+    return std::calloc(1, size + 16);
 }
 
 void mem_free(void* p)

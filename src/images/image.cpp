@@ -30,12 +30,13 @@ Image* new_image(int width, int height)
     if (!image_size_allowed(width, height)) return nullptr;
     auto* image = static_cast<Image*>(mem_alloc(sizeof(Image)));
     if (!image) return nullptr;
-    image->pixels =
-        static_cast<std::uint32_t*>(mem_alloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4));
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    image->pixels = static_cast<std::uint32_t*>(mem_alloc(bytes));
     if (!image->pixels) {
         mem_free(image);
         return nullptr;
     }
+    mem_populate(image->pixels, bytes);
     image->width = width;
     image->height = height;
     return image;
