@@ -31,24 +31,18 @@ std::uint32_t blue(std::uint32_t p)
     return p & 0xFF;
 }
 
-// One run of 32-bit pixels in the screen's form. An unkeyed picture never holds the key value
-// (0), which would punch a hole in it: its black becomes the darkest grey instead.
-void rgb565_run(const std::uint32_t* in, std::uint16_t* out, int count, int keyed)
+// One run of 32-bit pixels in the screen's 16-bit form, 5-6-5 or 5-5-5. An unkeyed picture
+// never holds the key value (0), which would punch a hole in it: its black becomes the
+// darkest grey instead.
+template <bool FiveFiveFive>
+void rgb16_run(const std::uint32_t* in, std::uint16_t* out, int count, int keyed)
 {
+    constexpr int kRedShift = FiveFiveFive ? 10 : 11;
+    constexpr int kGreenDrop = FiveFiveFive ? 3 : 2;
     for (int i = 0; i < count; ++i) {
         std::uint32_t p = in[i];
-        out[i] = static_cast<std::uint16_t>(((red(p) >> 3) << 11) | ((green(p) >> 2) << 5) | (blue(p) >> 3));
-    }
-    if (!keyed)
-        for (int i = 0; i < count; ++i)
-            if (out[i] == 0) out[i] = 0x0821;
-}
-
-void rgb555_run(const std::uint32_t* in, std::uint16_t* out, int count, int keyed)
-{
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t p = in[i];
-        out[i] = static_cast<std::uint16_t>(((red(p) >> 3) << 10) | ((green(p) >> 3) << 5) | (blue(p) >> 3));
+        out[i] =
+            static_cast<std::uint16_t>(((red(p) >> 3) << kRedShift) | ((green(p) >> kGreenDrop) << 5) | (blue(p) >> 3));
     }
     if (!keyed)
         for (int i = 0; i < count; ++i)
@@ -70,8 +64,9 @@ void grey8_run(const std::uint32_t* in, std::uint8_t* out, int count, int keyed)
 void screen_run(const Display* d, const std::uint32_t* in, std::uint8_t* out, int count, int keyed)
 {
     if (d->bitsPerPixel == 8) grey8_run(in, out, count, keyed);
-    else if (d->bitsPerPixel == 16 && d->rgb555) rgb555_run(in, reinterpret_cast<std::uint16_t*>(out), count, keyed);
-    else if (d->bitsPerPixel == 16) rgb565_run(in, reinterpret_cast<std::uint16_t*>(out), count, keyed);
+    else if (d->bitsPerPixel == 16 && d->rgb555)
+        rgb16_run<true>(in, reinterpret_cast<std::uint16_t*>(out), count, keyed);
+    else if (d->bitsPerPixel == 16) rgb16_run<false>(in, reinterpret_cast<std::uint16_t*>(out), count, keyed);
     else if (d->bitsPerPixel == 32) std::memcpy(out, in, static_cast<std::size_t>(count) * 4);
 }
 
@@ -157,7 +152,7 @@ std::uint16_t* to_rgb565(const std::uint32_t* pixels, int count, int keyed)
 {
     if (!pixels || count < 0) return nullptr;
     auto* out = static_cast<std::uint16_t*>(mem_alloc(static_cast<std::size_t>(count) * 2));
-    if (out) rgb565_run(pixels, out, count, keyed);
+    if (out) rgb16_run<false>(pixels, out, count, keyed);
     return out;
 }
 
@@ -165,7 +160,7 @@ std::uint16_t* to_rgb555(const std::uint32_t* pixels, int count, int keyed)
 {
     if (!pixels || count < 0) return nullptr;
     auto* out = static_cast<std::uint16_t*>(mem_alloc(static_cast<std::size_t>(count) * 2));
-    if (out) rgb555_run(pixels, out, count, keyed);
+    if (out) rgb16_run<true>(pixels, out, count, keyed);
     return out;
 }
 

@@ -103,6 +103,17 @@ FrameChange differing_rows(int height)
     return span;
 }
 
+// Keeps the writes of target (or of none) from a clean start: nothing known of its last frame.
+void keep_for(DeviceSurface* target)
+{
+    frame.target = target;
+    frame.ops.clear();
+    frame.last.clear();
+    frame.done = 0;
+    frame.clean = true;
+    frame.lastValid = false;
+}
+
 void copy_rect(const Rect* rect, std::int32_t out[4], bool* has)
 {
     *has = rect != nullptr;
@@ -169,12 +180,7 @@ void retained_before_free(DeviceSurface* surface)
         if (reads(surface)) retained_flush();
         return;
     }
-    frame.target = nullptr;
-    frame.ops.clear();
-    frame.last.clear();
-    frame.done = 0;
-    frame.clean = true;
-    frame.lastValid = false;
+    keep_for(nullptr);
 }
 
 FrameChange retained_present(DeviceSurface* backBuffer)
@@ -184,12 +190,7 @@ FrameChange retained_present(DeviceSurface* backBuffer)
         // Another back buffer: what was kept for the old one is done, and this one's writes are
         // kept from now on.
         retained_flush();
-        frame.target = backBuffer;
-        frame.ops.clear();
-        frame.last.clear();
-        frame.done = 0;
-        frame.clean = true;
-        frame.lastValid = false;
+        keep_for(backBuffer);
         return all;
     }
     FrameChange change = all;
