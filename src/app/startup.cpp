@@ -512,8 +512,8 @@ int startup_open(const char* commandTail, int* status)
     app.exportRequested = command_tail_is_export(commandTail);
     fatal_on_exit(report_fatal_error);
 
-    // The clock measurement needs 50 ms: they pass while the disk, the window and the renderer
-    // are set up, and display_create takes the result.
+    // The clock measurement reads the counter now and again when display_create takes its
+    // result: the disk, the window and the renderer are set up in between.
     display_start_cpu_estimate();
     startup_trace("reader-start");
     open_log();

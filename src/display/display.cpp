@@ -77,13 +77,16 @@ void check(Display* d, DdResult result)
 // Cycles per 50 ms over this divisor are MHz; a longer span is scaled to 50 ms.
 std::int32_t cycles_to_mhz(std::uint64_t cycles, std::uint64_t elapsedUs)
 {
-    std::uint64_t per50ms = elapsedUs ? cycles * (kClockSpanMs * 1000u) / elapsedUs : cycles;
+    // In two parts, so that a span of days (a setup dialog left open) cannot overflow.
+    constexpr std::uint64_t kSpanUs = kClockSpanMs * 1000u;
+    std::uint64_t per50ms =
+        elapsedUs ? cycles / elapsedUs * kSpanUs + cycles % elapsedUs * kSpanUs / elapsedUs : cycles;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(per50ms)) / kClockDivisor;
 }
 
 // The measurement is two readings of the counter and the clock, at least 10 ms apart, the
-// cycles scaled to 50 ms. No thread: a second thread alive while the video system starts makes every stdio read of the
-// X libraries lock its stream, which cost ten milliseconds of start-up.
+// cycles scaled to 50 ms. No thread: a second thread alive while the video system starts
+// makes every stdio read of the X libraries lock its stream, which cost ten milliseconds.
 struct ClockEstimate {
     bool started = false;
     std::uint64_t cycles = 0;
