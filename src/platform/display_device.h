@@ -23,7 +23,8 @@ struct DeviceSurface {
     DeviceSurface* attached;    // full screen: the back buffer that goes with the primary
     DeviceSurface* nextLive;    // the device's list of live surfaces (test hook)
     DeviceSurface* prevLive;
-    std::uint64_t version;  // another value after every write: the kept frame compares sources by it
+    std::uint64_t version;   // another value after every write: the kept frame compares sources by it
+    std::int32_t keptReads;  // writes kept for the frame, not yet done, that read this surface
 };
 
 struct DisplayDevice;

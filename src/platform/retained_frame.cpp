@@ -44,11 +44,11 @@ void apply(const RetainedOp& op)
     }
 }
 
+// Counted on the surface: a page drawn glyph by glyph into its buffer asks this thousands of
+// times a frame.
 bool reads(const DeviceSurface* surface)
 {
-    for (std::size_t i = frame.done; i < frame.ops.size(); ++i)
-        if (frame.ops[i].src == surface) return true;
-    return false;
+    return surface->keptReads > 0;
 }
 
 // The rows a write may set, as a span clipped to 0..height-1 (empty when none).
@@ -103,9 +103,19 @@ FrameChange differing_rows(int height)
     return span;
 }
 
+// Forgets the writes not yet done (a repeated frame's, or a freed back buffer's): their
+// sources are no longer read.
+void drop_pending()
+{
+    for (std::size_t i = frame.done; i < frame.ops.size(); ++i)
+        if (frame.ops[i].src) --const_cast<DeviceSurface*>(frame.ops[i].src)->keptReads;
+    frame.done = frame.ops.size();
+}
+
 // Keeps the writes of target (or of none) from a clean start: nothing known of its last frame.
 void keep_for(DeviceSurface* target)
 {
+    drop_pending();
     frame.target = target;
     frame.ops.clear();
     frame.last.clear();
@@ -133,7 +143,12 @@ std::uint64_t retained_new_version()
 
 void retained_flush()
 {
-    for (; frame.done < frame.ops.size(); ++frame.done) apply(frame.ops[frame.done]);
+    for (; frame.done < frame.ops.size(); ++frame.done) {
+        const RetainedOp& op = frame.ops[frame.done];
+        apply(op);
+        // The source lives: one about to be freed or written has the kept writes done first.
+        if (op.src) --const_cast<DeviceSurface*>(op.src)->keptReads;
+    }
 }
 
 bool retained_record(DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect, const Rect* destRect,
@@ -154,6 +169,7 @@ bool retained_record(DeviceSurface* dest, const DeviceSurface* src, const Rect* 
         op.srcVersion = src ? src->version : 0;
         op.srcHeight = src ? src->height : 0;
         frame.ops.push_back(op);
+        if (src) ++const_cast<DeviceSurface*>(src)->keptReads;
         return true;
     }
     // A write that reads the back buffer reads it as the writes kept so far leave it.
@@ -195,8 +211,12 @@ FrameChange retained_present(DeviceSurface* backBuffer)
     }
     FrameChange change = all;
     if (frame.clean && frame.lastValid) change = differing_rows(backBuffer->height);
-    if (change.first > change.last && frame.done == 0) ++frame.repeated;
-    else retained_flush();
+    if (change.first > change.last && frame.done == 0) {
+        ++frame.repeated;
+        drop_pending();
+    } else {
+        retained_flush();
+    }
     frame.lastValid = frame.clean;
     frame.last.swap(frame.ops);
     frame.ops.clear();
