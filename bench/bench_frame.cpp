@@ -1,4 +1,6 @@
-// bench_frame.cpp -- one whole frame of the sample issue: panel, custom cursor, present (dummy driver)
+// bench_frame.cpp -- one whole frame of the sample issue: panel, custom cursor, present (dummy driver).
+// The pointer rests, so from the second frame on each is the last one again: the figure is
+// what a still frame costs, its writes kept and found unchanged rather than done.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

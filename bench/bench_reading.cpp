@@ -88,7 +88,8 @@ void hover_first_link()
 }
 
 // One idle turn of the main loop on an article's first spread: panel, two page-buffer blits,
-// animations, title, focus box, cursor, present (to nothing).
+// animations, title, focus box, cursor, present (to nothing). Only what changed from the last
+// frame (the animations, the focus box) is drawn and compared; BM_MovingFrame draws all.
 void BM_ReadingFrame(benchmark::State& state)
 {
     ReaderRun run(static_cast<int>(state.range(0)), 1);
