@@ -88,8 +88,9 @@ void hover_first_link()
 }
 
 // One idle turn of the main loop on an article's first spread: panel, two page-buffer blits,
-// animations, title, focus box, cursor, present (to nothing). Only what changed from the last
-// frame (the animations, the focus box) is drawn and compared; BM_MovingFrame draws all.
+// animations, title, focus box, cursor, present (to nothing). A frame the same as the last is
+// neither drawn nor compared; of one whose animations moved, only the rows of the changed
+// writes are compared.
 void BM_ReadingFrame(benchmark::State& state)
 {
     ReaderRun run(static_cast<int>(state.range(0)), 1);
