@@ -10,9 +10,9 @@
 void mem_init();
 // Makes the pages of a block of size bytes at p present at once, in one call, instead of one
 // page fault each on first write; nothing for blocks under 256 KiB or where the kernel cannot.
-// For pictures and surfaces, which are written whole right after they are made (on a virtual
-// machine a fault costs as much as writing its page many times over); not for blocks that
-// are filled only in part, such as the arena's, whose untouched pages cost no memory.
+// For pictures and the surfaces they are copied into, which are written whole at once (on a
+// virtual machine a fault costs as much as writing its page many times over); not for blocks
+// filled in part or later, such as the arena's or a canvas, whose untouched pages cost nothing.
 void mem_populate(void* p, std::size_t size);
 // A zero-filled block of size bytes followed by 16 more zero bytes; null when refused.
 // Counts every call, also a failed one.

@@ -91,6 +91,8 @@ void fill_surface(const Display* d, DeviceSurface* s, std::uint32_t* pixels, int
     int h = height < s->height ? height : s->height;
     int bytesPerPixel = d->bitsPerPixel / 8;
     auto* out = static_cast<std::uint8_t*>(base);
+    // Written whole at once: its pages are made present in one call, not faulted in one by one.
+    mem_populate(base, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         std::uint32_t* in = pixels + static_cast<std::size_t>(y) * width;
         if (keyed) key_dark_pixels(in, width, 40);

@@ -58,13 +58,10 @@ DeviceSurface* device_new_surface(int width, int height, int bits, int greenMask
 void device_free_surface(DeviceSurface* surface);
 DdResult device_usable(const DeviceSurface* surface);
 
-// surface.cpp: each write in two halves, the check that gives its result and the pixel work,
-// so that a write kept for the frame (retained_frame.cpp) is checked at once and done later.
-DdResult device_check_blt_fast(const DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect);
+// surface.cpp: the pixel work of each write, apart from its checks, so that a write kept for
+// the frame (retained_frame.cpp) is checked at once and done later.
 void device_apply_blt_fast(DeviceSurface* dest, int x, int y, const DeviceSurface* src, const Rect* srcRect,
                            std::uint32_t flags);
-DdResult device_check_blt(const DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src,
-                          const Rect* srcRect);
 void device_apply_blt(DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src, const Rect* srcRect,
                       std::uint32_t flags);
 void device_apply_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/memory.h"
 #include "platform/display_device_internal.h"
 #include "platform/pixel_rows.h"
 
@@ -141,6 +140,25 @@ void put_pixel(DeviceSurface* s, std::int64_t x, std::int64_t y, std::uint32_t p
     else *reinterpret_cast<std::uint32_t*>(p) = pixel;
 }
 
+// The results a copy or a stretch gives before any pixel is touched.
+DdResult check_blt_fast(const DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect)
+{
+    DdResult r = usable(dest);
+    if (r == DD_OK) r = usable(src);
+    if (r != DD_OK) return r;
+    if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
+    return inverted(box_of(src, srcRect)) ? DDERR_INVALIDRECT : DD_OK;
+}
+
+DdResult check_blt(const DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src, const Rect* srcRect)
+{
+    DdResult r = usable(dest);
+    if (r == DD_OK) r = usable(src);
+    if (r != DD_OK) return r;
+    if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
+    return inverted(box_of(dest, destRect)) || inverted(box_of(src, srcRect)) ? DDERR_INVALIDRECT : DD_OK;
+}
+
 }  // namespace
 
 int device_bytes_per_pixel(int bits)
@@ -164,7 +182,6 @@ DeviceSurface* device_new_surface(int width, int height, int bits, int greenMask
             std::free(s);
             return nullptr;
         }
-        mem_populate(s->pixels, static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(height));
     }
     s->version = retained_new_version();
     link_live(s);
@@ -252,15 +269,6 @@ DdResult device_set_color_key(DeviceSurface* surface, int on)
     return DD_OK;
 }
 
-DdResult device_check_blt_fast(const DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect)
-{
-    DdResult r = usable(dest);
-    if (r == DD_OK) r = usable(src);
-    if (r != DD_OK) return r;
-    if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
-    return inverted(box_of(src, srcRect)) ? DDERR_INVALIDRECT : DD_OK;
-}
-
 void device_apply_blt_fast(DeviceSurface* dest, int x, int y, const DeviceSurface* src, const Rect* srcRect,
                            std::uint32_t flags)
 {
@@ -304,21 +312,11 @@ void device_apply_blt_fast(DeviceSurface* dest, int x, int y, const DeviceSurfac
 DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, const Rect* srcRect,
                          std::uint32_t flags)
 {
-    DdResult r = device_check_blt_fast(dest, src, srcRect);
+    DdResult r = check_blt_fast(dest, src, srcRect);
     if (r != DD_OK) return r;
     RetainedOp op{.kind = RetainedKind::BltFast, .flags = flags, .x = x, .y = y};
     if (!retained_record(dest, src, srcRect, nullptr, op)) device_apply_blt_fast(dest, x, y, src, srcRect, flags);
     return DD_OK;
-}
-
-DdResult device_check_blt(const DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src,
-                          const Rect* srcRect)
-{
-    DdResult r = usable(dest);
-    if (r == DD_OK) r = usable(src);
-    if (r != DD_OK) return r;
-    if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
-    return inverted(box_of(dest, destRect)) || inverted(box_of(src, srcRect)) ? DDERR_INVALIDRECT : DD_OK;
 }
 
 void device_apply_blt(DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src, const Rect* srcRect,
@@ -387,7 +385,7 @@ void device_apply_blt(DeviceSurface* dest, const Rect* destRect, const DeviceSur
 DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect,
                     std::uint32_t flags)
 {
-    DdResult r = device_check_blt(dest, destRect, src, srcRect);
+    DdResult r = check_blt(dest, destRect, src, srcRect);
     if (r != DD_OK) return r;
     RetainedOp op{.kind = RetainedKind::Blt, .flags = flags};
     if (!retained_record(dest, src, srcRect, destRect, op)) device_apply_blt(dest, destRect, src, srcRect, flags);

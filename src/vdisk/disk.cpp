@@ -343,20 +343,30 @@ int disk_loose_name_allowed(const char* name)
     }
 }
 
-DiskStream* ds_open(const char* name, const char* /*mode*/)
+namespace {
+
+// A member of the archive, read whole or (streamed) through a window as it is needed; the
+// loose file of that name when the archive has none.
+DiskStream* open_member(const char* name, bool streamed)
 {
     if (!name) return nullptr;
     int i = disk_find(name);
     if (i < 0 || !disk.file) return ds_open_loose(name);
-
+    const Entry& e = disk.entries[i];
+    // A streamed member the file no longer holds whole fails here, as a whole read would.
+    struct stat st {};
+    if (streamed && (fstat(fileno(disk.file), &st) != 0 ||
+                     static_cast<std::uint64_t>(e.offset) + e.size > static_cast<std::uint64_t>(st.st_size)))
+        return nullptr;
     auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
     if (!s) return nullptr;
-    const Entry& e = disk.entries[i];
     s->index = i;
     s->size = e.size;
     s->offset = e.offset;
-    s->data = static_cast<std::uint8_t*>(std::malloc(e.size ? e.size : 1));
-    if (!s->data || !disk_read_entry(i, s->data)) {
+    s->streamed = streamed ? 1 : 0;
+    const std::uint32_t bytes = streamed ? std::min<std::uint32_t>(e.size, kStreamWindow) + 1 : (e.size ? e.size : 1);
+    s->data = static_cast<std::uint8_t*>(std::malloc(bytes));
+    if (!s->data || (!streamed && !disk_read_entry(i, s->data))) {
         std::free(s->data);
         std::free(s);
         return nullptr;
@@ -364,29 +374,16 @@ DiskStream* ds_open(const char* name, const char* /*mode*/)
     return s;
 }
 
+}  // namespace
+
+DiskStream* ds_open(const char* name, const char* /*mode*/)
+{
+    return open_member(name, false);
+}
+
 DiskStream* ds_open_streamed(const char* name)
 {
-    if (!name) return nullptr;
-    int i = disk_find(name);
-    if (i < 0 || !disk.file) return ds_open_loose(name);
-    const Entry& e = disk.entries[i];
-    // A member the file no longer holds whole fails here, as a whole read would.
-    struct stat st {};
-    if (fstat(fileno(disk.file), &st) != 0 ||
-        static_cast<std::uint64_t>(e.offset) + e.size > static_cast<std::uint64_t>(st.st_size))
-        return nullptr;
-    auto* s = static_cast<DiskStream*>(std::calloc(1, sizeof(DiskStream)));
-    if (!s) return nullptr;
-    s->index = i;
-    s->size = e.size;
-    s->offset = e.offset;
-    s->streamed = 1;
-    s->data = static_cast<std::uint8_t*>(std::malloc(std::min<std::uint32_t>(e.size, kStreamWindow) + 1));
-    if (!s->data) {
-        std::free(s);
-        return nullptr;
-    }
-    return s;
+    return open_member(name, true);
 }
 
 DiskStream* ds_open_loose(const char* name)
