@@ -296,11 +296,13 @@ TEST_F(LayoutTest, DotsFillTheLineOrFailTheTwoColumnAttempt)
     EXPECT_EQ(doc->twoColumnsPossible, 0);
     std::vector<const Item*> r = runs(doc);
     ASSERT_EQ(r.size(), 4u);
-    // aaaa kept the space the failed attempt gave it: 151 left, n = (151 - 70 - 40) / 10.
+    // aaaa kept the space the failed attempt gave it: 151 left, less 70 and a space of 9 after the
+    // dots: 7 dots, and the 2 pixels short of a dot widen the gap after them.
     EXPECT_EQ(r[1]->state, kItemStateFiller);
-    EXPECT_STREQ(r[1]->text, "....");
+    EXPECT_STREQ(r[1]->text, ".......");
     EXPECT_EQ(r[1]->x, 49);
-    EXPECT_EQ(r[2]->x, 98);
+    EXPECT_EQ(r[1]->width, 72);
+    EXPECT_EQ(r[2]->x + r[2]->width, 200);
     EXPECT_EQ(r[3]->y, 10);  // the closing DOTS ends the line
 
     // A DOTS line that does not fit even in one column: 0, but the rest of the page is still
@@ -319,29 +321,75 @@ TEST_F(LayoutTest, DotsFillTheLineOrFailTheTwoColumnAttempt)
     EXPECT_EQ(runs(doc).size(), 2u);
 }
 
-TEST_F(LayoutTest, DotsPastTheLengthOfATextStillFillTheLine)
+// However many dots the line takes, dots, the space after them and the text after them end
+// exactly at the line's right edge: never past it, and right-aligned numbers line up. Past 255
+// dots (what a text draws) they come as pieces glued together, the space after the last only.
+TEST_F(LayoutTest, TextAfterTheDotsEndsAtTheLineEdge)
 {
-    // 2960 left after "aaaa", "bb" needs 20: (2960 - 20 - 40) / 10 = 290 dots, more than a text
-    // draws, so they come as pieces glued together with the space after the last one only.
-    Document* doc = lay_out("aaaa<DOTS>bb</DOTS>", 3000);
-    std::vector<const Item*> r = runs(doc);
-    ASSERT_EQ(r.size(), 4u);
-    int dots = 0;
-    for (const Item* filler : {r[1], r[2]}) {
-        EXPECT_EQ(filler->state, kItemStateFiller);
-        EXPECT_EQ(filler->y, 0);
-        EXPECT_EQ(filler->width, 10 * static_cast<int>(std::string(filler->text).size()));
-        dots += static_cast<int>(std::string(filler->text).size());
+    struct Case {
+        const char* page;
+        int width;
+        int dots;  // -1: the line does not fit, the layout fails
+    };
+    // "aaaa " takes 49, "bb" 20, the space after the dots 9, a dot 10.
+    const Case cases[] = {
+        {"aaaa<DOTS>bb</DOTS>", 78 + 2540, 254},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 2549, 254},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 2550, 255},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 2555, 255},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 2560, 256},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 2569, 256},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 5100, 510},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 5107, 510},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 5110, 511},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 10, 1},
+        {"aaaa<DOTS>bb</DOTS>", 78 + 3, 0},
+        {"aaaa<DOTS>bb</DOTS>", 69, 0},
+        {"aaaa<DOTS>bb</DOTS>", 68, -1},
+        // The link text before the tag gains its space only then; the number after the dots is
+        // followed by a space of its own, which hangs past the edge unseen.
+        {"<LINK NAME=x.bml>aaaa</LINK><DOTS>bb</DOTS>", 300, 22},
+        {"aaaa <DOTS>bb </DOTS>", 300, 22},
+        // A picture on the line moves the text by half its spacing.
+        {"<IMG NAME=a1.bmp S=6>aaaa <DOTS>bb</DOTS>", 300, 21},
+        {"aaaa <DOTS>b b</DOTS>", 300, 21},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.page) + " in " + std::to_string(c.width);
+        Document* doc = load(c.page, c.width);
+        doc_prepare(doc);
+        ASSERT_EQ(doc_layout(doc, c.width), c.dots >= 0 ? 1 : 0) << where;
+        if (c.dots < 0) continue;
+        int dots = 0;
+        const Item* previous = nullptr;
+        const Item* last = nullptr;
+        for (const Item* i = doc->firstItem; i; i = i->next) {
+            if (i->kind != kItemText) continue;
+            EXPECT_EQ(i->y, 0) << where << ": one line";
+            if (i->state == kItemStateFiller) {
+                // No room for a dot: a blank filler as wide as what is left.
+                const int n = i->text[0] == '.' ? static_cast<int>(std::string(i->text).size()) : 0;
+                EXPECT_LE(n, 255) << where;
+                // Glued: each piece starts where the one before ends; the last may be wider by
+                // less than a dot.
+                if (previous && previous->state == kItemStateFiller) {
+                    EXPECT_EQ(i->x, previous->x + previous->width) << where;
+                }
+                EXPECT_GE(i->width, 10 * n) << where;
+                EXPECT_LT(i->width, 10 * n + (n ? 10 : 19)) << where;
+                dots += n;
+            }
+            previous = last = i;
+        }
+        EXPECT_EQ(dots, c.dots) << where;
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->x + last->width, c.width) << where << ": the text ends at the edge";
+        // Laid out again, the old pieces go first.
+        const std::size_t count = runs(doc).size();
+        doc_reset_layout(doc);
+        doc_layout(doc, c.width);
+        EXPECT_EQ(runs(doc).size(), count) << where;
     }
-    EXPECT_EQ(dots, 290);
-    EXPECT_EQ(r[1]->x, 49);
-    EXPECT_EQ(r[2]->x, r[1]->x + r[1]->width);
-    EXPECT_EQ(r[1]->spaceAfter, 0);
-    EXPECT_EQ(r[3]->x, 49 + 2900 + 9);  // one space after the dots
-    // Laid out again, the old pieces go first.
-    doc_reset_layout(doc);
-    doc_layout(doc, 3000);
-    EXPECT_EQ(runs(doc).size(), 4u);
 }
 
 TEST_F(LayoutTest, TwoColumnsPossible)

@@ -237,10 +237,60 @@ TEST(Reading, LeaderDotsPastTheLengthOfATextFillTheLine)
             last = x;
         }
     ASSERT_GT(first, dots.back());
-    const int dotsEnd = dots.back() + d, textWidth = last + 2 - first;
-    // The dots end four dot widths (and what is left of a fifth) before the room "99" takes at
-    // the line's end.
-    const int unused = display_current()->viewportWidth - textWidth - dotsEnd;
-    EXPECT_GE(unused, 4 * d);
-    EXPECT_LT(unused, 5 * d);
+    const int dotsEnd = dots.back() + d;
+    // "99" ends at the line's end (its blank column the view's last), the gap before it the
+    // space after the dots and what is left of a dot.
+    EXPECT_EQ(last + 2, display_current()->viewportWidth);
+    const int gap = first - dotsEnd;
+    EXPECT_GE(gap, 1);
+    EXPECT_LT(gap, 1 + d + view_page_view().document->lineFirstItem[0]->font->font.advance);
+}
+
+// The sample's contents page in one and two columns: after the leader dots every number is drawn
+// whole, and all of them end at the column's right edge.
+TEST(Reading, ContentsNumbersAreWholeAndRightAligned)
+{
+    for (int format = 0; format < 2; ++format) {
+        SCOPED_TRACE(format ? "two columns" : "one column");
+        HarnessSettings settings;
+        settings.format = format;
+        ReaderHarness reader(settings);
+        ASSERT_TRUE(reader.started());
+        reader.frames(3);
+        ASSERT_EQ(shown(), "index.bml");
+        ASSERT_EQ(nav_current()->twoColumns, format);
+        const DeviceSurface* buffer = page_buffer(0, format == 1);
+        ASSERT_NE(buffer, nullptr);
+        const Document* doc = view_page_view().document;
+        const int edge = format ? display_current()->viewportWidth / 2 : display_current()->viewportWidth;
+        int rows = 0;
+        for (const Item* dots = doc->firstItem; dots; dots = dots->next) {
+            if (dots->state != kItemStateFiller || dots->text[0] != '.') continue;
+            if (dots->next && dots->next->state == kItemStateFiller) continue;
+            // The number: the run after the last piece of dots.
+            const Item* number = dots->next;
+            while (number && number->kind != kItemText) number = number->next;
+            ASSERT_NE(number, nullptr);
+            ++rows;
+            const std::string what = std::string("the number ") + number->text;
+            std::vector<bool> ink(static_cast<std::size_t>(buffer->width), false);
+            for (int x = 0; x < buffer->width; ++x)
+                for (int y = number->y; y < number->y + number->height; ++y)
+                    ink[x] = ink[x] || surface_pixel(buffer, x, y) != 0;
+            // The last ink of the row left of the edge is the number's, its blank column the
+            // column's last; nothing of it past the edge.
+            int last = -1;
+            for (int x = 0; x < edge; ++x)
+                if (ink[x]) last = x;
+            EXPECT_EQ(last + 2, edge) << what;
+            for (int x = edge; x < std::min(edge + 8, buffer->width); ++x) EXPECT_FALSE(ink[x]) << what << " at " << x;
+            // Whole: its ink spans its width, less the blank column, from where it was laid out.
+            int first = -1;
+            for (int x = number->x; x < edge && first < 0; ++x)
+                if (ink[x]) first = x;
+            EXPECT_EQ(first, number->x) << what;
+            EXPECT_EQ(number->x + number->width, edge) << what;
+        }
+        EXPECT_EQ(rows, 10);
+    }
 }

@@ -392,27 +392,71 @@ void open_page(LayoutCursor& c, Item* item, int width)
 int open_dots(LayoutCursor& c, Item* item)
 {
     std::int64_t s = 0;
+    // The space after the last run before the closing tag ends the line unseen: it may hang past
+    // the edge, so that the text itself ends there.
+    std::int64_t hang = 0;
     for (Item* i = item->next; i && !is_tag(i, TAG_DOTS); i = i->next) {
         s += i->width;
-        if (i->spaceAfter)
-            s += i->font ? i->font->font.advance : (state.currentFont ? state.currentFont->font.advance : 0);
+        hang = 0;
+        if (i->spaceAfter) {
+            hang = i->font ? i->font->font.advance : (state.currentFont ? state.currentFont->font.advance : 0);
+            s += hang;
+        }
+        if (i->kind != kItemText) hang = 0;
     }
     Item* last = c.lastText;
-    if (last && !last->spaceAfter) last->spaceAfter = true;
-    std::int64_t d = text_width(last ? last->font : nullptr, ".");
+    std::int64_t room = c.lineRemaining;
+    if (last && !last->spaceAfter) {
+        last->spaceAfter = true;
+        // The space it gains on this line was not taken from the room when it was placed.
+        for (int i = 0; i < c.lineItemCount; ++i)
+            if (c.lineItems[i] == last) room -= space_advance(last);
+    }
+    // A picture on a left-aligned line takes its whole spacing from the room but moves the text
+    // after it by half of it: what that leaves at the end of the line is the dots' too.
+    if (c.align == kLineAlignLeft)
+        for (int i = 0; i < c.lineItemCount; ++i)
+            if (c.lineItems[i]->kind == kItemTag)
+                room += item_spacing(c.lineItems[i]) - (item_spacing(c.lineItems[i]) >> 1);
+    // Measured in the font the dots are drawn in, with the space that follows them, so that
+    // dots, space and text end exactly at the line's right edge: a right-aligned number is whole
+    // and lines up with the numbers above it.
+    const Sprite* dotFont = state.currentFont;
+    std::int64_t d = text_width(dotFont, ".");
     if (d == 0) d = 1;
-    std::int64_t n = ((c.lineRemaining - s) - 4 * d) / d;
-    if (n < 0) {
+    const std::int64_t gap = dotFont ? dotFont->font.advance : 0;
+    const std::int64_t free = room + hang - s;
+    if (free < 0) {
         // The page cannot go into these columns; the rest is still laid out (this line without
         // dots), so that a one-column layout, the caller's fall-back, is never left half done.
         c.doc->twoColumns = false;
         c.doc->twoColumnsPossible = false;
         return 0;
     }
+    c.lineRemaining = clamp32(room + hang);
+    std::int64_t n = free - gap < 0 ? 0 : (free - gap) / d;
     // Far wider than any view: more dots would only cost memory.
     if (n > 65535) n = 65535;
-    doc_insert_filler(c.doc, item, '.', static_cast<int>(n), state.currentFont,
-                      last ? item_visited_font(last) : nullptr);
+    if (n == 0) {
+        // No room for a dot: a blank as wide as what is left still puts the text at the edge.
+        if (free > 0 && doc_insert_filler(c.doc, item, ' ', 1, state.currentFont, nullptr)) {
+            item->next->width = clamp32(free);
+            item->next->spaceAfter = false;
+        }
+        return 1;
+    }
+    if (doc_insert_filler(c.doc, item, '.', static_cast<int>(n), state.currentFont,
+                          last ? item_visited_font(last) : nullptr) &&
+        n < 65535) {
+        // Less than a dot is left: the gap after the last piece takes it.
+        Item* lastPiece = item->next;
+        while (!lastPiece->spaceAfter && lastPiece->next && lastPiece->next->state == kItemStateFiller)
+            lastPiece = lastPiece->next;
+        std::int64_t drawn = 0;
+        for (const Item* p = item->next; p != lastPiece->next; p = p->next) drawn += p->width;
+        const std::int64_t slack = free - gap - drawn;
+        if (slack > 0) lastPiece->width = clamp32(lastPiece->width + slack);
+    }
     return 1;
 }
 
