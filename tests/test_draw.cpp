@@ -1,4 +1,4 @@
-// test_draw.cpp -- page drawing: visited colours, vertical limits, columns, picture boxes, STAY and animation steps
+// test_draw.cpp -- page drawing: visited colours, vertical limits, columns, picture and cut text boxes, STAY and animation steps
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,7 +88,7 @@ protected:
     }
     // Loads the page (a <B> and a line feed are added: the parser drops a file's last byte) and
     // lays it out as the reader does in a view of 200 x height, in two columns when asked.
-    Document* page(const std::string& text, int height, int twoColumns)
+    Document* page(const std::string& text, int height, int twoColumns, int width = 200)
     {
         disk_close();
         write_archive("wirlo.res", {font_member(), picture("a1.bmp", 8, 8, kRed), picture("a2.bmp", 8, 8, kGreen),
@@ -98,7 +98,7 @@ protected:
         Document* doc = doc_load("p.bml");
         EXPECT_NE(doc, nullptr);
         docs.push_back(doc);
-        doc_lay_out_view(doc, 0, 0, 200, height, twoColumns);
+        doc_lay_out_view(doc, 0, 0, width, height, twoColumns);
         return doc;
     }
     void clear()
@@ -280,6 +280,47 @@ TEST_F(DrawTest, PicturesShowOnlyWithinTheirBox)
     clear();
     doc_draw_fixed_and_animations(doc, 0);
     EXPECT_EQ(drawn(), (Box{0, 0, 0, 0}));
+}
+
+// A word or a PRE line wider than its line is cut to it by the layout and drawn only within
+// that cut, like a picture: no pixel of it lands in the next column or past its region.
+TEST_F(DrawTest, CutTextShowsOnlyWithinItsBox)
+{
+    // Wider than its line, narrower than half the view: the page may still go into columns.
+    const std::string longLine(20, 'a');
+    struct Case {
+        const char* what;
+        std::string text;
+        int width, twoColumns;
+        int columnRight;  // no ink at or right of this x
+        int cutX, cutWidth;
+    };
+    const Case cases[] = {
+        // 200 wide in a PAGE region of 70..100 % of a 288 column: x 201, cut to 87.
+        {"a PRE line in a region", "first words here <B> <PAGE START=70 END=100 Y=20> <PRE>" + longLine + "</PRE>", 576,
+         1, 288, 201, 87},
+        {"a word in a region", "first words here <B> <PAGE START=70 END=100 Y=20>" + longLine, 576, 1, 288, 201, 87},
+        {"a PRE line in one column", "aa<B><PAGE START=0 END=25><PRE>" + longLine + "</PRE>", 576, 0, 144, 0, 144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document* doc = page(c.text, 384, c.twoColumns, c.width);
+        ASSERT_EQ(doc->twoColumns, c.twoColumns);
+        const Item* cut = nullptr;
+        for (const Item* i = doc->firstItem; i; i = i->next)
+            if (i->kind == kItemText && std::string(i->text) == longLine) cut = i;
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(cut->x, c.cutX);
+        EXPECT_EQ(cut->width, c.cutWidth);
+        doc_set_view(doc, 0, 0, 0, 0, c.width, 384);
+        clear();
+        if (c.twoColumns) doc_draw_column(doc, 0, 0);
+        else doc_draw_scrolled(doc, 0);
+        const Box ink = drawn();
+        EXPECT_LE(ink[2], c.columnRight) << "text pixels outside its column";
+        // The cut part shows: its ink runs to the cut, mid-glyph.
+        EXPECT_EQ(ink[2], c.cutX + c.cutWidth);
+    }
 }
 
 TEST_F(DrawTest, StayAnimationDrawnOncePerFrameAtItsPlace)

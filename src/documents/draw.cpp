@@ -49,10 +49,10 @@ Sprite* run_font(const Item* item)
     return item->font;
 }
 
-// A picture at screen x shows only within its item's columns: the layout cuts a picture wider
-// than its column to the column, and the rest must not cover the text beside it. Rows stay the
-// view's, because the layout never cuts a height. False when nothing of it can show.
-bool picture_clip(const Item* item, std::int64_t x, const Rect* view, Rect* out)
+// A picture (or a cut run) at screen x shows only within its item's columns: the layout cuts a
+// picture wider than its column to the column, and the rest must not cover the text beside it.
+// Rows stay the view's, because the layout never cuts a height. False when nothing of it can show.
+bool item_clip(const Item* item, std::int64_t x, const Rect* view, Rect* out)
 {
     const std::int64_t left = std::clamp<std::int64_t>(x, view->left, view->right);
     const std::int64_t right = std::clamp<std::int64_t>(x + item->width, view->left, view->right);
@@ -63,13 +63,26 @@ bool picture_clip(const Item* item, std::int64_t x, const Rect* view, Rect* out)
 void draw_picture(const Item* item, std::int64_t x, std::int64_t y, int frame, const Rect* view)
 {
     Rect clip;
-    if (picture_clip(item, x, view, &clip)) blit_frame(item_picture(item), narrow(x), narrow(y), frame, &clip);
+    if (item_clip(item, x, view, &clip)) blit_frame(item_picture(item), narrow(x), narrow(y), frame, &clip);
+}
+
+// A run the layout cut to its line (a word or a PRE line wider than it) shows only within its
+// cut width, as a picture does, so it never runs into the next column.
+void draw_text(const Item* item, std::int64_t x, std::int64_t y, Rect* view)
+{
+    Sprite* font = run_font(item);
+    if (item->width >= text_width(font, item->text)) {
+        text_draw(font, item->text, narrow(x), narrow(y), view);
+        return;
+    }
+    Rect clip;
+    if (item_clip(item, x, view, &clip)) text_draw(font, item->text, narrow(x), narrow(y), &clip);
 }
 
 // Still content: a text run, or a tag's picture that is not animated, at its first frame.
 void draw_still(const Item* item, std::int64_t x, std::int64_t y, Rect* clip)
 {
-    if (item->kind == kItemText) text_draw(run_font(item), item->text, narrow(x), narrow(y), clip);
+    if (item->kind == kItemText) draw_text(item, x, y, clip);
     else if (item->kind == kItemTag && item_picture(item) && !animated(item_picture(item)))
         draw_picture(item, x, y, 0, clip);
 }
