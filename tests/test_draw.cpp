@@ -1,4 +1,4 @@
-// test_draw.cpp -- page drawing: visited colours, vertical limits, columns, picture and cut text boxes, STAY and animation steps
+// test_draw.cpp -- page drawing: visited colours, vertical limits, columns, picture and cut text boxes, floats, STAY
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +93,7 @@ protected:
         disk_close();
         write_archive("wirlo.res", {font_member(), picture("a1.bmp", 8, 8, kRed), picture("a2.bmp", 8, 8, kGreen),
                                     picture("a3.bmp", 8, 8, kBlue), picture("wide.bmp", 100, 8, kRed),
+                                    picture("pic1.bmp", 60, 30, kRed), picture("pic2.bmp", 120, 30, kGreen),
                                     member("p.bml", text + "<B>\n")});
         EXPECT_EQ(disk_open("wirlo.res"), 1);
         Document* doc = doc_load("p.bml");
@@ -320,6 +321,24 @@ TEST_F(DrawTest, CutTextShowsOnlyWithinItsBox)
         EXPECT_LE(ink[2], c.columnRight) << "text pixels outside its column";
         // The cut part shows: its ink runs to the cut, mid-glyph.
         EXPECT_EQ(ink[2], c.cutX + c.cutWidth);
+    }
+}
+
+// The second of two floats that has no room beside the first goes below it: every pixel of both
+// shows, none drawn over the other.
+TEST_F(DrawTest, TwoFloatsShowWhole)
+{
+    for (const char* side : {"right", "left"}) {
+        const std::string text = std::string("aa<B><PAGE START=0 END=58 Y=120> <IMG NAME=pic1.bmp ALIGN=") + side +
+                                 " S=0> <IMG NAME=pic2.bmp ALIGN=" + side + " S=8>";
+        SCOPED_TRACE(text);
+        Document* doc = page(text, 384, 1, 576);
+        ASSERT_EQ(doc->twoColumns, 1);
+        doc_set_view(doc, 0, 0, 0, 0, 576, 384);
+        clear();
+        doc_draw_column(doc, 0, 0);
+        EXPECT_EQ(count_pixels(d->backBuffer, kRed), 60 * 30);
+        EXPECT_EQ(count_pixels(d->backBuffer, kGreen), 120 * 30);
     }
 }
 

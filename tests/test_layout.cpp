@@ -74,7 +74,8 @@ protected:
         write_archive("wirlo.res", {member("font1.bmp", font_bmp()), member("font2.bmp", font_bmp()),
                                     binary("pic.bmp", picture(20, 20)), binary("wide.bmp", picture(120, 10)),
                                     binary("half.bmp", picture(100, 10)), binary("a1.bmp", picture(8, 8)),
-                                    binary("a2.bmp", picture(8, 8)), member("p.bml", page + "<B>\n")});
+                                    binary("a2.bmp", picture(8, 8)), binary("tall.bmp", picture(60, 30)),
+                                    member("p.bml", page + "<B>\n")});
         EXPECT_EQ(disk_open("wirlo.res"), 1);
         Document* doc = doc_load("p.bml");
         EXPECT_NE(doc, nullptr);
@@ -260,6 +261,57 @@ TEST_F(LayoutTest, FloatsStayInTheirColumn)
         const int regionRight = std::strstr(c.page, "END=50") ? column / 2 : column;
         EXPECT_GE(img->x, 0) << where;
         EXPECT_LE(img->x + img->width, regionRight) << where;
+    }
+}
+
+// Two floats in a row, on either side, beside each other or not: no two pictures, and no text and
+// a picture, ever lie on each other; a float with no room beside the one before goes below it.
+TEST_F(LayoutTest, ASecondFloatNeverLandsOnTheFirst)
+{
+    struct Case {
+        const char* page;
+        int view;
+        int twoColumns;
+    };
+    const std::string text = "bbb bbb bbb bbb bbb bbb bbb bbb bbb bbb bbb bbb bbb bbb bbb bbb";
+    const Case cases[] = {
+        // Before: the second was placed over the first.
+        {"<PAGE START=0 END=58 Y=120> <IMG NAME=tall.bmp ALIGN=right S=0> <IMG NAME=wide.bmp ALIGN=right S=8>", 576, 1},
+        {"<IMG NAME=tall.bmp ALIGN=left S=0><IMG NAME=wide.bmp ALIGN=left S=8>", 300, 1},
+        {"<IMG NAME=pic.bmp ALIGN=left><IMG NAME=half.bmp ALIGN=left>", 200, 0},
+        {"<IMG NAME=pic.bmp ALIGN=left><IMG NAME=half.bmp ALIGN=right>", 200, 0},
+        {"<IMG NAME=half.bmp ALIGN=right><IMG NAME=pic.bmp ALIGN=left>", 200, 0},
+        // Room beside each other: side by side, the text beside both until the lower one ends.
+        {"<IMG NAME=pic.bmp ALIGN=left><IMG NAME=pic.bmp ALIGN=right>", 400, 0},
+        {"<IMG NAME=half.bmp ALIGN=right><IMG NAME=pic.bmp ALIGN=right>", 400, 0},
+        {"<IMG NAME=pic.bmp ALIGN=left>bbb<IMG NAME=half.bmp ALIGN=left>", 400, 0},
+        {"<IMG NAME=half.bmp ALIGN=left>bbb bbb<B><IMG NAME=pic.bmp ALIGN=right>", 400, 0},
+    };
+    struct Box {
+        int left, top, right, bottom;
+        std::string what;
+    };
+    for (const Case& c : cases) {
+        const std::string page = std::string("aaa<B>") + c.page + text;
+        Document* doc = load(page, c.view);
+        EXPECT_EQ(doc_lay_out_view(doc, 0, 0, c.view, 400, c.twoColumns), c.twoColumns) << page;
+        std::vector<Box> floats, runsOf;
+        for (const Item* i = doc->firstItem; i; i = i->next) {
+            if (i->kind == kItemTag && (i->tag == TAG_IMG) && i->align != kItemAlignInline)
+                floats.push_back(
+                    {i->x, i->y, i->x + i->width, i->y + i->height, "picture at x " + std::to_string(i->x)});
+            else if (i->kind == kItemText)
+                runsOf.push_back({i->x, i->y, i->x + i->width, i->y + i->height, std::string("run ") + i->text});
+        }
+        ASSERT_EQ(floats.size(), 2u) << page;
+        auto overlap = [](const Box& a, const Box& b) {
+            return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        };
+        EXPECT_FALSE(overlap(floats[0], floats[1])) << page << ": " << floats[0].what << ", " << floats[1].what;
+        for (const Box& f : floats)
+            for (const Box& r : runsOf)
+                EXPECT_FALSE(overlap(f, r))
+                    << page << ": " << f.what << " under " << r.what << " at " << r.left << "," << r.top;
     }
 }
 

@@ -103,6 +103,21 @@ std::int64_t extra(const Item* item, bool measuring, bool byPicture)
     return item->spaceAfter ? space_advance(item) : 0;
 }
 
+// The float text flows beside has ended: the line gets the region's edges back, and the picture
+// is centred against the text that flowed beside it.
+void end_float(LayoutCursor& c)
+{
+    c.lineLeft = c.regionLeft;
+    c.lineRight = sub32(c.regionRight, c.doc->imageSpacing);
+    c.lineRemaining = sub32(c.lineRight, c.lineLeft);
+    c.floatEnd = -1;
+    if (c.floatItem) {
+        Item* f = c.floatItem;
+        f->y = add32(f->y, (static_cast<std::int64_t>(c.penY) - f->height - f->y) >> 1);
+        c.floatItem = nullptr;
+    }
+}
+
 void finish_line(LayoutCursor& c)
 {
     int count = c.lineItemCount;
@@ -180,18 +195,7 @@ void finish_line(LayoutCursor& c)
     c.lineItemCount = 0;
     c.penY = add32(c.penY, h);
     if (c.penY > c.doc->documentHeight && c.regionStay == 0) c.doc->documentHeight = c.penY;
-    if (c.floatEnd != -1 && c.floatEnd < c.penY) {
-        c.lineLeft = c.regionLeft;
-        c.lineRight = sub32(c.regionRight, c.doc->imageSpacing);
-        c.lineRemaining = sub32(c.lineRight, c.lineLeft);
-        c.floatEnd = -1;
-        if (c.floatItem) {
-            Item* f = c.floatItem;
-            // Centres the picture against the text that flowed beside it.
-            f->y = add32(f->y, (static_cast<std::int64_t>(c.penY) - f->height - f->y) >> 1);
-            c.floatItem = nullptr;
-        }
-    }
+    if (c.floatEnd != -1 && c.floatEnd < c.penY) end_float(c);
     if (c.doc->lineCount < kDocMaxLines) {
         c.doc->lineHeight[c.doc->lineCount] = h;
         c.doc->lineFirstItem[c.doc->lineCount++] = firstItem;
@@ -265,8 +269,44 @@ void place_lone_float(LayoutCursor& c, Item* item, std::int32_t w)
     c.lineRemaining = sub32(c.lineRight, c.lineLeft);
 }
 
+void place_float(LayoutCursor& c, Item* item, std::int32_t w);
+
+// A float while another still narrows the line: beside it when there is room, the line narrowed
+// by both until the lower one ends; otherwise below it, as a float clears another, so that no
+// two pictures (and no text and a picture) lie on each other.
+void place_second_float(LayoutCursor& c, Item* item, std::int32_t w)
+{
+    const bool left = item->align == kItemAlignLeft;
+    const std::int32_t half = item_spacing(item) >> 1;
+    const std::int32_t used = sub32(sub32(c.lineRight, c.lineLeft), c.lineRemaining);
+    const FloatEdges edges = left ? FloatEdges{clamp32(static_cast<std::int64_t>(c.lineLeft) + w + half), c.lineRight}
+                                  : FloatEdges{c.lineLeft, clamp32(static_cast<std::int64_t>(c.lineRight) - w - half)};
+    if (static_cast<std::int64_t>(sub32(sub32(edges.right, edges.left), used)) - w >= 0) {
+        Item* earlier = c.floatItem;
+        const std::int32_t earlierEnd = c.floatEnd;
+        set_float(c, item, edges, used, left ? add32(c.lineLeft, half) : add32(edges.right, half));
+        // The lower of the two ends the narrowing, and is the one centred then.
+        if (earlierEnd > c.floatEnd) {
+            c.floatEnd = earlierEnd;
+            c.floatItem = earlier;
+        }
+        return;
+    }
+    finish_line(c);
+    if (c.floatItem && c.floatEnd != -1 && c.floatEnd > c.penY) {
+        c.penY = c.floatEnd;
+        end_float(c);
+    }
+    place_float(c, item, w);
+}
+
 void place_float(LayoutCursor& c, Item* item, std::int32_t w)
 {
+    // A float still narrowing the line below the pen.
+    if (c.floatItem && c.floatEnd != -1 && c.floatEnd > c.penY) {
+        place_second_float(c, item, w);
+        return;
+    }
     const bool left = item->align == kItemAlignLeft;
     const std::int32_t half = item_spacing(item) >> 1;
     std::int32_t used = sub32(sub32(c.lineRight, c.lineLeft), c.lineRemaining);
