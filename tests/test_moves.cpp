@@ -48,14 +48,17 @@ std::string link_text(int k)
     return "<LINK NAME=" + target(k) + ">bb</LINK>";
 }
 
-// One line per character: 'L' a link, 'D' two links side by side, 'a' plain text; spaces only
-// group the lines. Link k opens target(k).
+// One line per character: 'L' a link, 'D' two links side by side, 'a' plain text, 'T' a link of
+// a picture 20 high (a column may see it start but not end), 'H' one 50 high (taller than a
+// column); spaces only group the lines. Link k opens target(k).
 std::string page_lines(const std::string& pattern)
 {
     std::string text;
     int k = 0;
     for (char c : pattern) {
         if (c == 'L') text += link_text(k++) + "<B>";
+        if (c == 'T') text += "<LINK NAME=" + target(k++) + "><IMG NAME=t20.bmp></LINK><B>";
+        if (c == 'H') text += "<LINK NAME=" + target(k++) + "><IMG NAME=h50.bmp></LINK><B>";
         if (c == 'D') {
             text += link_text(k++) + " ";
             text += link_text(k++) + "<B>";
@@ -123,7 +126,9 @@ protected:
         nav_reset();
         view_module_reset();
         disk_close();
-        std::vector<ArchiveMember> members{member("font1.bmp", font_bmp()), member("p.bml", text + "<B>\n")};
+        std::vector<ArchiveMember> members{
+            member("font1.bmp", font_bmp()), member("t20.bmp", bmp_filled(20, 20, 0x808080)),
+            member("h50.bmp", bmp_filled(20, 50, 0x808080)), member("p.bml", text + "<B>\n")};
         for (int k = 0; k < count_links(text); ++k) members.push_back(member(target(k), "aa<B>\n"));
         write_archive("wirlo.res", members);
         ASSERT_EQ(disk_open("wirlo.res"), 1);
@@ -191,11 +196,11 @@ protected:
             EXPECT_EQ(view.lastLink[k], m < doc->columnCount ? doc_last_link_in_column(doc, m) : -1) << k;
         }
     }
-    // The selected link (absolute), or -1 when its column shows none.
+    // The selected link (absolute), or -1 when its column shows no whole link.
     int selected() const
     {
         const int c = view.selectedColumn;
-        if (view.firstLink[c] == -1 && view.lastLink[c] == -1) return -1;
+        if (view.lastLink[c] == -1) return -1;
         return entry->twoColumns ? view.firstLink[c] + view.selectedLink : view.selectedLink;
     }
     // A selection at rest lies on a link its column shows, wholly on the screen in that column,
@@ -365,18 +370,23 @@ TEST_F(MovesTest, PageDownIntoTheRightColumnFramesTheLinkThere)
     EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[3], kVx + kHalf, kVy - kVh)));
     EXPECT_EQ(doc->links[3].top - kVh, 20);
 
-    // While the page moves the frame fades and stays where it was; out-of-range links are kept in.
+    // While the page moves the frame fades and stays where it was.
     view.scrollFramesLeft = 5;
     view_focus_link(0);
     EXPECT_EQ(focus_active(), 0);
     EXPECT_EQ(view.lastFocusedLink, 3);
     view.scrollFramesLeft = 0;
     view.selectedColumn = 0;
-    view_focus_link(-4);
+    view_focus_link(0);
     EXPECT_EQ(view.lastFocusedLink, 0);
     EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[0], kVx, kVy)));
-    view_focus_link(99);
-    EXPECT_EQ(view.lastFocusedLink, 9);
+    // A link outside the selected column's whole links is not framed where it is not shown (it
+    // used to be kept within the document's links: -4 framed link 0, 99 link 9 of column 5).
+    for (int link : {-4, 2, 9, 99}) {
+        view_focus_link(link);
+        EXPECT_EQ(focus_active(), 0) << link;
+        EXPECT_EQ(view.lastFocusedLink, -1) << link;
+    }
 }
 
 TEST_F(MovesTest, OneColumnSelectionAndMoves)
@@ -590,17 +600,73 @@ TEST_F(MovesTest, TheSelectionStaysOnTheLinksOfItsColumn)
     }
 }
 
+// Columns where a link starts but none lies wholly ([first, -1]): the selection goes on to a
+// whole link of a column shown, or to none, never to a negative index or to a link of another
+// column framed where it is not shown.
+TEST_F(MovesTest, ColumnsWithoutAWholeLinkAreStepped)
+{
+    // Columns at 0, 40, 70: link 0 whole in column 0; link 1 starts in column 1 and is whole in 2.
+    const std::string late = "LaaaaaaT";
+    // Columns at 0, 20, 70: links 0 and 1 in column 0; links 2 and 3 taller than a column.
+    const std::string tall = "LLHH";
+    // Columns at 0, 30, 70: link 0 starts in column 0 and is whole in column 1, with link 1.
+    const std::string early = "aaaTLaaaaaa";
+    struct Case {
+        const char* what;
+        std::string pattern;
+        int offset;
+        int column, link;
+        Key key;
+        int want;  // the link selected afterwards (absolute), -1 none
+        int wantOffset;
+    };
+    const Case cases[] = {
+        // Was -2 in column 0: link 0 framed 30 above the viewport, Enter doing nothing.
+        {"up into a left column without a whole link", late, kHalf, 1, 0, Key::Up, 0, 0},
+        // Was link 3 selected in column 1 and framed in the left half.
+        {"end onto columns without a whole link", tall, 0, 0, 1, Key::End, -1, kHalf},
+        // Was link 1 selected in column 1, where it is not whole; then Down could not reach it.
+        {"down into a right column without a whole link", late, 0, 0, 0, Key::Down, 1, kHalf},
+        {"up at the first spread", early + "L", 0, 1, 0, Key::Up, 0, 0},
+        // Was link 0 framed in column 0, where it is not whole.
+        {"home onto a left column without a whole link", early, kHalf, 0, 0, Key::Home, 0, 0},
+        {"down at the last spread", late, kHalf, 1, 0, Key::Down, 1, kHalf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(page_lines(c.pattern), 1);
+        rest_at(c.offset);
+        view.selectedColumn = c.column;
+        view.selectedLink = c.link;
+        ASSERT_GE(selected(), 0);
+        press(c.key);
+        settle();
+        EXPECT_EQ(entry->columnOffset, c.wantOffset);
+        expect_ranges_of_the_view();
+        EXPECT_GE(view.selectedLink, 0);
+        EXPECT_EQ(selected(), c.want);
+        expect_selection_shown();
+        if (c.want >= 0) {
+            expect_enter_follows(c.want);
+        } else {
+            press(Key::Return);
+            EXPECT_EQ(std::string(nav_current()->path), "p.bml");
+        }
+    }
+}
+
 // Random pages of one and two columns, random keys: at rest the ranges are always those of what
 // is shown and the selection is on one of its column's links, framed, for Enter to follow.
 TEST_F(MovesTest, RandomKeysKeepTheSelectionOnTheLinksShown)
 {
     const Key keys[] = {Key::PageDown, Key::PageUp, Key::Down, Key::Up, Key::End, Key::Home, Key::Right, Key::Left};
-    const char lines[] = {'L', 'D', 'a', 'a'};
+    // 'T' and 'H' give columns where a link starts but none lies wholly.
+    const char lines[] = {'L', 'D', 'a', 'a', 'T', 'H'};
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
         std::mt19937 random(seed);
         std::string pattern;
         const int lineCount = 1 + static_cast<int>(random() % 48);
-        for (int i = 0; i < lineCount; ++i) pattern += lines[random() % 4];
+        for (int i = 0; i < lineCount; ++i) pattern += lines[random() % 6];
         const int format = static_cast<int>(seed % 2);
         show(page_lines(pattern), format);
         std::string pressed;

@@ -67,6 +67,19 @@ int at_least_zero(int v)
     return v < 0 ? 0 : v;
 }
 
+// A link starts in the column but none lies wholly in it: nothing there can be framed or opened.
+bool no_whole_link(const Document* doc, int column)
+{
+    return view_column_first_link(doc, column) != -1 && view_column_last_link(doc, column) == -1;
+}
+
+// selectedLink for the last link of a column, at least 0: on a column with no whole link that is
+// its first, which frames nothing.
+int last_relative(const Document* doc, int column)
+{
+    return at_least_zero(relative(doc, column, view_column_last_link(doc, column)));
+}
+
 // The link of column nearest in height to link, which sits in fromColumn; -1 when none. Only
 // the column's own links count: a nearer one of the column beside it would take the selection
 // out of its column. Ties keep the lower index.
@@ -112,6 +125,11 @@ bool select_forward_two_columns(PageView& v, const MoveContext& c, int j, int ki
         } else if (view_column_last_link(doc, count - 2) != -1) {
             v.selectedLink = relative(doc, count - 2, view_column_last_link(doc, count - 2));
             v.selectedColumn = 0;
+        } else if (no_whole_link(doc, count - 1) || no_whole_link(doc, count - 2)) {
+            // The last spread shows no whole link: the selection kept would land on some other
+            // column's link there. None is selected.
+            v.selectedLink = 0;
+            v.selectedColumn = 0;
         }
     } else if (kind == kMovePage) {
         if (abs == n - 1) {
@@ -149,6 +167,16 @@ bool select_forward_two_columns(PageView& v, const MoveContext& c, int j, int ki
                     }
                 } else if (!visible_links(v, 1)) {
                     v.selectedLink = previous;
+                } else if (no_whole_link(doc, j + 1)) {
+                    // The right column has no link to show: on to the column after it, as from
+                    // the right column; at the last spread the selection stays where it was.
+                    if (j + 1 < count - 1) {
+                        v.selectedColumn = 1;
+                        v.selectedLink = 0;
+                        move = true;
+                    } else {
+                        v.selectedLink = previous;
+                    }
                 } else {
                     v.selectedColumn = 1;
                     v.selectedLink = 0;
@@ -173,7 +201,9 @@ bool select_backward_two_columns(PageView& v, const MoveContext& c, int j, int k
     if (kind == kMoveEnd) {
         if (j != 0) move = true;
         v.selectedLink = 0;
-        if (column_links(doc, 0)) v.selectedColumn = 0;
+        // A first column with no whole link gives way to the second when that has one.
+        if (column_links(doc, 0) && !(no_whole_link(doc, 0) && view_column_last_link(doc, 1) != -1))
+            v.selectedColumn = 0;
         else if (column_links(doc, 1)) v.selectedColumn = 1;
     } else if (kind == kMovePage) {
         if (abs == 0 || (v.selectedColumn == 1 && !visible_links(v, 0))) {
@@ -196,11 +226,21 @@ bool select_backward_two_columns(PageView& v, const MoveContext& c, int j, int k
             move = true;
             if (j != 0 && v.selectedColumn == 0) v.selectedColumn = 1;
         } else if (--v.selectedLink < 0) {
-            if (v.selectedColumn == 1) {
+            if (v.selectedColumn == 1 && no_whole_link(doc, j)) {
+                // The left column has no link to show: on to the column before it, as from the
+                // left column; at the first spread the selection stays where it was.
+                if (j > 0) {
+                    v.selectedColumn = 0;
+                    v.selectedLink = last_relative(doc, j - 1);
+                    move = true;
+                } else {
+                    v.selectedLink = 0;
+                }
+            } else if (v.selectedColumn == 1) {
                 v.selectedColumn = 0;
                 v.selectedLink = relative(doc, j, view_column_last_link(doc, j));
             } else if (j > 0) {
-                v.selectedLink = relative(doc, j - 1, view_column_last_link(doc, j - 1));
+                v.selectedLink = last_relative(doc, j - 1);
                 move = true;
             } else {
                 v.selectedLink = 0;
@@ -326,8 +366,15 @@ void view_focus_link(int link)
     }
 
     if (c.twoColumns) {
-        if (link > doc->linkCount - 1) link = doc->linkCount - 1;
-        if (link < 0) link = 0;
+        // Only a whole link of the selected column is framed: one outside it would be framed
+        // where it is not shown.
+        const int column = v.selectedColumn == 1 ? 1 : 0;
+        if (link < v.firstLink[column] || link > v.lastLink[column]) {
+            focus_set_active(0);
+            // A link framed again after this is sent to where it is then.
+            v.lastFocusedLink = -1;
+            return;
+        }
     } else {
         view_update_link_ranges();
         const int column = v.selectedColumn;
