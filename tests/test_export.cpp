@@ -80,6 +80,8 @@ TEST_F(ExportTest, AlignmentsOfTheLine)
         {"<R>ab cd</R>\n", "\n"s + S(73) + "ab cd \n"},
         {"<C>ab cd</C>\n", "\n"s + S(36) + "ab cd \n"},
         {"<J>abcde fgh ijkl</J>\n", "\nabcde fgh ijkl \n"},
+        // Unlike the layout, which ends that line justified, the export left-aligns it first.
+        {"<J>abcde fgh ijkl</L>\n", "\nabcde fgh ijkl \n"},
         {"a<LINE>b<L>c</L>\n", "a \nb \nc \n"},
         {"fish&nbsp;&amp;&nbsp;chips<B>\n", "fish_&_chips \n"},
         {"no closing tag at the end\n\n", "no closing tag at the end \n"},

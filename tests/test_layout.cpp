@@ -129,6 +129,7 @@ TEST_F(LayoutTest, JustificationSharesTheFreeWidth)
         {"<J>aaaa aaaaa aaa <B></J>", {0, 80, 170}},               // gaps (200 - 120) / 2
         {"<J>aaaa<B></J>", {0}},                                   // one word stays put
         {"<J>aaaa aaaaa aaa</J>", {0, 49, 108}},                   // closing J: left-aligned
+        {"<J>aaaa aaaaa aaa</L>", {0, 80, 170}},                   // closing L: the line ends justified
         {"<J>aaaa aaaaa <LINE>aaa bb<B></J>", {0, 49, 0, 0, 39}},  // LINE ends justification
         {"<R>aaaa aaa<B></R>", {200 - 79, 200 - 30}},              // right: the last space does not count
         {"<C>aaaa aaa <B></C>", {(200 - 88) / 2, (200 - 88) / 2 + 49}},

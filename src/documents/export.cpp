@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/stop_request.h"
+#include "documents/block_tags.h"
 #include "markup/bml.h"
 #include "vdisk/disk.h"
 
@@ -31,8 +32,8 @@ struct Exporter {
     int remaining;
     Item* words[kMaxWords];
     int wordCount;
-    int align;
-    int pre;
+    std::int32_t align;
+    bool pre;
     Item* lastText;
     int remainingAfter;
 };
@@ -153,45 +154,15 @@ void insert_dots(Exporter& e, Item* dots)
 
 void export_tag(Exporter& e, Item* item)
 {
-    int opening = item->state == kTagOpening;
+    const bool opening = item->state == kTagOpening;
+    if (const BlockTagRule* rule = block_tag_rule(item->tag)) {
+        block_tag_apply(*rule, opening, BlockWalk::Export, e.align, e.pre, [&e] { write_line(e); });
+        return;
+    }
     switch (item->tag) {
     case TAG_LINE:
         if (e.align == kLineAlignJustify) e.align = kLineAlignLeft;
         write_line(e);
-        break;
-    case TAG_R:
-        write_line(e);
-        e.align = opening ? kLineAlignRight : kLineAlignLeft;
-        break;
-    case TAG_C:
-        write_line(e);
-        e.align = opening ? kLineAlignCenter : kLineAlignLeft;
-        break;
-    case TAG_L:
-        if (opening) {
-            write_line(e);
-            e.align = kLineAlignLeft;
-        } else {
-            e.align = kLineAlignLeft;
-            write_line(e);
-        }
-        break;
-    case TAG_J:
-        if (opening) {
-            write_line(e);
-            e.align = kLineAlignJustify;
-        } else {
-            // The last line of a justified paragraph is left-aligned.
-            e.align = kLineAlignLeft;
-            write_line(e);
-        }
-        break;
-    case TAG_B:
-        write_line(e);
-        break;
-    case TAG_PRE:
-        write_line(e);
-        e.pre = opening;
         break;
     case TAG_DOTS:
         if (opening) insert_dots(e, item);

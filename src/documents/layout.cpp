@@ -10,6 +10,7 @@
 #include "base/document.h"
 #include "base/text.h"
 #include "display/display.h"
+#include "documents/block_tags.h"
 #include "documents/document_load.h"
 #include "documents/layout_internal.h"
 #include "markup/bml.h"
@@ -571,6 +572,10 @@ int doc_layout(Document* doc, int width)
         }
         if (item->kind != kItemTag) continue;
         bool open = tag_opening(item);
+        if (const BlockTagRule* rule = block_tag_rule(item->tag)) {
+            block_tag_apply(*rule, open, BlockWalk::Layout, c.align, c.preMode, [&c] { finish_line(c); });
+            continue;
+        }
         switch (item->tag) {
         case TAG_FONT:
             state.currentFont = item->font;
@@ -583,35 +588,6 @@ int doc_layout(Document* doc, int width)
                 place_item(c, item);
                 finish_line(c);
             }
-            break;
-        case TAG_R:
-            finish_line(c);
-            c.align = open ? kLineAlignRight : kLineAlignLeft;
-            break;
-        case TAG_C:
-            finish_line(c);
-            c.align = open ? kLineAlignCenter : kLineAlignLeft;
-            break;
-        case TAG_L:
-            finish_line(c);
-            c.align = kLineAlignLeft;
-            break;
-        case TAG_J:
-            if (open) {
-                finish_line(c);
-                c.align = kLineAlignJustify;
-            } else {
-                // The last line of a justified paragraph is left-aligned.
-                c.align = kLineAlignLeft;
-                finish_line(c);
-            }
-            break;
-        case TAG_B:
-            finish_line(c);
-            break;
-        case TAG_PRE:
-            finish_line(c);
-            c.preMode = open;
             break;
         case TAG_IMG:
         case TAG_ANIM:
