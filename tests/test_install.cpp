@@ -132,13 +132,25 @@ TEST(Install, TheIssueTypeIsKnownByItsMagicAndItsName)
     std::string prefix = dir.file("prefix");
     std::string out;
     ASSERT_EQ(run_command("cmake --install " + std::string(WIRLO_BINARY_DIR) + " --prefix " + prefix, &out), 0) << out;
+    // Godot's resources claim every *.res in shared-mime-info; the one type that does, so the
+    // lookup has no reason of its own to sniff.
+    write_text_file(prefix + "/share/mime/packages/other-res.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                    "  <mime-type type=\"application/x-godot-resource\">\n"
+                    "    <comment>Godot resource</comment>\n"
+                    "    <glob pattern=\"*.res\"/>\n"
+                    "  </mime-type>\n"
+                    "</mime-info>\n");
     ASSERT_EQ(run_command("update-mime-database " + prefix + "/share/mime", &out), 0) << out;
     fs::copy_file(prefix + "/share/wirlo/issue/wirlo.res", dir.file("issue 5.bin"));
+    fs::copy_file(prefix + "/share/wirlo/issue/wirlo.res", dir.file("issue5.res"));
     write_text_file(dir.file("wirlo.res"), "whatever it holds");
     write_text_file(dir.file("notes.res"), "|QVXfs1.0| an older archive");
     EXPECT_EQ(content_type(prefix, "'" + dir.file("issue 5.bin") + "'"), "application/x-wirlo-issue");
+    EXPECT_EQ(content_type(prefix, dir.file("issue5.res")), "application/x-wirlo-issue") << "the magic wins";
     EXPECT_EQ(content_type(prefix, dir.file("wirlo.res")), "application/x-wirlo-issue");
-    EXPECT_NE(content_type(prefix, dir.file("notes.res")), "application/x-wirlo-issue");
+    EXPECT_EQ(content_type(prefix, dir.file("notes.res")), "application/x-godot-resource") << "theirs stay theirs";
     EXPECT_NE(content_type(prefix, dir.file("issue 5.bin")), "") << "the lookup itself works";
 }
 
