@@ -555,3 +555,71 @@ TEST(WebUsage, RefusesWhatItCannotDo)
     }
     EXPECT_FALSE(fs::exists("out"));
 }
+
+namespace {
+
+// Bytes a terminal takes for a command: C0 (but the line feeds between lines and the tabs
+// between layout's fields), DEL, and in UTF-8 CSI (U+009B) and the right-to-left override
+// (U+202E).
+std::string raw_controls(const std::string& out)
+{
+    std::string found;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) found += "byte " + std::to_string(c) + " ";
+    }
+    if (out.find("\xC2\x9B") != std::string::npos) found += "U+009B ";
+    if (out.find("\xE2\x80\xAE") != std::string::npos) found += "U+202E ";
+    return found;
+}
+
+}  // namespace
+
+// Names and texts of a hostile archive (a title and a clipboard escape, a CR forging a line,
+// CSI and a bidirectional override in UTF-8) reach no terminal raw, whichever command prints
+// them: each byte shows as \xHH. What is written to files stays byte for byte.
+TEST(ToolOutput, ControlBytesOfAnArchiveAreEscapedByEveryCommand)
+{
+    TempDir dir;
+    const std::string title = "\x1b]0;T\x07";
+    const std::string clipboard = "\x1b]52;c;ZXZpbA==\x07";
+    const std::string index = "<B>words " + clipboard +
+                              " \xC2\x9B"
+                              "2J \xE2\x80\xAE"
+                              "drow\n<B><LINK NAME=\"gone" +
+                              title + ".bml\">gone</LINK>\n";
+    std::vector<ArchiveMember> members = small_issue(index);
+    members.push_back(member(title + ".bml", "<B>" + clipboard + "\n"));
+    members.push_back(member("x\rwirlo-disk: all good.txt", "plain\n"));
+    write_archive("wirlo.res", members);
+    fs::create_directories("src");
+    write_text_file("src/bad.bml",
+                    "<B>\xC2\x9B"
+                    "2J\n");
+    write_text_file("name.txt", title + ".bml");
+
+    const std::string tool = wirlo_disk_binary();
+    struct Case {
+        std::string args;
+        const char* shows;  // the escaped form the output holds
+    } cases[] = {
+        {"list wirlo.res", "\\x1B]0;T\\x07.bml"},
+        {"list wirlo.res", "x\\x0Dwirlo-disk: all good.txt"},
+        {"which wirlo.res \"$(cat name.txt)\"", "entry 6 '\\x1B]0;T\\x07.bml'"},
+        {"articles wirlo.res", "\\x1B]0;T\\x07.bml -> Articles/"},
+        {"check wirlo.res", "the link to 'gone\\x1B]0;T\\x07.bml' names no member"},
+        {"layout wirlo.res index.bml", "\\x1B]52;c;ZXZpbA==\\x07"},
+        {"layout wirlo.res index.bml", "\\xC2\\x9B2J"},
+        {"web wirlo.res site", "the link to 'gone\\x1B]0;T\\x07.bml' names no member"},
+        {"pack src -o new.res", "'\\xC2\\x9B' (U+009B) has no Windows-1250 form"},
+        {"extract wirlo.res out", "extracted"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        run_command(tool + " " + c.args + " 2>&1", &out);
+        EXPECT_EQ(raw_controls(out), "") << c.args << ":\n" << out;
+        EXPECT_NE(out.find(c.shows), std::string::npos) << c.args << ":\n" << out;
+    }
+    EXPECT_EQ(read_text_file("out/index.bml"), index);
+    EXPECT_EQ(read_text_file("out/" + title + ".bml"), "<B>" + clipboard + "\n");
+}

@@ -21,6 +21,7 @@
 #include "setup/search.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
+#include "terminal_text.h"
 #include "vdisk/disk.h"
 #include "web_draw.h"
 #include "web_files.h"
@@ -81,7 +82,7 @@ void report(const std::string& page, const std::string& message)
 {
     if (page.empty()) return;
     std::string line = std::string(kCommand) + ": " + web_text(page) + ": " + message;
-    if (site.said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+    if (site.said.insert(line).second) std::fprintf(stderr, "%s\n", terminal_text(line).c_str());
 }
 
 // ---- documents ----
@@ -392,7 +393,7 @@ void write_site_file(int fd, const std::string& name, const std::string& bytes)
 {
     std::string error;
     if (web_write_text(fd, name, bytes, &error)) return;
-    std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", kCommand, terminal_text(error).c_str());
     site.failed = true;
 }
 
