@@ -20,6 +20,7 @@
 #include "base/log.h"
 #include "base/stop_request.h"
 #include "commands.h"
+#include "pack_text.h"
 #include "platform/folder_watch.h"
 #include "progress.h"
 #include "terminal_text.h"
@@ -342,31 +343,6 @@ bool member_names(const std::string& dir, const std::string& output, std::vector
     return true;
 }
 
-// A text member written in UTF-8 becomes the Windows-1250 the reader shows; one that is no
-// UTF-8 is taken to be Windows-1250 already and stays as it is. A byte order mark an editor
-// put first is dropped. False, with FILE:LINE:COLUMN and the character in *error, when a
-// character has no Windows-1250 form.
-bool convert_member(const std::string& file, std::vector<std::uint8_t>* data, std::string* error)
-{
-    static const std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
-    const char* text = reinterpret_cast<const char*>(data->data());
-    if (!utf8_has_non_ascii(text, data->size(), nullptr)) return true;
-    std::size_t skip = data->size() >= 3 && std::equal(kByteOrderMark, kByteOrderMark + 3, data->begin()) ? 3 : 0;
-    std::string converted;
-    Utf8Stop stop{};
-    if (!utf8_text_to_cp1250(text + skip, data->size() - skip, &converted, &stop)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(stop.codePoint));
-        std::string character;
-        utf8_append(character, stop.codePoint);
-        *error = file + ":" + std::to_string(stop.line) + ":" + std::to_string(stop.column) + ": '" + character +
-                 "' (" + code + ") has no Windows-1250 form";
-        return false;
-    }
-    data->assign(converted.begin(), converted.end());
-    return true;
-}
-
 // The output is replaced only when it is new, a regular file (or a link to one) and, inside the
 // folder, an archive written before: anything else there is one of the files being packed.
 bool output_allowed(const PackJob& job, std::string* error)
@@ -418,7 +394,7 @@ bool pack_once(const PackJob& job, int* count, std::string* error)
             *error = "cannot read " + n;
             return false;
         }
-        if (!job.raw && is_text_file_member(n) && !convert_member(file, &m.data, error)) return false;
+        if (!job.raw && is_text_file_member(n) && !pack_text_convert(file, &m.data, error)) return false;
         members.push_back(std::move(m));
     }
     progress.clear();
