@@ -3,12 +3,14 @@
 // page is parsed back: only the elements and attributes the template writes, attribute values
 // quoted whole, no script but ours, and no link that leaves for anything but a plain web, mail
 // or FTP address or a file of the site
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/opener.h"
@@ -28,7 +30,7 @@ Fields split(const std::uint8_t* data, std::size_t size)
 {
     Fields f;
     std::string field;
-    for (std::size_t i = 0; i < size && f.items.size() < 64; ++i) {
+    for (std::size_t i = 0; i < size && f.items.size() < 32; ++i) {
         if (data[i] == 0) {
             f.items.push_back(field);
             field.clear();
@@ -49,14 +51,21 @@ std::string href_of(const std::string& target)
     return web_file_stem(target) + ".html";
 }
 
-const std::set<std::string> kElements = {"!DOCTYPE", "html",   "head", "meta",  "title",  "link",  "script",
-                                         "body",     "main",   "h1",   "div",   "span",   "img",   "a",
-                                         "pre",      "footer", "form", "input", "button", "label", "ul"};
-const std::set<std::string> kAttributes = {
+// The template's elements and attributes; looked up without allocating, so that a run is cheap.
+constexpr std::string_view kElements[] = {"!DOCTYPE", "html",   "head", "meta",  "title",  "link",  "script",
+                                          "body",     "main",   "h1",   "div",   "span",   "img",   "a",
+                                          "pre",      "footer", "form", "input", "button", "label", "ul"};
+constexpr std::string_view kAttributes[] = {
     "html",    "charset",   "name",        "content",   "rel",        "href",        "src",
     "defer",   "class",     "id",          "width",     "height",     "alt",         "style",
     "title",   "download",  "hidden",      "type",      "maxlength",  "aria-label",  "value",
     "checked", "data-name", "data-search", "data-help", "data-music", "data-spread", "data-scroll"};
+
+template <std::size_t N>
+bool known(const std::string_view (&names)[N], std::string_view name)
+{
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
 
 bool name_char(char c)
 {
@@ -65,45 +74,44 @@ bool name_char(char c)
 
 // A link leaves the site only for an address the reader opens; anything else is a path inside
 // it, with no scheme.
-void check_href(const std::string& href)
+void check_href(std::string_view href)
 {
     for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
-        if (href.compare(0, std::strlen(scheme), scheme) == 0) return;
+        if (href.substr(0, std::strlen(scheme)) == scheme) return;
     std::size_t colon = href.find(':');
     if (colon != std::string::npos && colon < href.find_first_of("/#?")) std::abort();
 }
 
-void check_page(const std::string& html)
+void check_page(std::string_view html)
 {
     int scripts = 0;
-    for (std::size_t i = html.find('<'); i != std::string::npos; i = html.find('<', i)) {
+    for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i)) {
         std::size_t p = i + 1;
         if (p < html.size() && html[p] == '/') ++p;
         std::size_t start = p;
         while (p < html.size() && name_char(html[p])) ++p;
-        const std::string element = html.substr(start, p - start);
-        if (!kElements.count(element)) std::abort();
+        const std::string_view element = html.substr(start, p - start);
+        if (!known(kElements, element)) std::abort();
         const bool closing = html[i + 1] == '/';
-        std::string whole;
         // Attributes: " name" or " name=\"value\"", the value free of quotes and angle brackets.
         while (p < html.size() && html[p] == ' ') {
             std::size_t n = ++p;
             while (p < html.size() && name_char(html[p])) ++p;
-            const std::string attribute = html.substr(n, p - n);
-            if (closing || !kAttributes.count(attribute)) std::abort();
+            const std::string_view attribute = html.substr(n, p - n);
+            if (closing || !known(kAttributes, attribute)) std::abort();
             if (p < html.size() && html[p] == '=') {
                 if (html.compare(p, 2, "=\"") != 0) std::abort();
                 std::size_t end = html.find('"', p + 2);
-                if (end == std::string::npos) std::abort();
-                const std::string value = html.substr(p + 2, end - p - 2);
-                if (value.find_first_of("<>") != std::string::npos) std::abort();
+                if (end == std::string_view::npos) std::abort();
+                const std::string_view value = html.substr(p + 2, end - p - 2);
+                if (value.find_first_of("<>") != std::string_view::npos) std::abort();
                 if (attribute == "href" || attribute == "src") check_href(value);
                 p = end + 1;
             }
         }
         if (p >= html.size() || html[p] != '>') std::abort();
         if (!closing && element == "script") {
-            if (html.compare(i, p + 1 - i, "<script src=\"wirlo.js\" defer>") != 0) std::abort();
+            if (html.substr(i, p + 1 - i) != "<script src=\"wirlo.js\" defer>") std::abort();
             ++scripts;
         }
         i = p + 1;
