@@ -35,6 +35,8 @@ struct JumpingError {
     jpeg_error_mgr pub;
     std::jmp_buf back;
     int dataEnded;  // 1 once libjpeg found the data ending before the rows it describes
+    int jumped;     // 1 once libjpeg gave up: message says why
+    char message[JMSG_LENGTH_MAX];
 };
 
 void init_source(j_decompress_ptr) {}
@@ -90,7 +92,10 @@ void attach_disk_stream(j_decompress_ptr cinfo, DiskStream* stream)
 
 [[noreturn]] void error_exit(j_common_ptr cinfo)
 {
-    std::longjmp(reinterpret_cast<JumpingError*>(cinfo->err)->back, 1);
+    auto* error = reinterpret_cast<JumpingError*>(cinfo->err);
+    error->jumped = 1;
+    (*cinfo->err->format_message)(cinfo, error->message);
+    std::longjmp(error->back, 1);
 }
 
 void output_message(j_common_ptr) {}
@@ -104,13 +109,17 @@ void emit_message(j_common_ptr cinfo, int level)
         reinterpret_cast<JumpingError*>(cinfo->err)->dataEnded = 1;
 }
 
-// Everything a failed decode must give back, kept outside the frame that longjmp unwinds.
+// Everything a failed decode must give back, kept outside the frame that longjmp unwinds,
+// and why it failed where decode itself refused the picture.
 struct Decode {
     jpeg_decompress_struct cinfo;
     JumpingError error;
     DiskStream* stream;
     Image* image;
     JSAMPLE* row;
+    ImageFailure failure;
+    std::int64_t width;  // as the frame header claims
+    std::int64_t height;
 };
 
 void release(Decode* d)
@@ -129,25 +138,42 @@ int decode(Decode* d)
     d->cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
     attach_disk_stream(&d->cinfo, d->stream);
     jpeg_read_header(&d->cinfo, TRUE);
+    d->width = d->cinfo.image_width;
+    d->height = d->cinfo.image_height;
     // The frame header alone can claim 65500 x 65500: refuse before libjpeg allocates for it.
-    if (!image_size_allowed(d->cinfo.image_width, d->cinfo.image_height)) return 0;
+    if (!image_size_allowed(d->width, d->height)) {
+        d->failure = ImageFailure::TooLarge;
+        return 0;
+    }
     // Four-component pictures have no RGB reading; grey ones are widened by libjpeg.
-    if (d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK) return 0;
+    if (d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK) {
+        d->failure = ImageFailure::Unsupported;
+        return 0;
+    }
     if (d->cinfo.jpeg_color_space == JCS_GRAYSCALE) d->cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d->cinfo);
     // A progressive picture was read whole just now and keeps what its scans give, as libjpeg
     // makes it; only rows decoded from here on can run out of data.
     d->error.dataEnded = 0;
     int width = static_cast<int>(d->cinfo.output_width), height = static_cast<int>(d->cinfo.output_height);
-    if (d->cinfo.output_components != 3) return 0;
+    if (d->cinfo.output_components != 3) {
+        d->failure = ImageFailure::Unsupported;
+        return 0;
+    }
     d->image = make_empty_image("jpeg", width, height);
     d->row = static_cast<JSAMPLE*>(mem_alloc(static_cast<std::size_t>(width) * 3));
-    if (!d->image || !d->row) return 0;
+    if (!d->image || !d->row) {
+        d->failure = ImageFailure::NoMemory;
+        return 0;
+    }
     while (d->cinfo.output_scanline < d->cinfo.output_height) {
         std::uint32_t* out = d->image->pixels + static_cast<std::size_t>(d->cinfo.output_scanline) * width;
         JSAMPROW rows[1] = {d->row};
         // Rows decoded from a single scan stop where its data ends.
-        if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1 || d->error.dataEnded) return 0;
+        if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1 || d->error.dataEnded) {
+            d->failure = ImageFailure::Truncated;
+            return 0;
+        }
         // Red, green, blue samples become bytes 2, 1, 0: the BMP pixel's byte order.
         for (int x = 0; x < width; ++x)
             out[x] = (static_cast<std::uint32_t>(d->row[x * 3]) << 16) |
@@ -157,31 +183,64 @@ int decode(Decode* d)
     return 1;
 }
 
+// Why decode gave up, in the words of the log.
+ImageLoad decode_failure(const Decode& d)
+{
+    if (d.error.jumped) {
+        const int code = d.error.pub.msg_code;
+        if (code == JERR_NO_SOI) return image_failed(ImageFailure::NotAPicture, "not a JPEG");
+        if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+            return image_failed(ImageFailure::NoMemory, "more than libjpeg's memory limit");
+        return image_failed(ImageFailure::Damaged, std::string("damaged (libjpeg: ") + d.error.message + ")");
+    }
+    switch (d.failure) {
+    case ImageFailure::TooLarge:
+        return image_size_refused(d.width, d.height);
+    case ImageFailure::Unsupported:
+        return image_failed(ImageFailure::Unsupported, "CMYK colours, not RGB");
+    case ImageFailure::Truncated:
+        return image_failed(ImageFailure::Truncated, "its data ends before its last row");
+    default:
+        return image_failed(ImageFailure::NoMemory, "not enough memory");
+    }
+}
+
 }  // namespace
 
-Image* load_jpeg(const char* name)
+ImageLoad load_jpeg_checked(const char* name)
 {
-    if (!name) return nullptr;
+    if (!name) return image_failed(ImageFailure::Missing, kImageMissing);
     DiskStream* stream = ds_open_streamed(name);
-    if (!stream) return nullptr;
+    if (!stream) return image_failed(ImageFailure::Missing, kImageMissing);
     auto* d = static_cast<Decode*>(mem_alloc(sizeof(Decode)));
     if (!d) {
         ds_close(stream);
-        return nullptr;
+        return image_failed(ImageFailure::NoMemory, "not enough memory");
     }
     d->stream = stream;
     d->cinfo.err = jpeg_std_error(&d->error.pub);
     d->error.pub.error_exit = error_exit;
     d->error.pub.output_message = output_message;
     d->error.pub.emit_message = emit_message;
+    d->error.jumped = 0;
+    d->failure = ImageFailure::None;
 
-    Image* image = nullptr;
+    ImageLoad load;
     if (decode(d)) {
-        image = d->image;
+        load.image = d->image;
+        load.width = load.image->width;
+        load.height = load.image->height;
         d->image = nullptr;
+    } else {
+        load = decode_failure(*d);
     }
     release(d);
     mem_free(d);
-    if (image) log_write("%dx%d\n", image->width, image->height);
-    return image;
+    if (load.image) log_write("%dx%d\n", load.image->width, load.image->height);
+    return load;
+}
+
+Image* load_jpeg(const char* name)
+{
+    return load_jpeg_checked(name).image;
 }
