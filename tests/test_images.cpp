@@ -221,7 +221,19 @@ TEST_F(ImageFixture, JpegRoundTrip)
     EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF);
     EXPECT_NEAR(static_cast<int>(p & 0xFF), 100, 3);
     image_free(im);
-    EXPECT_EQ(log_text(), "[t] loading bitmap 'red.jpg' 4x4\n9x5\n");
+    // Larger than the first block of rows the decoder holds: the rows are kept as it grows.
+    write_jpeg("large.jpg", 700, 600, 10, 200, 30);
+    im = load_jpeg("large.jpg");
+    ASSERT_NE(im, nullptr);
+    for (int y : {0, 373, 374, 599}) {
+        std::uint32_t q = at(im, 699, y);
+        EXPECT_NEAR(static_cast<int>((q >> 16) & 0xFF), 10, 3) << y;
+        EXPECT_NEAR(static_cast<int>((q >> 8) & 0xFF), 200, 3) << y;
+        EXPECT_NEAR(static_cast<int>(q & 0xFF), 30, 3) << y;
+        EXPECT_EQ(q >> 24, 0u) << y;
+    }
+    image_free(im);
+    EXPECT_EQ(log_text(), "[t] loading bitmap 'red.jpg' 4x4\n9x5\n700x600\n");
 }
 
 // A sequential picture cut short is refused where its data ends rather than finished with

@@ -1,9 +1,11 @@
 // jpeg.cpp -- JPEG decoding through libjpeg-turbo with a DiskStream source and a jumping error exit
 #include "images/jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs: the message codes.
@@ -19,6 +21,9 @@
 namespace {
 
 constexpr int kSourceBufferSize = 4096;
+// The pixels grow with the rows decoded, from this many bytes and doubling: a header may claim
+// far more rows than its data holds, and the data running out ends the decode.
+constexpr std::size_t kFirstPixelBytes = 1 << 20;
 // libjpeg's own working memory: a progressive picture keeps all its coefficients, two bytes
 // per sample, so this still holds 8192 x 8192 at the usual 4:2:0 sampling.
 constexpr long kJpegMemoryLimit = 256L * 1024 * 1024;
@@ -28,6 +33,7 @@ struct DiskStreamSource {
     jpeg_source_mgr pub;
     DiskStream* stream;
     JOCTET* buffer;
+    int ended;  // 1 once the stream gave no more bytes: only end markers follow
 };
 
 // The error manager: a decoding error jumps back to load_jpeg instead of ending the process.
@@ -44,8 +50,9 @@ void init_source(j_decompress_ptr) {}
 boolean fill_input_buffer(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<DiskStreamSource*>(cinfo->src);
-    int n = ds_read(src->buffer, 1, kSourceBufferSize, src->stream);
+    int n = src->ended ? 0 : ds_read(src->buffer, 1, kSourceBufferSize, src->stream);
     if (n <= 0) {
+        src->ended = 1;
         // An early end reads as an end-of-image marker: the decoder finishes what it has.
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
@@ -63,6 +70,9 @@ void skip_input_data(j_decompress_ptr cinfo, long n)
     while (n > static_cast<long>(src->pub.bytes_in_buffer)) {
         n -= static_cast<long>(src->pub.bytes_in_buffer);
         fill_input_buffer(cinfo);
+        // A length that reaches past the data lands on the end marker: skipping it two bytes at
+        // a time would take a marker's 64 KB in 32,000 turns.
+        if (src->ended) return;
     }
     src->pub.next_input_byte += n;
     src->pub.bytes_in_buffer -= static_cast<std::size_t>(n);
@@ -86,6 +96,7 @@ void attach_disk_stream(j_decompress_ptr cinfo, DiskStream* stream)
     src->pub.resync_to_restart = jpeg_resync_to_restart;
     src->pub.term_source = term_source;
     src->stream = stream;
+    src->ended = 0;
     src->pub.bytes_in_buffer = 0;
     src->pub.next_input_byte = nullptr;
 }
@@ -115,7 +126,8 @@ struct Decode {
     jpeg_decompress_struct cinfo;
     JumpingError error;
     DiskStream* stream;
-    Image* image;
+    std::uint32_t* pixels;  // rowsHeld rows of the picture's width
+    std::size_t rowsHeld;
     JSAMPLE* row;
     ImageFailure failure;
     std::int64_t width;  // as the frame header claims
@@ -127,10 +139,29 @@ void release(Decode* d)
     jpeg_destroy_decompress(&d->cinfo);
     ds_close(d->stream);
     mem_free(d->row);
-    image_free(d->image);
+    mem_free(d->pixels);
 }
 
-// Runs libjpeg; 1 with d->image filled, 0 after an error or a refused picture.
+// Room for at least rows rows of width pixels: twice as many as held (or the first bytes'
+// worth), at most height; the rows decoded so far are kept. 0 when memory runs out.
+int hold_rows(Decode* d, std::size_t rows, std::size_t width, std::size_t height)
+{
+    if (rows <= d->rowsHeld) return 1;
+    std::size_t want = std::max({rows, d->rowsHeld * 2, kFirstPixelBytes / (width * 4)});
+    want = std::min(want, height);
+    const std::size_t bytes = want * width * 4;
+    auto* grown = static_cast<std::uint32_t*>(mem_alloc(bytes));
+    if (!grown) return 0;
+    // Written whole from here on: its pages are made present at once.
+    mem_populate(grown, bytes);
+    if (d->pixels) std::memcpy(grown, d->pixels, d->rowsHeld * width * 4);
+    mem_free(d->pixels);
+    d->pixels = grown;
+    d->rowsHeld = want;
+    return 1;
+}
+
+// Runs libjpeg; 1 with every row in d->pixels, 0 after an error or a refused picture.
 int decode(Decode* d)
 {
     if (setjmp(d->error.back)) return 0;
@@ -160,14 +191,18 @@ int decode(Decode* d)
         d->failure = ImageFailure::Unsupported;
         return 0;
     }
-    d->image = make_empty_image("jpeg", width, height);
     d->row = static_cast<JSAMPLE*>(mem_alloc(static_cast<std::size_t>(width) * 3));
-    if (!d->image || !d->row) {
+    if (!d->row) {
         d->failure = ImageFailure::NoMemory;
         return 0;
     }
     while (d->cinfo.output_scanline < d->cinfo.output_height) {
-        std::uint32_t* out = d->image->pixels + static_cast<std::size_t>(d->cinfo.output_scanline) * width;
+        const std::size_t y = d->cinfo.output_scanline;
+        if (!hold_rows(d, y + 1, static_cast<std::size_t>(width), static_cast<std::size_t>(height))) {
+            d->failure = ImageFailure::NoMemory;
+            return 0;
+        }
+        std::uint32_t* out = d->pixels + y * static_cast<std::size_t>(width);
         JSAMPROW rows[1] = {d->row};
         // Rows decoded from a single scan stop where its data ends.
         if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1 || d->error.dataEnded) {
@@ -226,13 +261,18 @@ ImageLoad load_jpeg_checked(const char* name)
     d->failure = ImageFailure::None;
 
     ImageLoad load;
-    if (decode(d)) {
-        load.image = d->image;
-        load.width = load.image->width;
-        load.height = load.image->height;
-        d->image = nullptr;
+    auto* image = static_cast<Image*>(mem_alloc(sizeof(Image)));
+    if (image && decode(d)) {
+        image->width = static_cast<std::int32_t>(d->cinfo.output_width);
+        image->height = static_cast<std::int32_t>(d->cinfo.output_height);
+        image->pixels = d->pixels;
+        d->pixels = nullptr;
+        load.image = image;
+        load.width = image->width;
+        load.height = image->height;
     } else {
-        load = decode_failure(*d);
+        mem_free(image);
+        load = image ? decode_failure(*d) : image_failed(ImageFailure::NoMemory, "not enough memory");
     }
     release(d);
     mem_free(d);
