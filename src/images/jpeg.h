@@ -1,6 +1,8 @@
 // jpeg.h -- JPEG pictures through libjpeg-turbo, read from a DiskStream
 #pragma once
 
+// Each way with image.cpp: the decoder returns image.h's records, and load_image hands it the
+// names holding ".jpg".
 #include "images/image.h"
 
 // Decodes a JPEG (grayscale pictures come out as RGB; CMYK and YCCK are refused) and ends
