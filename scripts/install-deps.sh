@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libjpeg62-turbo-dev libopenmpt-dev libgtk-3-dev zlib1g-dev libdeflate-dev
   libpng-dev libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick desktop-file-utils man-db shared-mime-info xdg-utils libglib2.0-bin
+  x11-utils xfonts-base
   fonts-dejavu-core console-setup-linux
   chromium
 )

@@ -1,5 +1,6 @@
 // test_command_line.cpp -- the reader's arguments: options, the issue's folder, the state folder
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -78,6 +79,10 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
 
     // What cannot be read is an error of the issue; what cannot be meant, of the usage.
     std::filesystem::create_directories(dir.file("empty"));
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.file("fifo-holder"));
+    ASSERT_EQ(mkfifo(dir.file("fifo-holder/wirlo.res").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.file("folder-holder/wirlo.res"));
     struct Wrong {
         std::vector<std::string> args;
         const char* issueError;
@@ -86,6 +91,12 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
         {{"nothing-here"}, "nothing-here does not exist", ""},
         {{"-x", "nothing-here"}, "nothing-here does not exist", ""},
         {{"empty"}, "empty is not a folder holding wirlo.res", ""},
+        // Neither a device, a FIFO nor a folder is an archive, named or in the folder named.
+        {{"/dev/zero"}, "/dev/zero is not a regular file", ""},
+        {{"fifo"}, "fifo is not a regular file", ""},
+        {{"fifo-holder"}, "fifo-holder/wirlo.res is not a regular file", ""},
+        {{"folder-holder"}, "folder-holder/wirlo.res is not a regular file", ""},
+        {{"--default-issue", "/dev/null"}, "/dev/null is not a regular file", ""},
         {{"--bogus"}, "", "unknown option '--bogus'"},
         {{"-X"}, "", "unknown option '-X'"},
         {{"issue", "."}, "", "one issue at a time: '.' is one too many"},

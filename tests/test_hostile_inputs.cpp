@@ -148,7 +148,7 @@ TEST(HostileStartUp, SkinsAndBackgroundsThatClaimHugeSizes)
          std::string(kPanel) + "<EMPTY NAME=title X=2147483647 Y=-2147483648 W=2147483647 H=2147483647>\n",
          bmp_filled(640, 480, 0), kInfoPictureError},
         {"a background header claiming 16384 x 16384", kPanel, header,
-         "ERROR: Error while loading bitmap - [bg.bmp] - probably file not found\n"},
+         "ERROR: Error while loading bitmap - [bg.bmp] - too large (16384x16384)\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -599,7 +599,8 @@ TEST(HostileTool, MemberWithoutANameIsAFindingNotACrash)
 }
 
 // A 5 KB JPEG whose header claims 16384 x 16384 once cost the reader seconds and gigabytes of
-// grey rows. Refused at once: the run ends with the picture's error, `check` says why.
+// grey rows. Refused at once: the run ends with the picture's error, which says it is too
+// large (not that it is missing), and `check` says why.
 TEST(HostileStartUp, LyingJpegHeaderIsRefusedAtOnce)
 {
     TempDir dir;
@@ -611,7 +612,7 @@ TEST(HostileStartUp, LyingJpegHeaderIsRefusedAtOnce)
     int status = run_reader(dir);
     EXPECT_TRUE(status >= 0 && status < 128) << "hung or killed: " << status;
     std::string log = read_text_file(dir.file("wirlo.log"));
-    EXPECT_NE(log.find("ERROR: Error while loading bitmap - [lying.jpg] - probably file not found\n"),
+    EXPECT_NE(log.find("ERROR: Error while loading bitmap - [lying.jpg] - too large (16384x16384)\n"),
               std::string::npos)
         << log;
     std::string out;

@@ -154,28 +154,39 @@ TEST_F(ImageFixture, BmpRefusals)
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
+        ImageFailure failure;
+        const char* reason;  // as the reader's fatal message and `check` give it
     };
     std::vector<std::uint8_t> px(12, 0x40);
+    using F = ImageFailure;
     std::vector<Case> cases = {
-        {"8-bit with a colour table", bmp(2, 2, 0, px, 8, 1078)},
-        {"16-bit at offset 54", bmp(2, 2, 0, px, 16)},
-        {"32-bit at offset 54", bmp(2, 2, 0, px, 32)},
-        {"compressed", bmp(2, 2, 0, px, 24, 54, 1)},
-        {"width 0", bmp(0, 2, 0, px)},
-        {"negative width", bmp(-2, 2, 0, px)},
-        {"height 0", bmp(2, 0, 0, px)},
-        {"top-down", bmp(2, -2, 0, px)},
-        {"too wide", bmp(16385, 1, 0, px)},
-        {"huge", bmp(3000000, 2000000, 0, px)},
-        {"header cut", bmp(2, 2, 0, {})},
-        {"not BM", {'B', 'A', 0, 0}},
+        {"8-bit with a colour table", bmp(2, 2, 0, px, 8, 1078), F::Unsupported,
+         "pixel data at offset 1078, not 54 (a colour table or a longer header)"},
+        {"16-bit at offset 54", bmp(2, 2, 0, px, 16), F::Unsupported, "16 bits per pixel, not 24"},
+        {"32-bit at offset 54", bmp(2, 2, 0, px, 32), F::Unsupported, "32 bits per pixel, not 24"},
+        {"compressed", bmp(2, 2, 0, px, 24, 54, 1), F::Unsupported, "compressed"},
+        {"width 0", bmp(0, 2, 0, px), F::NotAPicture, "no pixels (0x2)"},
+        {"negative width", bmp(-2, 2, 0, px), F::NotAPicture, "no pixels (-2x2)"},
+        {"height 0", bmp(2, 0, 0, px), F::NotAPicture, "no pixels (2x0)"},
+        {"top-down", bmp(2, -2, 0, px), F::Unsupported, "rows stored top-down"},
+        {"too wide", bmp(16385, 1, 0, px), F::TooLarge, "too large (16385x1)"},
+        {"huge", bmp(3000000, 2000000, 0, px), F::TooLarge, "too large (3000000x2000000)"},
+        {"rows missing", bmp(2, 2, 0, {1, 2, 3}), F::Truncated, "its data ends before its last row"},
+        {"header cut", bmp(2, 2, 0, {}), F::Truncated, "its header is cut short"},
+        {"not BM", {'B', 'A', 0, 0}, F::NotAPicture, "not a BMP"},
     };
     cases.back().bytes.resize(4);
     cases[cases.size() - 2].bytes.resize(40);
     for (const Case& c : cases) {
         write_bytes("r.bmp", c.bytes);
-        EXPECT_EQ(load_image("r.bmp"), nullptr) << c.what;
+        ImageLoad load = load_image_checked("r.bmp");
+        EXPECT_EQ(load.image, nullptr) << c.what;
+        EXPECT_EQ(load.failure, c.failure) << c.what;
+        EXPECT_EQ(load.reason, c.reason) << c.what;
     }
+    ImageLoad missing = load_image_checked("missing.bmp");
+    EXPECT_EQ(missing.failure, ImageFailure::Missing);
+    EXPECT_EQ(missing.reason, "probably file not found");
     write_bytes("upper.JPG", bmp(2, 2, 0, px));
     Image* upper = load_image("upper.JPG");  // read as a BMP: the test is case-sensitive
     EXPECT_NE(upper, nullptr);
@@ -185,7 +196,7 @@ TEST_F(ImageFixture, BmpRefusals)
     EXPECT_EQ(load_image("missing.bmp"), nullptr);
     std::string text = log_text();
     // A failed load leaves its line open for the next one.
-    EXPECT_NE(text.find("[t] loading bitmap 'pic.JPG' [t] loading bitmap 'missing.bmp' "), std::string::npos);
+    EXPECT_NE(text.find("[t] loading bitmap 'pic.JPG' [t] loading bitmap 'missing.bmp' "), std::string::npos) << text;
 }
 
 TEST_F(ImageFixture, JpegRoundTrip)
@@ -210,7 +221,19 @@ TEST_F(ImageFixture, JpegRoundTrip)
     EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF);
     EXPECT_NEAR(static_cast<int>(p & 0xFF), 100, 3);
     image_free(im);
-    EXPECT_EQ(log_text(), "[t] loading bitmap 'red.jpg' 4x4\n9x5\n");
+    // Larger than the first block of rows the decoder holds: the rows are kept as it grows.
+    write_jpeg("large.jpg", 700, 600, 10, 200, 30);
+    im = load_jpeg("large.jpg");
+    ASSERT_NE(im, nullptr);
+    for (int y : {0, 373, 374, 599}) {
+        std::uint32_t q = at(im, 699, y);
+        EXPECT_NEAR(static_cast<int>((q >> 16) & 0xFF), 10, 3) << y;
+        EXPECT_NEAR(static_cast<int>((q >> 8) & 0xFF), 200, 3) << y;
+        EXPECT_NEAR(static_cast<int>(q & 0xFF), 30, 3) << y;
+        EXPECT_EQ(q >> 24, 0u) << y;
+    }
+    image_free(im);
+    EXPECT_EQ(log_text(), "[t] loading bitmap 'red.jpg' 4x4\n9x5\n700x600\n");
 }
 
 // A sequential picture cut short is refused where its data ends rather than finished with
@@ -234,6 +257,43 @@ TEST_F(ImageFixture, JpegCutShortDecodesOnlyWhenProgressiveAndGarbageGivesNull)
     EXPECT_EQ(load_jpeg("junk.jpg"), nullptr);
     write_text_file("empty.jpg", "");
     EXPECT_EQ(load_jpeg("empty.jpg"), nullptr);
+}
+
+// Each refusal says why, so that the reader's message and `check` need not guess.
+TEST_F(ImageFixture, JpegRefusalsCarryTheirReason)
+{
+    write_jpeg("full.jpg", 64, 64, 0, 1, 0, false, 90, false);
+    std::string bytes = read_text_file("full.jpg");
+    write_text_file("cut.jpg", bytes.substr(0, bytes.size() / 2));
+    write_text_file("junk.jpg", "\xFF\xD8\xFF\xC0 this is not a picture at all");
+    write_text_file("png.jpg", "\x89PNG\r\n\x1A\n");
+    // The frame header of full.jpg made to claim 20000 x 20000.
+    std::string claiming = bytes;
+    std::size_t sof = claiming.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    claiming[sof + 5] = claiming[sof + 7] = '\x4E';
+    claiming[sof + 6] = claiming[sof + 8] = '\x20';
+    write_text_file("claiming.jpg", claiming);
+    struct Case {
+        const char* name;
+        ImageFailure failure;
+        const char* reason;  // its beginning
+    } cases[] = {
+        {"cut.jpg", ImageFailure::Truncated, "its data ends before its last row"},
+        {"junk.jpg", ImageFailure::Damaged, "damaged (libjpeg: "},
+        {"png.jpg", ImageFailure::NotAPicture, "not a JPEG"},
+        {"claiming.jpg", ImageFailure::TooLarge, "too large (20000x20000)"},
+        {"missing.jpg", ImageFailure::Missing, "probably file not found"},
+    };
+    for (const Case& c : cases) {
+        ImageLoad load = load_image_checked(c.name);
+        EXPECT_EQ(load.image, nullptr) << c.name;
+        EXPECT_EQ(load.failure, c.failure) << c.name;
+        EXPECT_EQ(load.reason.rfind(c.reason, 0), 0u) << c.name << ": " << load.reason;
+    }
+    ImageLoad claimed = load_jpeg_checked("claiming.jpg");
+    EXPECT_EQ(claimed.width, 20000);
+    EXPECT_EQ(claimed.height, 20000);
 }
 
 TEST_F(ImageFixture, EmptyImage)

@@ -185,6 +185,16 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
         {"mailto:editor@wirlo.example%3Fattach=/etc/passwd", false},             // percent-encoded "?"
         {"mailto:editor@wirlo.example?subject=the attachment&body=attach it", true},
         {"http://wirlo.example/?attach=1", true},  // only mail links attach
+        // A mail link fills in a message's fields and nothing else: other fields name files
+        // too ("insert=" in some programs), and a program may decode the query twice.
+        {"mailto:editor@wirlo.example?subject=Hi&insert=/etc/passwd", false},
+        {"mailto:editor@wirlo.example?%2561ttach=/etc/passwd", false},
+        {"mailto:editor@wirlo.example?subject=Hi%2526attach%253D/etc/passwd", false},
+        {"mailto:editor@wirlo.example?X-Mailer=wirlo", false},
+        {"mailto:editor@wirlo.example?subject", true},
+        {"mailto:editor@wirlo.example?SUBJECT=Hi&Body=Text%20here&cc=a@b&bcc=c@d&to=e@f&", true},
+        {"mailto:editor@wirlo.example?%73ubject=Hi", true},  // "subject", encoded
+        {"mailto:?to=editor@wirlo.example", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.substr(0, 40));
@@ -208,6 +218,10 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
         << log;
     EXPECT_NE(log.find("] not opening 'mailto:editor@wirlo.example?subject=Hi&attach=/home/reader/.ssh/id_rsa': not a "
                        "plain mail, web or ftp address\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("] not opening 'mailto:editor@wirlo.example?%2561ttach=/etc/passwd': not a plain mail, web or "
+                       "ftp address\n"),
               std::string::npos)
         << log;
     // The refused target's control characters never reach the log as such.

@@ -162,3 +162,72 @@ TEST(ReaderUnderXvfb, WithoutTheDialogModuleRunsOnTheStoredSettings)
         << log;
     EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;
 }
+
+namespace {
+
+// Whether a window captioned "Error" is on the screen. xdotool reads the title SDL's box sets
+// (in the C locale) as empty; xwininfo reads it as X stores it.
+bool error_box_shows()
+{
+    std::string tree;
+    x_call("xwininfo -root -tree", &tree);
+    return tree.find("\"Error\": (") != std::string::npos;
+}
+
+// Inside the X server: the reader of an issue whose page names a missing picture ends with its
+// fatal box; SIGTERM while it shows answers it as OK would, at once. Once with the dialog
+// module (GTK's box) and once with a copy of the reader without it (SDL's box, shown from a
+// child process SDL waits for).
+void run_stopped_box_session(const std::string& folder)
+{
+    const std::string skin = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n";
+    write_archive(folder + "/wirlo.res",
+                  {member("index.bml", "<B>hello\n"), member("info.bml", "<IMG NAME=missing.bmp>\n"),
+                   member("font1.bmp", font_bmp()), member("panel.sdl", skin),
+                   member("bg.bmp", bmp_filled(640, 480, 0x00336699))});
+    fs::copy_file(wirlo_binary(), folder + "/wirlo");
+    const std::string line =
+        "wirlo: Error while loading bitmap - [missing.bmp] - probably file not found (log: " + folder + "/wirlo.log)\n";
+    for (const std::string& program : {wirlo_binary(), folder + "/wirlo"}) {
+        SCOPED_TRACE(program);
+        fs::remove(folder + "/err.txt");
+        ChildProcess reader = spawn_process({"/bin/sh", "-c", "exec \"$0\" --run 2>err.txt", program}, folder,
+                                            {"XDG_CONFIG_HOME=" + folder + "/config", "SDL_AUDIODRIVER=dummy",
+                                             "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_GT(reader.pid, 0);
+        const bool shown = poll(30, error_box_shows);
+        if (!shown) {
+            stop_process(reader, SIGKILL);
+            FAIL() << "no box showed";
+        }
+        // The line and the log are whole while the box still shows.
+        EXPECT_EQ(read_text_file(folder + "/err.txt"), line);
+        std::string log = read_text_file(folder + "/wirlo.log");
+        EXPECT_NE(log.find("] ERROR: Error while loading bitmap - [missing.bmp] - probably file not found\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(wait_process(reader, 0.5), -2) << "the box did not wait";
+        kill(reader.pid, SIGTERM);
+        const int status = wait_process(reader, 1.0);
+        if (status == -2) stop_process(reader, SIGKILL);
+        EXPECT_EQ(status, 1) << "not ended within a second of SIGTERM as the box's OK ends it";
+        EXPECT_EQ(read_text_file(folder + "/err.txt"), line);
+        EXPECT_TRUE(poll(5, [] { return !error_box_shows(); })) << "the box stayed";
+    }
+}
+
+}  // namespace
+
+TEST(ReaderUnderXvfb, AStopRequestAnswersTheFatalBox)
+{
+    WIRLO_XVFB_TEST_OPENING(run_stopped_box_session);
+    (void)issue;
+
+    TempDir dir;
+    fs::create_directories("config/wirlo5");
+    write_text_file("config/wirlo5/settings.ini", "[wirlo5]\nmusic=0\nmode=0\ncovers=0\n");
+    std::string out;
+    int status = run_test_in_xvfb("ReaderUnderXvfb.AStopRequestAnswersTheFatalBox", dir.path(), &out);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}

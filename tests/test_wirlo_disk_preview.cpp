@@ -131,6 +131,10 @@ TEST(Check, FindsEachPlantedFault)
         "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n<STARTCOVER FILE=cover.jpg>\n";
     std::string eightBit = bmp_filled(4, 4, 0x00FF0000);
     eightBit[10] = '\x36', eightBit[11] = '\x04';  // pixel data at 1078: a colour table
+    std::string topDown = bmp_filled(4, 4, 0x00FF0000);
+    topDown[22] = '\xFC', topDown[23] = topDown[24] = topDown[25] = '\xFF';  // height -4
+    std::string rowsMissing = bmp_filled(64, 64, 0x00FF0000);
+    rowsMissing.resize(54 + 62 * 64 * 3);
     write_archive("broken.res",
                   {member("index.bml",
                           "<LINK NAME=nowhere.bml>gone</LINK>\n<LINK NAME=#nosuch>here</LINK>\n"
@@ -142,7 +146,8 @@ TEST(Check, FindsEachPlantedFault)
                    member("notes.bml.bak", "<B>old\n"), member("notes.bml", "<B>new\n"), member("panel.sdl", skin),
                    member("panel1.sdl", skin), member("font1.bmp", font_bmp()),
                    member("bg.bmp", bmp_filled(640, 480, 0x00101020)), member("wide.bmp", bmp_filled(700, 8, 0xFF)),
-                   member("eight.bmp", eightBit), member("broken.jpg", "\xFF\xD8\xFF\xE0 not really a jpeg")});
+                   member("eight.bmp", eightBit), member("broken.jpg", "\xFF\xD8\xFF\xE0 not really a jpeg"),
+                   member("topdown.bmp", topDown), member("rows.bmp", rowsMissing)});
     std::string out;
     EXPECT_EQ(run_command(wirlo_disk_binary() + " check broken.res", &out), 1) << out;
     const char* expected[] = {
@@ -162,6 +167,9 @@ TEST(Check, FindsEachPlantedFault)
         "wide.bml:2: warning: the picture wide.bmp is 700 pixels wide, drawn clipped to its column (575 pixels show)",
         "eight.bmp: warning: the reader refuses this picture: pixel data at offset 1078",
         "broken.jpg: warning: libjpeg cannot decode it",
+        // The loader's own reasons, not a guess from the header.
+        "topdown.bmp: warning: the reader refuses this picture: rows stored top-down\n",
+        "rows.bmp: warning: the reader refuses this picture: its data ends before its last row\n",
     };
     for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("music.xm"), std::string::npos) << "module targets are not documents";

@@ -112,7 +112,8 @@ void apply_option(const OptionEntry& o, const char* value, CommandLine* line)
 }
 
 // The issue named on the command line: a folder holding wirlo.res, or an archive file.
-// Empty when it can be read, else what is wrong with it.
+// Empty when it can be read, else what is wrong with it. A device, a FIFO or a folder in the
+// archive's place is no issue, and is refused before anything (a log) is written beside it.
 std::string check_named_issue(const char* arg, CommandLine* line)
 {
     std::error_code ec;
@@ -120,10 +121,13 @@ std::string check_named_issue(const char* arg, CommandLine* line)
     if (ec || !fs::exists(status)) return std::string(arg) + " does not exist";
     if (fs::is_directory(status)) {
         line->folder = arg;
-        if (!fs::exists(fs::path(arg) / kDiskName, ec))
-            return std::string(arg) + " is not a folder holding " + kDiskName;
+        const fs::path archive = fs::path(arg) / kDiskName;
+        fs::file_status inside = fs::status(archive, ec);
+        if (ec || !fs::exists(inside)) return std::string(arg) + " is not a folder holding " + kDiskName;
+        if (!fs::is_regular_file(inside)) return archive.string() + " is not a regular file";
         return "";
     }
+    if (!fs::is_regular_file(status)) return std::string(arg) + " is not a regular file";
     // Any file: an issue archive may have another name than wirlo.res (a file manager hands
     // over whichever one was opened).
     line->namedFile = arg;

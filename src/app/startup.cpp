@@ -94,11 +94,12 @@ void show_failure_box(const char* text)
     platform_message_box(text, "Error", kMessageBoxError | kMessageBoxNoConsole);
 }
 
-// What a fatal error leaves for the user once everything is closed: the box and the line.
+// What a fatal error leaves for the user once everything is closed: the line, then the box
+// (a stop request while it shows answers it, so the line must not wait for it).
 void report_fatal_error(const char* message)
 {
-    show_failure_box(message);
     report_failure(message);
+    show_failure_box(message);
 }
 
 // The log first, so that everything after it can be traced.
@@ -134,21 +135,20 @@ int open_virtual_disk(std::string* failure)
     const char* reason = nullptr;
     if (disk_open_checked(disk_name(), &reason)) return 1;
     *failure = disk_failure(reason);
-    show_failure_box("Disk not found");
     log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), disk_name());
     return 0;
 }
 
 // "-x" writes every article before anything else is shown. A stop request ends the
 // export between two articles, and then it is not done. 0 when an article could not be
-// written (a full disk): the box names it instead of "Done!" and the run ends as failed.
+// written (a full disk): the box names it instead of "Done!" (shown by the caller once the
+// run has ended) and the run ends as failed.
 int export_articles_if_asked(std::string* failure)
 {
     if (!app.exportRequested) return 1;
     platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", kMessageBoxInfo);
     ExportReport report{};
     if (!export_all_articles(&report)) {
-        platform_message_box(report.message, "Wirlo engine", kMessageBoxError | kMessageBoxNoConsole);
         *failure = report.message;
         return 0;
     }
@@ -156,11 +156,14 @@ int export_articles_if_asked(std::string* failure)
     return 1;
 }
 
-// Ends start-up through the exit path with status; a failure also gets its stderr line.
-int leave(int status, const std::string& failure = std::string())
+// Ends start-up through the exit path with status; a failure also gets its stderr line, and
+// then its box when one is named: the log and the line are whole before anything waits.
+int leave(int status, const std::string& failure = std::string(), const char* box = nullptr,
+          const char* caption = "Error")
 {
     exit_path_run();
     if (!failure.empty()) report_failure(failure.c_str());
+    if (box) platform_message_box(box, caption, kMessageBoxError | kMessageBoxNoConsole);
     return status;
 }
 
@@ -523,11 +526,11 @@ int startup_open(const char* commandTail, int* status)
         return 0;
     }
     if (!open_virtual_disk(&failure)) {
-        *status = leave(1, failure);
+        *status = leave(1, failure, "Disk not found");
         return 0;
     }
     if (!stop_requested() && !export_articles_if_asked(&failure)) {
-        *status = leave(1, failure);
+        *status = leave(1, failure, failure.c_str(), "Wirlo engine");
         return 0;
     }
     if (stop_requested()) {

@@ -42,12 +42,15 @@ Image* new_image(int width, int height)
     return image;
 }
 
-Image* decode_bmp(DiskStream* s)
+ImageLoad decode_bmp(DiskStream* s)
 {
     std::uint8_t header[54];
-    if (!read_exact(s, header, 2) || header[0] != 'B' || header[1] != 'M') return nullptr;
-    if (!read_exact(s, header + 2, 52)) return nullptr;
-    if (le32(header + 10) != kBmpDataOffset) return nullptr;
+    if (!read_exact(s, header, 2) || header[0] != 'B' || header[1] != 'M')
+        return image_failed(ImageFailure::NotAPicture, "not a BMP");
+    if (!read_exact(s, header + 2, 52)) return image_failed(ImageFailure::Truncated, "its header is cut short");
+    if (le32(header + 10) != kBmpDataOffset)
+        return image_failed(ImageFailure::Unsupported, "pixel data at offset " + std::to_string(le32(header + 10)) +
+                                                           ", not 54 (a colour table or a longer header)");
     std::int32_t width = le32(header + 18);
     std::int32_t height = le32(header + 22);
     std::int32_t bitCount = (le32(header + 26) >> 16) & 0xFFFF;
@@ -55,16 +58,23 @@ Image* decode_bmp(DiskStream* s)
     std::int32_t dataSize = le32(header + 34);
     // Only the one layout the magazine uses: other depths also sit at offset 54 and would
     // be read as garbage.
-    if (bitCount != 24 || compression != 0) return nullptr;
-    if (!image_size_allowed(width, height)) return nullptr;
+    if (bitCount != 24)
+        return image_failed(ImageFailure::Unsupported, std::to_string(bitCount) + " bits per pixel, not 24");
+    if (compression != 0) return image_failed(ImageFailure::Unsupported, "compressed");
+    if (height < 0) return image_failed(ImageFailure::Unsupported, "rows stored top-down");
+    if (!image_size_allowed(width, height)) return image_size_refused(width, height);
     // A file cut off within its last row keeps black there; one that does not even reach its
     // last row declares rows it does not have (a 54-byte header would cost gigabytes).
     ds_seek(s, 0, 2);
     const long end = ds_tell(s);
     const std::int64_t reach = kBmpDataOffset + (static_cast<std::int64_t>(height) - 1) * 3 * width + 1;
-    if (end < 0 || end < reach) return nullptr;
+    if (end < 0 || end < reach) return image_failed(ImageFailure::Truncated, "its data ends before its last row");
     Image* image = new_image(width, height);
-    if (!image) return nullptr;
+    if (!image) return image_failed(ImageFailure::NoMemory, "not enough memory");
+    ImageLoad load;
+    load.image = image;
+    load.width = width;
+    load.height = height;
     ds_seek(s, kBmpDataOffset, 0);
 
     // Padding from the stated data size; 0 or too small a size skips none.
@@ -80,7 +90,7 @@ Image* decode_bmp(DiskStream* s)
         if (got < static_cast<int>(row.size())) break;
         if (padding > 0) ds_seek(s, static_cast<long>(padding), 1);
     }
-    return image;
+    return load;
 }
 
 }  // namespace
@@ -91,17 +101,40 @@ int image_size_allowed(std::int64_t width, std::int64_t height)
     return width * height <= kImageMaxPixels ? 1 : 0;
 }
 
-Image* load_image(const char* name)
+ImageLoad image_failed(ImageFailure failure, std::string reason)
+{
+    ImageLoad load;
+    load.failure = failure;
+    load.reason = std::move(reason);
+    return load;
+}
+
+ImageLoad image_size_refused(std::int64_t width, std::int64_t height)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    ImageLoad load = width > 0 && height > 0 ? image_failed(ImageFailure::TooLarge, "too large (" + size + ")")
+                                             : image_failed(ImageFailure::NotAPicture, "no pixels (" + size + ")");
+    load.width = width;
+    load.height = height;
+    return load;
+}
+
+ImageLoad load_image_checked(const char* name)
 {
     log_write("[%s] loading bitmap '%s' ", log_time_stamp(), name ? name : "");
-    if (!name) return nullptr;
-    if (std::strstr(name, ".jpg")) return load_jpeg(name);
+    if (!name) return image_failed(ImageFailure::Missing, kImageMissing);
+    if (std::strstr(name, ".jpg")) return load_jpeg_checked(name);
     DiskStream* s = ds_open_streamed(name);
-    if (!s) return nullptr;
-    Image* image = decode_bmp(s);
+    if (!s) return image_failed(ImageFailure::Missing, kImageMissing);
+    ImageLoad load = decode_bmp(s);
     ds_close(s);
-    if (image) log_write("%dx%d\n", image->width, image->height);
-    return image;
+    if (load.image) log_write("%dx%d\n", load.image->width, load.image->height);
+    return load;
+}
+
+Image* load_image(const char* name)
+{
+    return load_image_checked(name).image;
 }
 
 Image* make_empty_image(const char*, int width, int height)

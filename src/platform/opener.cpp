@@ -2,6 +2,7 @@
 // module)
 #include "platform/opener.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -22,25 +23,58 @@ int hex_value(unsigned char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// A mail address whose query names a file to attach ("attach=", "attachment=", in any case,
-// also percent-encoded): some mail programs attach that local file, so a page could mail the
-// reader's files away.
-bool mail_asks_for_attachment(const char* target)
+// Percent-decodes text once; a "%" not followed by two hex digits stays as it is.
+std::string percent_decoded(const std::string& text)
 {
-    if (std::strncmp(target, "mailto:", 7) != 0) return false;
-    std::string decoded;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(target) + 7; *p; ++p) {
-        unsigned char c = *p;
-        if (c == '%' && hex_value(p[1]) >= 0 && hex_value(p[2]) >= 0) {
-            c = static_cast<unsigned char>(hex_value(p[1]) * 16 + hex_value(p[2]));
-            p += 2;
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int high = i + 2 < text.size() ? hex_value(static_cast<unsigned char>(text[i + 1])) : -1;
+        int low = i + 2 < text.size() ? hex_value(static_cast<unsigned char>(text[i + 2])) : -1;
+        if (text[i] == '%' && high >= 0 && low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += text[i];
         }
-        decoded += static_cast<char>(std::tolower(c));
+    }
+    return out;
+}
+
+// The header fields a mail link may fill in. Mail programs take more ("attach=", "insert="
+// name local files; some take any header), so a page could mail the reader's files away.
+constexpr const char* kMailFields[] = {"subject", "body", "cc", "bcc", "to"};
+
+bool mail_field_allowed(std::string field)
+{
+    for (char& c : field) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : kMailFields)
+        if (field == name) return true;
+    return false;
+}
+
+// 1 when a "mailto:" address asks only for kMailFields in its query. The address is decoded
+// until nothing changes, as a mail program might decode it more than once ("%2561ttach" is
+// "attach" after two rounds); the question mark and the "&" may themselves be encoded.
+bool mail_query_allowed(const char* target)
+{
+    std::string decoded = target + 7;
+    for (int round = 0;; ++round) {
+        std::string next = percent_decoded(decoded);
+        if (next == decoded) break;
+        // Every round shortens the text; no address anyone writes needs this many.
+        if (round == 8) return false;
+        decoded = std::move(next);
     }
     std::size_t query = decoded.find('?');
-    if (query == std::string::npos) return false;
-    return decoded.find("attach=", query) != std::string::npos ||
-           decoded.find("attachment=", query) != std::string::npos;
+    if (query == std::string::npos) return true;
+    for (std::size_t start = query + 1; start <= decoded.size();) {
+        std::size_t end = std::min(decoded.find('&', start), decoded.size());
+        std::string field = decoded.substr(start, end - start);
+        // "&&" and a trailing "&" name no field.
+        if (!field.empty() && !mail_field_allowed(field.substr(0, field.find('=')))) return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -57,7 +91,8 @@ int platform_external_allowed(const char* target)
         if (n >= kMaxTargetLength) return 0;
         if (*p < 0x20 || *p == 0x7F) return 0;
     }
-    return mail_asks_for_attachment(target) ? 0 : 1;
+    if (std::strncmp(target, "mailto:", 7) == 0 && !mail_query_allowed(target)) return 0;
+    return 1;
 }
 
 int platform_open_external(const char* target)

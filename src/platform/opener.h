@@ -3,8 +3,8 @@
 
 // 1 when target may go to the opener: it starts with "mailto:", "http://", "https://" or
 // "ftp://", holds no control character (below 0x20, or 0x7F), is at most 2048 bytes long and,
-// for "mailto:", asks for no attachment (an "attach=" or "attachment=" parameter in its query,
-// in any case, also percent-encoded).
+// for "mailto:", names in its query only the fields "subject", "body", "cc", "bcc" and "to" (in
+// any case, judged after percent-decoding until nothing changes).
 int platform_external_allowed(const char* target);
 // Hands an allowed target to the desktop's default handler for its scheme, without a shell.
 // 1 when handed over; 0 when refused by platform_external_allowed or the launch failed.

@@ -4,10 +4,20 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "base/stop_request.h"
 
 // Each way with dialog.cpp: a message box before the window is a dialog's, and the dialogs ask
 // the window whether the video is headless and for the X11 window they stay above.
@@ -452,6 +462,66 @@ void platform_post_event(const Event& event)
     push(event);
 }
 
+namespace {
+
+// The processes this one started, as /proc lists them.
+std::set<pid_t> child_processes()
+{
+    std::set<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    const pid_t self = getpid();
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        FILE* f = std::fopen(path.c_str(), "re");
+        if (!f) continue;
+        char line[512];
+        const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        line[n] = '\0';
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const char* close = std::strrchr(line, ')');
+        char stateLetter = 0;
+        int parent = 0;
+        if (close && std::sscanf(close + 1, " %c %d", &stateLetter, &parent) == 2 && parent == self)
+            children.insert(static_cast<pid_t>(std::atoi(entry->d_name)));
+    }
+    closedir(proc);
+    return children;
+}
+
+// SDL shows its box from a child process it forks and then waits for, whatever signal comes.
+// While a box shows, this watch ends that child once a stop is requested: the box closes
+// as its OK would and the run goes on to its end.
+class BoxStopWatch {
+public:
+    BoxStopWatch() : before_(child_processes()), thread_([this] { watch(); }) {}
+    ~BoxStopWatch()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    BoxStopWatch(const BoxStopWatch&) = delete;
+    BoxStopWatch& operator=(const BoxStopWatch&) = delete;
+
+private:
+    void watch()
+    {
+        while (!done_) {
+            if (stop_requested())
+                for (pid_t child : child_processes())
+                    if (!before_.count(child)) kill(child, SIGKILL);
+            usleep(20 * 1000);
+        }
+    }
+    std::set<pid_t> before_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
 void platform_message_box(const char* text, const char* caption, int flags)
 {
     if (state.messageBoxHook) {
@@ -463,14 +533,20 @@ void platform_message_box(const char* text, const char* caption, int flags)
         if (!(flags & kMessageBoxNoConsole)) std::fprintf(stderr, "%s: %s\n", caption, text);
         return;
     }
+    // A stop request answers any box as its OK would: one asked for after it shows nothing.
+    if (stop_requested()) return;
     // Without the window (before it, or after a fatal error closed it) GTK shows the box.
     if (!state.window && platform_dialogs_available() &&
         platform_dialog_message_box(text, caption, flags & kMessageBoxError))
         return;
     Uint32 kind = (flags & kMessageBoxError) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* owner = state.window ? state.window->sdl : nullptr;
-    if (SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0 && !(flags & kMessageBoxNoConsole))
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+    int shown = 0;
+    {
+        BoxStopWatch watch;
+        shown = SDL_ShowSimpleMessageBox(kind, caption, text, owner) == 0;
+    }
+    if (!shown && !stop_requested() && !(flags & kMessageBoxNoConsole)) std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 void platform_test_pointer_event(int pressed, int x, int y)

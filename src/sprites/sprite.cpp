@@ -82,6 +82,16 @@ PictureOptions picture_of(const Sprite* s)
     return PictureOptions{.x = s->x, .y = s->y, .keyed = s->keyed, .level = s->level};
 }
 
+// A sprite's picture, or the end of the run with the loader's reason: "probably file not
+// found" for a missing one, "too large (WxH)" for a refused size, and so on.
+Image* load_picture_or_end(Display* d, const char* picture)
+{
+    ImageLoad load = load_image_checked(picture);
+    if (!load.image)
+        fatal_error(d, "Error while loading bitmap - [%s] - %s", picture ? picture : "", load.reason.c_str());
+    return load.image;
+}
+
 }  // namespace
 
 DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
@@ -101,8 +111,7 @@ Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprit
         if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", file ? file : "");
     }
     const char* picture = existing ? existing->file : file;
-    Image* image = load_image(picture);
-    if (!image) fatal_error(d, "Error while loading bitmap - [%s] - probably file not found", picture);
+    Image* image = load_picture_or_end(d, picture);
     if (!existing) {
         copy_text(s->file, kSpriteTextSize, file);
         s->name[0] = '\0';
@@ -268,8 +277,7 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
         char picture[kSpriteTextSize];
         std::snprintf(picture, sizeof picture, "%.*s",
                       static_cast<int>(std::min<std::size_t>(length, kSpriteTextSize - 1)), p);
-        Image* image = load_image(picture);
-        if (!image) fatal_error(d, "Error while loading bitmap - [%s] - probably file not found", picture);
+        Image* image = load_picture_or_end(d, picture);
         s->width = image->width;
         s->height = image->height;
         std::uint32_t* pixels = take_pixels(image);

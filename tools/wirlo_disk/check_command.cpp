@@ -1,7 +1,4 @@
 // check_command.cpp -- wirlo-disk check: what the reader would do wrong with an issue
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +14,6 @@
 #include "documents/document_load.h"
 #include "documents/layout.h"
 #include "images/image.h"
-#include "images/jpeg.h"
 #include "markup/bml.h"
 #include "navigation/nav.h"
 #include "progress.h"
@@ -137,120 +133,43 @@ const char* attribute(const Item* item, const char* name)
     return nullptr;
 }
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-// What a JPEG's frame header says.
-struct JpegFrame {
-    int components = 0;  // 0 when no frame header is found
-    int width = 0;
-    int height = 0;
-};
-
-JpegFrame jpeg_frame(const std::vector<std::uint8_t>& b)
-{
-    JpegFrame frame;
-    std::size_t i = 2;
-    while (i + 9 < b.size()) {
-        if (b[i] != 0xFF) return frame;
-        std::uint8_t marker = b[i + 1];
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        std::size_t length = (b[i + 2] << 8) | b[i + 3];
-        bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (sof) {
-            frame.height = (b[i + 5] << 8) | b[i + 6];
-            frame.width = (b[i + 7] << 8) | b[i + 8];
-            frame.components = b[i + 9];
-            return frame;
-        }
-        i += 2 + length;
-    }
-    return frame;
-}
-
-// The reason a picture of this size is refused, or "" when its size is taken.
+// The reason a picture of this size is refused.
 std::string size_refusal(std::int64_t width, std::int64_t height)
 {
-    if (image_size_allowed(width, height)) return "";
     return std::to_string(width) + " x " + std::to_string(height) +
            " pixels, more than the reader takes (sides up to " + std::to_string(kImageMaxSide) + ", at most " +
            std::to_string(kImageMaxPixels) + " pixels)";
 }
 
-// libjpeg's error exit ends the process, as it does in the reader: the decoder runs in a child.
-bool jpeg_decodes(const char* name)
+// What the reader's loader says about a picture it refuses, for check's report.
+std::string refusal(const std::string& name, const ImageLoad& load)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t child = fork();
-    if (child < 0) return true;
-    if (child == 0) {
-        Image* image = load_jpeg(name);
-        _exit(image ? 0 : 3);
+    const bool jpeg = name.find(".jpg") != std::string::npos;
+    switch (load.failure) {
+    case ImageFailure::TooLarge:
+        return "the reader refuses this picture: " + size_refusal(load.width, load.height);
+    case ImageFailure::NotAPicture:
+        if (jpeg) return "not a JPEG file: the reader cannot decode it and ends";
+        break;
+    case ImageFailure::Damaged:
+        return "libjpeg cannot decode it: the reader ends when it loads the picture";
+    default:
+        break;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {}
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return "the reader refuses this picture: " + load.reason;
 }
 
-// Whether the reader's loader takes the member; the reasons it refuses or misreads one are
-// reported once per picture.
+// Whether the reader's loader takes the member; the reason it refuses one is reported once
+// per picture, in the loader's own words.
 bool check_picture(int index)
 {
     std::string name = disk_entry_name(index);
     auto known = check.pictureOk.find(name);
     if (known != check.pictureOk.end()) return known->second;
-    std::vector<std::uint8_t> bytes(disk_entry_size(index));
-    disk_read_entry(index, bytes.data());
-    bool ok = true;
-    if (name.find(".jpg") != std::string::npos) {
-        JpegFrame frame = jpeg_frame(bytes);
-        int components = frame.components;
-        std::string tooLarge = frame.components ? size_refusal(frame.width, frame.height) : "";
-        if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
-            report(name, 0, false, "not a JPEG file: the reader cannot decode it and ends");
-            ok = false;
-        } else if (!tooLarge.empty()) {
-            report(name, 0, false, "the reader refuses this picture: " + tooLarge);
-            ok = false;
-        } else if (!jpeg_decodes(name.c_str())) {
-            report(name, 0, false, "libjpeg cannot decode it: the reader ends when it loads the picture");
-            ok = false;
-        } else if (components != 3) {
-            report(
-                name, 0, false,
-                std::to_string(components) + " colour components: the reader reads three a pixel and shows it garbled");
-        }
-    } else {
-        Image* image = load_image(name.c_str());
-        if (!image) {
-            std::string why = "not a BMP";
-            if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M' && le32(bytes, 10) != 54)
-                why = "pixel data at offset " + std::to_string(le32(bytes, 10)) +
-                      ", not 54 (a colour table or a longer header)";
-            else if (bytes.size() >= 26 && bytes[0] == 'B' && bytes[1] == 'M')
-                why = size_refusal(static_cast<std::int32_t>(le32(bytes, 18)),
-                                   static_cast<std::int32_t>(le32(bytes, 22)));
-            if (why.empty()) why = "not a 24-bit picture, or its rows are missing";
-            report(name, 0, false, "the reader refuses this picture: " + why);
-            ok = false;
-        } else {
-            image_free(image);
-            if (bytes.size() >= 30) {
-                int bits = bytes[28] | (bytes[29] << 8);
-                std::int32_t height = static_cast<std::int32_t>(le32(bytes, 22));
-                if (bits != 24)
-                    report(name, 0, false,
-                           std::to_string(bits) + " bits per pixel: the reader reads every BMP as 24-bit");
-                else if (height < 0) report(name, 0, false, "rows stored top-down: the reader shows it upside down");
-            }
-        }
-    }
+    ImageLoad load = load_image_checked(name.c_str());
+    const bool ok = load.image != nullptr;
+    if (ok) image_free(load.image);
+    else report(name, 0, false, refusal(name, load));
     check.pictureOk[name] = ok;
     return ok;
 }

@@ -149,9 +149,11 @@ int cmd_picture(int argc, char** argv)
     }
     ReaderSession session("wirlo-disk picture");
     if (!session.open_archive(file)) return 1;
-    Image* image = load_image(name);
+    ImageLoad load = load_image_checked(name);
+    Image* image = load.image;
     if (!image) {
-        std::fprintf(stderr, "wirlo-disk picture: %s is not a picture the reader loads\n", name);
+        std::fprintf(stderr, "wirlo-disk picture: %s is not a picture the reader loads: %s\n", name,
+                     load.reason.c_str());
         return 1;
     }
     RgbPicture picture = words_to_rgb(image->pixels, image->width, image->height);

@@ -493,6 +493,15 @@ void destroy(PlatformDialog* dialog)
     drain();
 }
 
+// SIGTERM or SIGINT while a box shows: the box is answered as its OK would be. Looked at
+// every 20 ms, as the signal itself only sets the request.
+gboolean answer_box_on_stop(gpointer box)
+{
+    if (!host->stopRequested()) return G_SOURCE_CONTINUE;
+    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    return G_SOURCE_REMOVE;
+}
+
 int message_box(const char* text, const char* caption, int error)
 {
     if (!gtkRunning) return 0;
@@ -500,7 +509,10 @@ int message_box(const char* text, const char* caption, int error)
                                             GTK_BUTTONS_OK, "%s", text);
     gtk_window_set_title(GTK_WINDOW(box), caption);
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+    guint watch = g_timeout_add(20, answer_box_on_stop, box);
     gtk_dialog_run(GTK_DIALOG(box));
+    // Taken off unless it answered the box, which removed it.
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, watch)) g_source_destroy(source);
     gtk_widget_destroy(box);
     drain();
     return 1;
