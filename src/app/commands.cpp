@@ -112,11 +112,10 @@ void switch_columns(Reader& r)
         Document* doc = doc_load(path);
         entry->document = doc;
         view.document = doc;
-        doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-        doc_prepare(doc);
         Settings& s = settings();
         s.format = s.format ? 0 : 1;
-        if (doc) entry->twoColumns = doc_lay_out_columns(doc, d->viewportWidth, s.format == 1);
+        const int twoColumns = page_open(doc, s.format == 1 ? PageLayout::TwoColumns : PageLayout::OneColumn);
+        if (doc) entry->twoColumns = twoColumns;
     }
     r.input.f1Armed = false;
     view_select_first_link(view);

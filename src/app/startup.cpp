@@ -382,11 +382,8 @@ void play_start_music(ReaderCore& r)
 // "info.bml" brings its fonts and pictures into the sprite list for the whole run.
 void load_info_page(ReaderCore& r)
 {
-    Display* d = display_current();
     r.info = doc_load("info.bml");
-    doc_set_view(r.info, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-    doc_prepare(r.info);
-    if (r.info) doc_layout(r.info, d->viewportWidth >> 1);
+    page_open(r.info, PageLayout::HalfWidth);
 }
 
 // The first page.

@@ -110,7 +110,6 @@ void take_position(PageView& view, const NavEntry& entry)
 
 int open_document(ReaderCore& r, const std::string& name, const char* anchor, int mode)
 {
-    Display* d = display_current();
     NavStack& stack = r.nav;
     PageView& view = r.view;
     TransitionState& transition = r.transition;
@@ -150,11 +149,8 @@ int open_document(ReaderCore& r, const std::string& name, const char* anchor, in
     std::snprintf(entry.path, sizeof entry.path, "%s", loadedName);
     std::snprintf(stack.askedName[slot], sizeof stack.askedName[slot], "%s", name.c_str());
 
-    doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-    doc_prepare(doc);
-    int tryTwoColumns =
-        (mode == 1 && doc->twoColumnsPossible == 1 && settings().format == 1) || (mode == 0 && entry.twoColumns == 1);
-    doc_lay_out_columns(doc, d->viewportWidth, tryTwoColumns);
+    const bool tryTwoColumns = mode == 1 ? settings().format == 1 : entry.twoColumns == 1;
+    page_open(doc, tryTwoColumns ? PageLayout::TwoColumns : PageLayout::OneColumn);
 
     entry.document = doc;
     if (mode == 1) {
@@ -179,6 +175,20 @@ int open_document(ReaderCore& r, const std::string& name, const char* anchor, in
 }
 
 }  // namespace
+
+int page_open(Document* doc, PageLayout layout)
+{
+    const Display* d = display_current();
+    if (!doc || !d) return 0;
+    if (layout == PageLayout::HalfWidth) {
+        doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
+        doc_prepare(doc);
+        doc_layout(doc, d->viewportWidth >> 1);
+        return 0;
+    }
+    return doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight,
+                            layout == PageLayout::TwoColumns);
+}
 
 int nav_open(ReaderCore& r, const char* target, int mode)
 {

@@ -9,6 +9,17 @@ struct ReaderCore;
 constexpr const char* kNavExitTarget = "wirlo://exit";
 constexpr const char* kNavErrorDocument = "error.bml";
 
+// How an opened page is laid out.
+enum class PageLayout {
+    OneColumn,   // one column of the viewport's width
+    TwoColumns,  // two columns where the page allows them, else one of the full width
+    HalfWidth,   // one column of half the viewport's width, never cut into columns ("info.bml")
+};
+
+// The one way a loaded page is opened for the current Display's viewport, whichever way it
+// comes in (a link, going back, F1, F5, start-up, the tool): its view, its fonts and pictures,
+// its layout. The resulting twoColumns; 0 without a page or a Display.
+int page_open(Document* doc, PageLayout layout);
 // Opens target: "wirlo://exit" quits; mail, web (http and https) and FTP addresses go to the
 // desktop; ".mo3" and ".xm" names play music; anything else is a document, optionally with a
 // "#section". mode 1 pushes; mode 0 reloads the entry above depth in place (nav_back).

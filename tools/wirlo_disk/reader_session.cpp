@@ -126,11 +126,8 @@ void ReaderSession::load_skin_and_page_buffers(int skin, bool loadInfo)
     reader_ = std::make_unique<ReaderCore>();
     if (!loadInfo) return;
     // Its fonts and pictures stay in the sprite list for the whole run, as in the reader.
-    ReaderCore& r = *reader_;
-    r.info = doc_load("info.bml");
-    doc_set_view(r.info, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-    doc_prepare(r.info);
-    if (r.info) doc_layout(r.info, d->viewportWidth >> 1);
+    reader_->info = doc_load("info.bml");
+    page_open(reader_->info, PageLayout::HalfWidth);
 }
 
 void ReaderSession::draw_page_frame()
