@@ -9,7 +9,7 @@
 #include "display/display.h"
 #include "effects/crossfade.h"
 #include "images/image.h"
-#include "navigation/transition.h"
+#include "navigation/reader_core.h"
 #include "platform/display_device.h"
 #include "sprites/sprite.h"
 
@@ -179,17 +179,16 @@ void BM_TransitionFrame(benchmark::State& state)
     d->viewportWidth = 576;
     d->viewportHeight = 388;
     d->viewportRect = Rect{32, 46, 32 + 576, 46 + 388};
-    transition_module_reset();
+    ReaderCore reader;
     transition_create_snapshots(d);
     device_fill(sprite_find(d, kSnapshotOld)->surface, nullptr, 0x1234);
     device_fill(sprite_find(d, kSnapshotNew)->surface, nullptr, 0x4321);
-    TransitionState& t = transition_state();
+    TransitionState& t = reader.transition;
     for (auto _ : state) {
         t.transitionRunning = 1;
-        transition_frame();
+        transition_frame(t, reader.view);
         benchmark::ClobberMemory();
     }
-    transition_module_reset();
 }
 BENCHMARK(BM_TransitionFrame)->Arg(32)->Arg(16);
 

@@ -4,10 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/frame.h"
-#include "app/input.h"
+#include "app/reader.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "platform/window.h"
@@ -31,9 +32,11 @@ void BM_Frame(benchmark::State& state)
     display_set_current(d);
     skin_load(d, "panel.sdl");
     set_target(d, nullptr);
-    input_state().mouseX = 300;
-    input_state().mouseY = 200;
-    for (auto _ : state) draw_frame();
+    auto reader = std::make_unique<Reader>();
+    reader->input.mouseX = 300;
+    reader->input.mouseY = 200;
+    for (auto _ : state) draw_frame(*reader);
+    reader.reset();
     display_set_current(nullptr);
     display_destroy(d);
     platform_window_destroy(window);

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/frame.h"
 #include "app/main_loop.h"
+#include "app/reader.h"
 #include "app/window_proc.h"
 #include "base/document.h"
 #include "display/display.h"
@@ -52,23 +54,25 @@ public:
         settings_reset();
         device_use_backend(DeviceBackend::Null);
         focus_test_set_cpu_mhz(1000);
-        reader_set_idle_sleep(0);
+        reader_->idleSleepMs = 0;
         int status = 0;
-        started_ = !ec && reader_start("", &status) == 1;
+        started_ = !ec && reader_start(*reader_, "", &status) == 1;
     }
     ~ReaderRun()
     {
-        if (started_) reader_stop();
+        if (started_) reader_stop(*reader_);
         device_use_backend(DeviceBackend::Sdl);
         focus_test_set_cpu_mhz(0);
-        reader_set_idle_sleep(5);
         std::error_code ec;
         if (!previous_.empty()) fs::current_path(previous_, ec);
         if (!folder_.empty()) fs::remove_all(folder_, ec);
     }
     bool started() const { return started_; }
+    Reader& reader() { return *reader_; }
+    void turn() { reader_turn(*reader_); }
 
 private:
+    std::unique_ptr<Reader> reader_ = std::make_unique<Reader>();
     std::string folder_;
     fs::path previous_;
     bool started_ = false;
@@ -76,15 +80,15 @@ private:
 
 // Puts the pointer over the first link of the page shown, so the focus box and the link cursor
 // are part of every frame.
-void hover_first_link()
+void hover_first_link(Reader& reader)
 {
     const Display* d = display_current();
-    const PageView& view = view_page_view();
+    const PageView& view = reader.view;
     if (!d || !view.document || view.document->linkCount == 0) return;
     const DocLink& l = view.document->links[0];
-    window_proc(Event{.kind = EventKind::PointerMove,
-                      .x = d->viewportX + (l.left + l.right) / 2,
-                      .y = d->viewportY + (l.top + l.bottom) / 2});
+    window_proc(reader, Event{.kind = EventKind::PointerMove,
+                              .x = d->viewportX + (l.left + l.right) / 2,
+                              .y = d->viewportY + (l.top + l.bottom) / 2});
 }
 
 // One idle turn of the main loop on an article's first spread: panel, two page-buffer blits,
@@ -94,13 +98,13 @@ void hover_first_link()
 void BM_ReadingFrame(benchmark::State& state)
 {
     ReaderRun run(static_cast<int>(state.range(0)), 1);
-    if (!run.started() || !nav_open("art_pixels.bml", 1)) {
+    if (!run.started() || !nav_open(run.reader(), "art_pixels.bml", 1)) {
         state.SkipWithError("needs the sample issue");
         return;
     }
-    hover_first_link();
-    for (int i = 0; i < 30; ++i) reader_turn();
-    for (auto _ : state) reader_turn();
+    hover_first_link(run.reader());
+    for (int i = 0; i < 30; ++i) run.turn();
+    for (auto _ : state) run.turn();
 }
 // mode 3: 32 bits per pixel, mode 2: 16 bits (both full screen on the null back-end).
 BENCHMARK(BM_ReadingFrame)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -111,20 +115,21 @@ void BM_MovingFrame(benchmark::State& state)
 {
     int format = static_cast<int>(state.range(1));
     ReaderRun run(static_cast<int>(state.range(0)), format);
-    if (!run.started() || !nav_open("art_city.bml", 1) || nav_current()->twoColumns != format) {
+    if (!run.started() || !nav_open(run.reader(), "art_city.bml", 1) ||
+        nav_current(run.reader().nav)->twoColumns != format) {
         state.SkipWithError("needs the sample issue");
         return;
     }
-    PageView& view = view_page_view();
+    PageView& view = run.reader().view;
     for (auto _ : state) {
         if (view.scrollFramesLeft == 0) {
             state.PauseTiming();
-            nav_current()->columnOffset = 0;
-            nav_current()->scrollOffset = 0;
-            view_forward(kMovePage);
+            nav_current(run.reader().nav)->columnOffset = 0;
+            nav_current(run.reader().nav)->scrollOffset = 0;
+            view_forward(run.reader(), kMovePage);
             state.ResumeTiming();
         }
-        reader_turn();
+        run.turn();
     }
 }
 // {mode, format}: 32 and 16 bits, page turn and one-column scroll.
@@ -135,13 +140,13 @@ BENCHMARK(BM_MovingFrame)->Args({3, 1})->Args({2, 1})->Args({3, 0})->Args({2, 0}
 void BM_PageRefresh(benchmark::State& state)
 {
     ReaderRun run(3, static_cast<int>(state.range(0)));
-    if (!run.started() || !nav_open("art_city.bml", 1)) {
+    if (!run.started() || !nav_open(run.reader(), "art_city.bml", 1)) {
         state.SkipWithError("needs the sample issue");
         return;
     }
     for (auto _ : state) {
-        view_reset_caches();
-        view_draw();
+        view_reset_caches(run.reader().view);
+        view_draw(run.reader().view);
     }
 }
 BENCHMARK(BM_PageRefresh)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

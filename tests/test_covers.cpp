@@ -14,6 +14,7 @@
 #include "effects/crossfade.h"
 #include "images/image.h"
 #include "navigation/covers.h"
+#include "navigation/reader_core.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "platform/window.h"
@@ -248,7 +249,6 @@ constexpr int kViewportX = 64, kViewportY = 100, kViewportW = 512, kViewportH = 
 // A viewport 512 pixels wide, so that one 256th is two pixels, and two snapshots of one colour each.
 void set_up_snapshots(Display* d)
 {
-    transition_module_reset();
     d->viewportX = kViewportX;
     d->viewportY = kViewportY;
     d->viewportWidth = kViewportW;
@@ -285,6 +285,7 @@ TEST(Transition, FirstAndLastFramesShareTheViewportInBothDirections)
 {
     HeadlessDisplay screen(32);
     Display* d = screen.display;
+    ReaderCore reader;
     set_up_snapshots(d);
     struct Case {
         int back;
@@ -299,11 +300,11 @@ TEST(Transition, FirstAndLastFramesShareTheViewportInBothDirections)
     };
     for (const Case& c : cases) {
         fill_target(d, 0);
-        TransitionState& t = transition_state();
+        TransitionState& t = reader.transition;
         t.transitionRunning = 1;
         t.transitionBack = c.back;
         t.transitionStep = c.step;
-        transition_frame();
+        transition_frame(reader.transition, reader.view);
         EXPECT_EQ(viewport_row(d), c.row) << "back " << c.back << ", step " << c.step;
         EXPECT_EQ(surface_pixel(d->backBuffer, kViewportX - 1, kViewportY), 0u) << "nothing left of the viewport";
         EXPECT_EQ(surface_pixel(d->backBuffer, kViewportX, kViewportY + kViewportH), 0u) << "nothing below it";
@@ -314,30 +315,29 @@ TEST(Transition, ATurnLastsThirtyTwoFrames)
 {
     HeadlessDisplay screen(16);
     Display* d = screen.display;
+    ReaderCore reader;
     set_up_snapshots(d);
-    view_page_view().captureTarget = sprite_find(d, kSnapshotNew);
-    TransitionState& t = transition_state();
+    reader.view.captureTarget = sprite_find(d, kSnapshotNew);
+    TransitionState& t = reader.transition;
     t.transitionRunning = 1;
     for (int frame = 1; frame <= 31; ++frame) {
-        transition_frame();
+        transition_frame(reader.transition, reader.view);
         ASSERT_EQ(t.transitionRunning, 1) << frame;
         EXPECT_EQ(t.transitionStep, 8 * frame);
     }
-    transition_frame();
+    transition_frame(reader.transition, reader.view);
     EXPECT_EQ(t.transitionRunning, 0);
     EXPECT_EQ(t.transitionStep, 0);
-    EXPECT_EQ(view_page_view().captureTarget, nullptr);
-    view_module_reset();
+    EXPECT_EQ(reader.view.captureTarget, nullptr);
 }
 
 TEST(Transition, NothingIsCapturedWithoutADocument)
 {
     HeadlessDisplay screen(32);
-    view_module_reset();
-    transition_module_reset();
-    EXPECT_EQ(transition_capture_old(), 0);
-    EXPECT_EQ(transition_capture_new(), 0);
-    EXPECT_EQ(transition_state().transitionRunning, 0);
+    ReaderCore reader;
+    EXPECT_EQ(transition_capture_old(reader.transition, reader.view), 0);
+    EXPECT_EQ(transition_capture_new(reader.transition, reader.view), 0);
+    EXPECT_EQ(reader.transition.transitionRunning, 0);
     EXPECT_EQ(sprite_find(screen.display, kSnapshotOld), nullptr);
 }
 
@@ -359,12 +359,12 @@ Image* plasma_picture()
 }
 
 // Runs covers_frame until the stage changes or limit frames; the frames it took.
-int frames_of_stage(int limit)
+int frames_of_stage(CoversState& covers, int limit)
 {
-    const int stage = covers_state().coversStage;
+    const int stage = covers.coversStage;
     int frames = 0;
-    while (frames < limit && covers_state().coversStage == stage) {
-        covers_frame();
+    while (frames < limit && covers.coversStage == stage) {
+        covers_frame(covers);
         ++frames;
     }
     return frames;
@@ -394,19 +394,19 @@ TEST(Covers, TheOpeningTakes193And65FramesAndTheClosing193And65EndingOnBlack)
     HeadlessDisplay screen(32);
     Display* d = screen.display;
     quit_posted();
-    covers_module_reset();
-    CoversState& c = covers_state();
+    ReaderCore reader;
+    CoversState& c = reader.covers;
     c.coverPicture = solid_picture(0x00C0C0C0u);
     c.backdrop = make_empty_image("empty", kW, kH);
     c.plasmaMap = plasma_picture();
     display_target_back_buffer(d);
     display_clear_target(d);
 
-    EXPECT_EQ(frames_of_stage(1000), 193);
+    EXPECT_EQ(frames_of_stage(c, 1000), 193);
     EXPECT_EQ(count_of(d, 0x00C0C0C0u), kScreen) << "the front cover is held whole";
     EXPECT_EQ(c.coversStage, kCoversToSkin);
     EXPECT_EQ(c.coversProgress, 0);
-    EXPECT_EQ(frames_of_stage(1000), 65);
+    EXPECT_EQ(frames_of_stage(c, 1000), 65);
     EXPECT_EQ(c.coversStage, kCoversPages);
     EXPECT_EQ(c.coversRunning, 0);
     ASSERT_NE(c.coverPicture, nullptr);
@@ -420,17 +420,16 @@ TEST(Covers, TheOpeningTakes193And65FramesAndTheClosing193And65EndingOnBlack)
     image_free(c.coverPicture);
     c.coverPicture = solid_picture(0x00808080u);
     c.coversRunning = 1;
-    EXPECT_EQ(covers_start_closing(), 0) << "nothing while the sequence runs";
-    EXPECT_EQ(frames_of_stage(1000), 193);
+    EXPECT_EQ(covers_start_closing(reader.covers), 0) << "nothing while the sequence runs";
+    EXPECT_EQ(frames_of_stage(c, 1000), 193);
     EXPECT_EQ(count_of(d, 0x00808080u), kScreen) << "the back cover is held whole";
     EXPECT_EQ(c.coversStage, kCoversClosing);
     EXPECT_EQ(c.coversProgress, 256);
-    EXPECT_EQ(frames_of_stage(1000), 65);
+    EXPECT_EQ(frames_of_stage(c, 1000), 65);
     EXPECT_EQ(c.coversStage, kCoversEnded);
     EXPECT_EQ(c.coversRunning, 0);
     EXPECT_EQ(count_of(d, 0), kScreen) << "the last frame is black";
     EXPECT_TRUE(quit_posted());
-    covers_module_reset();
 }
 
 TEST(Covers, TheClockChoosesTheCrossfadeOnlyWhereTheCoversMayCrossfade)
@@ -447,14 +446,13 @@ TEST(Covers, TheClockChoosesTheCrossfadeOnlyWhereTheCoversMayCrossfade)
     };
     for (const Case& k : cases) {
         CoversClock clock(k.mhz);
-        covers_module_reset();
-        covers_state().coversStage = k.stage;
-        covers_state().coversProgress = 100;
-        covers_state().coversDissolve = 1 - k.dissolve;
-        covers_frame();
-        EXPECT_EQ(covers_state().coversDissolve, k.dissolve) << k.mhz << " MHz, stage " << k.stage;
+        CoversState covers;
+        covers.coversStage = k.stage;
+        covers.coversProgress = 100;
+        covers.coversDissolve = 1 - k.dissolve;
+        covers_frame(covers);
+        EXPECT_EQ(covers.coversDissolve, k.dissolve) << k.mhz << " MHz, stage " << k.stage;
     }
-    covers_module_reset();
 }
 
 TEST(Covers, PicturesConvertToTheScreensFormat)

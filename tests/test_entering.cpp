@@ -55,9 +55,9 @@ HarnessSettings with_page_turns()
 }
 
 // The page view has composed a page into its buffers since they were last forgotten.
-bool page_drawn()
+bool page_drawn(ReaderHarness& reader)
 {
-    const PageView& v = view_page_view();
+    const PageView& v = reader.run().view;
     return v.twoColumnKey[0] != -1 || v.twoColumnKey[1] != -1 || v.oneColumnKey[0] != -1 || v.oneColumnKey[1] != -1;
 }
 
@@ -92,13 +92,13 @@ void centre_of(const char* sprite, int* x, int* y)
 }
 
 // "exit" pressed and released straight through the window procedure; the release's result.
-std::int64_t press_exit()
+std::int64_t press_exit(ReaderHarness& reader)
 {
     int x = 0, y = 0;
     centre_of("exit", &x, &y);
-    window_proc(Event{.kind = EventKind::PointerMove, .x = x, .y = y});
-    window_proc(Event{.kind = EventKind::ButtonDown, .button = PointerButton::Left, .x = x, .y = y});
-    return window_proc(Event{.kind = EventKind::ButtonUp, .button = PointerButton::Left, .x = x, .y = y});
+    window_proc(reader.run(), Event{.kind = EventKind::PointerMove, .x = x, .y = y});
+    window_proc(reader.run(), Event{.kind = EventKind::ButtonDown, .button = PointerButton::Left, .x = x, .y = y});
+    return window_proc(reader.run(), Event{.kind = EventKind::ButtonUp, .button = PointerButton::Left, .x = x, .y = y});
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ TEST(Entering, TheFrontCoverDissolvesInAndTheFirstPageComesInThe259thFrame)
     CoversClock clock(1000);
     ReaderHarness reader(with_covers());
     ASSERT_TRUE(reader.started());
-    const CoversState& c = covers_state();
+    const CoversState& c = reader.run().covers;
     ASSERT_NE(c.coverPicture, nullptr);
     ASSERT_NE(c.coverPicture->pixels, nullptr);
     reader.frames(32);
@@ -125,15 +125,15 @@ TEST(Entering, TheFrontCoverDissolvesInAndTheFirstPageComesInThe259thFrame)
     reader.checkpoint("covers_crossfade_to_skin");
     reader.frames(kOpeningFrames - 1 - 193 - 32);
     EXPECT_EQ(c.coversRunning, 1);
-    EXPECT_FALSE(page_drawn()) << "257 frames";
+    EXPECT_FALSE(page_drawn(reader)) << "257 frames";
     reader.frames(1);
     EXPECT_EQ(c.coversRunning, 0);
     EXPECT_EQ(c.coversStage, kCoversPages);
-    EXPECT_FALSE(page_drawn()) << "258 frames: the last covers frame";
+    EXPECT_FALSE(page_drawn(reader)) << "258 frames: the last covers frame";
     EXPECT_EQ(c.coverPicture->pixels, nullptr) << "the front cover's pixels go with the opening";
     reader.checkpoint("covers_skin_background");
     reader.frames(1);
-    EXPECT_TRUE(page_drawn()) << "the 259th frame";
+    EXPECT_TRUE(page_drawn(reader)) << "the 259th frame";
     reader.checkpoint("covers_first_page");
     EXPECT_EQ(reader.stop(), 0);
 }
@@ -149,11 +149,11 @@ TEST(Entering, TheCoversHideThePointerUntilTheyEnd)
     reader.move(300, 200);
     reader.frames(10);
     EXPECT_FALSE(platform_pointer_visible()) << "a mouse move does not bring it back";
-    EXPECT_EQ(pointer_state().cursorFadeOn, 0);
+    EXPECT_EQ(reader.run().pointer.cursorFadeOn, 0);
     reader.frames(kOpeningFrames - 20);
-    EXPECT_EQ(covers_state().coversRunning, 0);
+    EXPECT_EQ(reader.run().covers.coversRunning, 0);
     EXPECT_TRUE(platform_pointer_visible()) << "shown in the idle turn after the last covers frame";
-    EXPECT_EQ(pointer_state().cursorFadeOn, 1);
+    EXPECT_EQ(reader.run().pointer.cursorFadeOn, 1);
 }
 
 TEST(Entering, QDuringTheOpeningIsIgnoredAndKeysStillAct)
@@ -166,13 +166,13 @@ TEST(Entering, QDuringTheOpeningIsIgnoredAndKeysStillAct)
     reader.key(Key::H);
     reader.frames(50);
     EXPECT_TRUE(reader.running());
-    EXPECT_EQ(covers_state().coversStage, kCoversOpening);
-    ASSERT_NE(covers_state().coverPicture->pixels, nullptr) << "still the front cover";
-    EXPECT_EQ(std::string(nav_current()->path), "help.bml") << "handled, though not shown";
+    EXPECT_EQ(reader.run().covers.coversStage, kCoversOpening);
+    ASSERT_NE(reader.run().covers.coverPicture->pixels, nullptr) << "still the front cover";
+    EXPECT_EQ(std::string(nav_current(reader.run().nav)->path), "help.bml") << "handled, though not shown";
     reader.checkpoint("covers_front_cover_held");
     reader.frames(kOpeningFrames - 100);
     EXPECT_TRUE(reader.running());
-    EXPECT_EQ(covers_state().coversRunning, 0);
+    EXPECT_EQ(reader.run().covers.coversRunning, 0);
 }
 
 TEST(Entering, QAndExitCloseWithTheBackCoverEndingOnBlack)
@@ -184,17 +184,17 @@ TEST(Entering, QAndExitCloseWithTheBackCoverEndingOnBlack)
         ASSERT_TRUE(reader.started());
         reader.frames(kOpeningFrames + 2);
         if (button) {
-            EXPECT_EQ(press_exit(), 0) << "the release's result once the closing has started";
-            EXPECT_EQ(input_state().pressedButton, nullptr);
+            EXPECT_EQ(press_exit(reader), 0) << "the release's result once the closing has started";
+            EXPECT_EQ(reader.run().input.pressedButton, nullptr);
             EXPECT_FALSE(platform_has_capture());
         } else {
             reader.key(Key::Q);
         }
-        const CoversState& c = covers_state();
+        const CoversState& c = reader.run().covers;
         EXPECT_EQ(c.coversRunning, 1);
         EXPECT_EQ(c.coversStage, kCoversPages);
         EXPECT_EQ(c.coversProgress, 0);
-        EXPECT_EQ(pointer_state().cursorFadeOn, 0);
+        EXPECT_EQ(reader.run().pointer.cursorFadeOn, 0);
         ASSERT_NE(c.coverPicture, nullptr);
         EXPECT_NE(c.coverPicture->pixels, nullptr) << "the back cover";
         reader.key(Key::Q);
@@ -222,12 +222,12 @@ TEST(Entering, CoversOffQuitsAtOnceThoughTheFrontCoverWasLoaded)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     reader.frames(3);
-    ASSERT_NE(covers_state().coverPicture, nullptr);
-    EXPECT_NE(covers_state().coverPicture->pixels, nullptr);
-    EXPECT_TRUE(page_drawn()) << "the first frame shows the page";
+    ASSERT_NE(reader.run().covers.coverPicture, nullptr);
+    EXPECT_NE(reader.run().covers.coverPicture->pixels, nullptr);
+    EXPECT_TRUE(page_drawn(reader)) << "the first frame shows the page";
     reader.key(Key::Q);
     EXPECT_FALSE(reader.running());
-    EXPECT_EQ(covers_state().coversStage, kCoversOpening) << "no covers frame ever ran";
+    EXPECT_EQ(reader.run().covers.coversStage, kCoversOpening) << "no covers frame ever ran";
     EXPECT_EQ(reader.stop(), 0);
 }
 
@@ -238,11 +238,11 @@ TEST(Entering, WithPagefxOffNothingIsCapturedAndPagesChangeAtOnce)
     reader.frames(2);
     EXPECT_EQ(sprite_find(display_current(), kSnapshotOld), nullptr);
     EXPECT_EQ(sprite_find(display_current(), kSnapshotNew), nullptr);
-    ASSERT_EQ(nav_open("art_city.bml", 1), 1);
-    EXPECT_EQ(transition_state().transitionRunning, 0);
+    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", 1), 1);
+    EXPECT_EQ(reader.run().transition.transitionRunning, 0);
     EXPECT_EQ(sprite_find(display_current(), kSnapshotOld), nullptr);
     reader.frames(1);
-    EXPECT_TRUE(page_drawn());
+    EXPECT_TRUE(page_drawn(reader));
 }
 
 TEST(Entering, ATurnSqueezesThePagesForThirtyTwoFrames)
@@ -251,11 +251,11 @@ TEST(Entering, ATurnSqueezesThePagesForThirtyTwoFrames)
     ASSERT_TRUE(reader.started());
     ASSERT_NE(sprite_find(display_current(), kSnapshotOld), nullptr);
     ASSERT_NE(sprite_find(display_current(), kSnapshotNew), nullptr);
-    EXPECT_EQ(transition_state().transitionRunning, 1) << "the first page turns in too";
+    EXPECT_EQ(reader.run().transition.transitionRunning, 1) << "the first page turns in too";
     reader.frames(40);
-    ASSERT_EQ(transition_state().transitionRunning, 0);
-    ASSERT_EQ(nav_open("art_city.bml", 1), 1);
-    const TransitionState& t = transition_state();
+    ASSERT_EQ(reader.run().transition.transitionRunning, 0);
+    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", 1), 1);
+    const TransitionState& t = reader.run().transition;
     EXPECT_EQ(t.transitionRunning, 1);
     EXPECT_EQ(t.transitionBack, 0);
     EXPECT_EQ(t.transitionStep, 0);
@@ -282,11 +282,11 @@ TEST(Entering, ASecondNavigationRestartsTheCount)
     ReaderHarness reader(with_page_turns());
     ASSERT_TRUE(reader.started());
     reader.frames(40);
-    ASSERT_EQ(nav_open("art_city.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", 1), 1);
     reader.frames(10);
-    const TransitionState& t = transition_state();
+    const TransitionState& t = reader.run().transition;
     EXPECT_EQ(t.transitionStep, 80);
-    ASSERT_EQ(nav_open("art_making.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_making.bml", 1), 1);
     EXPECT_EQ(t.transitionRunning, 1);
     EXPECT_EQ(t.transitionStep, 0);
     reader.frames(31);
@@ -299,20 +299,20 @@ TEST(Entering, ASectionOfTheDocumentShownIsNeverCaptured)
 {
     ReaderHarness reader(with_page_turns());
     ASSERT_TRUE(reader.started());
-    ASSERT_EQ(nav_open("art_making.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_making.bml", 1), 1);
     reader.frames(40);
-    ASSERT_EQ(transition_state().transitionRunning, 0);
+    ASSERT_EQ(reader.run().transition.transitionRunning, 0);
     const DeviceSurface* old = sprite_find(display_current(), kSnapshotOld)->surface;
     const DeviceSurface* entered = sprite_find(display_current(), kSnapshotNew)->surface;
     std::uint64_t before[2] = {surface_hash(old), surface_hash(entered)};
     for (const char* target : {"art_making.bml#skins", "#pack"}) {
-        ASSERT_EQ(nav_open(target, 1), 1) << target;
-        EXPECT_EQ(transition_state().transitionRunning, 0) << target;
+        ASSERT_EQ(nav_open(reader.run(), target, 1), 1) << target;
+        EXPECT_EQ(reader.run().transition.transitionRunning, 0) << target;
         EXPECT_EQ(surface_hash(old), before[0]) << target;
         EXPECT_EQ(surface_hash(entered), before[1]) << target;
         reader.frames(2);
     }
-    EXPECT_EQ(nav_depth(), 2);
+    EXPECT_EQ(reader.run().nav.depth, 2);
 }
 
 // Less than 4 MiB of free display memory switches the page turn off for the run, not for good.
@@ -331,8 +331,8 @@ TEST(Entering, LowVideoMemorySwitchesThePageTurnOffForTheRun)
         EXPECT_EQ(sprite_find(display_current(), kSnapshotOld) != nullptr, c.pagefx == 1);
         EXPECT_EQ(sprite_find(display_current(), kSnapshotNew) != nullptr, c.pagefx == 1);
         reader.frames(40);
-        ASSERT_EQ(nav_open("art_city.bml", 1), 1);
-        EXPECT_EQ(transition_state().transitionRunning, c.pagefx);
+        ASSERT_EQ(nav_open(reader.run(), "art_city.bml", 1), 1);
+        EXPECT_EQ(reader.run().transition.transitionRunning, c.pagefx);
         EXPECT_EQ(reader.stop(), 0);
 
         const std::string settingsText = read_text_file(reader.folder() + "/config/wirlo5/settings.ini");
@@ -357,11 +357,11 @@ TEST(Entering, ASlowClockDissolvesIntoTheSkin)
     ReaderHarness reader(with_covers());
     ASSERT_TRUE(reader.started());
     reader.frames(193 + 32);
-    EXPECT_EQ(covers_state().coversStage, kCoversToSkin);
-    EXPECT_EQ(covers_state().coversDissolve, 1);
+    EXPECT_EQ(reader.run().covers.coversStage, kCoversToSkin);
+    EXPECT_EQ(reader.run().covers.coversDissolve, 1);
     reader.checkpoint("covers_dissolve_to_skin");
     reader.frames(kOpeningFrames - 193 - 32);
-    EXPECT_EQ(covers_state().coversRunning, 0);
+    EXPECT_EQ(reader.run().covers.coversRunning, 0);
     reader.checkpoint("covers_skin_background");
 }
 
@@ -385,9 +385,9 @@ TEST(Entering, TheCoversRunAtSixteenAndEightBits)
         reader.frames(193 - 100 + 32);
         reader.checkpoint("covers_into_skin_" + std::to_string(c.bits));
         reader.frames(kOpeningFrames - 193 - 32);
-        EXPECT_FALSE(page_drawn());
+        EXPECT_FALSE(page_drawn(reader));
         reader.frames(1);
-        EXPECT_TRUE(page_drawn());
+        EXPECT_TRUE(page_drawn(reader));
     }
 }
 
@@ -398,13 +398,13 @@ TEST(Entering, MissingOrBrokenPicturesDrawNothingAndTheSequencesRunOn)
     CoversClock clock(1000);
     ReaderHarness reader(with_covers());
     ASSERT_TRUE(reader.started());
-    CoversState& c = covers_state();
+    CoversState& c = reader.run().covers;
     image_free(c.plasmaMap);
     c.plasmaMap = nullptr;
     reader.frames(100);
     EXPECT_TRUE(back_buffer_black()) << "the front cover never dissolved in";
     reader.frames(kOpeningFrames - 100 + 1);
-    EXPECT_TRUE(page_drawn());
+    EXPECT_TRUE(page_drawn(reader));
 
     write_text_file(reader.folder() + "/broken.jpg", "not a picture at all\n");
     std::snprintf(display_current()->endCover, sizeof display_current()->endCover, "%s", "broken.jpg");

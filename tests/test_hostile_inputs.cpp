@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 #include "app/main_loop.h"
 #include "app/pointer.h"
+#include "app/reader.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "base/stop_request.h"
@@ -251,7 +253,7 @@ TEST(HostileStartUp, StopDuringTheExportEndsItBetweenArticles)
     boxesShown = 0;
     platform_set_message_box_hook(stop_at_first_box);
     int status = -1;
-    EXPECT_EQ(reader_start("-x", &status), 0);
+    EXPECT_EQ(reader_start(*std::make_unique<Reader>(), "-x", &status), 0);
     platform_set_message_box_hook(nullptr);
     stop_request_clear();
     signal(SIGTERM, SIG_DFL);
@@ -438,22 +440,21 @@ TEST(HostileImages, SizeBombsAreRefused)
 TEST(HostilePointer, SmallestSleepHidesThePointerWithoutWrapping)
 {
     settings_reset();
-    pointer_reset();
+    PointerState pointer;
     for (int sleep : {INT_MIN, INT_MIN + 5, -10}) {
         settings().sleep = sleep;
-        pointer_wake();
-        pointer_idle_turn(0);
-        EXPECT_EQ(pointer_state().idleCounter, 0) << sleep;
-        EXPECT_EQ(pointer_state().cursorFadeStep, -4) << sleep;
+        pointer_wake(pointer);
+        pointer_idle_turn(pointer, 0);
+        EXPECT_EQ(pointer.idleCounter, 0) << sleep;
+        EXPECT_EQ(pointer.cursorFadeStep, -4) << sleep;
     }
     // With the search dialog open the count goes on falling, held at the bottom.
     settings().sleep = INT_MIN + 15;
-    pointer_wake();
-    pointer_state().dialogOpen = 1;
-    for (int i = 0; i < 3; ++i) pointer_idle_turn(0);
-    EXPECT_EQ(pointer_state().idleCounter, INT_MIN);
+    pointer_wake(pointer);
+    pointer.dialogOpen = 1;
+    for (int i = 0; i < 3; ++i) pointer_idle_turn(pointer, 0);
+    EXPECT_EQ(pointer.idleCounter, INT_MIN);
     settings_reset();
-    pointer_reset();
 }
 
 namespace {

@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/frame.h"
-#include "app/input.h"
+#include "app/reader.h"
 #include "app/window_proc.h"
 #include "base/document.h"
 #include "base/log.h"
@@ -19,6 +20,7 @@
 #include "effects/focus.h"
 #include "navigation/moves.h"
 #include "navigation/nav.h"
+#include "navigation/reader_core.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "platform/events.h"
@@ -96,7 +98,10 @@ protected:
     TempDir dir;
     HeadlessDisplay screen{32};
     Display* d = screen.display;
-    PageView& view = view_page_view();
+    // Its storage stays, so reader and view stay good when a new one is put in its place.
+    std::optional<Reader> fresh{std::in_place};
+    Reader& reader = *fresh;
+    PageView& view = reader.view;
     NavEntry* entry = nullptr;
     Document* doc = nullptr;
 
@@ -104,7 +109,6 @@ protected:
     {
         ASSERT_NE(d, nullptr);
         reset_reading_state();
-        input_reset();
         settings().pagefx = 0;
         settings().history = 0;
         settings().covers = 0;
@@ -115,16 +119,15 @@ protected:
     void TearDown() override
     {
         console_trace_enable(0);
+        fresh.reset();
         reset_reading_state();
-        input_reset();
         disk_close();
     }
     // Opens the page as the only document, in two columns (format 1) or one; the pages its
     // links open are in the archive too.
     void show(const std::string& text, int format)
     {
-        nav_reset();
-        view_module_reset();
+        fresh.emplace();
         disk_close();
         std::vector<ArchiveMember> members{
             member("font1.bmp", font_bmp()), member("t20.bmp", bmp_filled(20, 20, 0x808080)),
@@ -133,8 +136,8 @@ protected:
         write_archive("wirlo.res", members);
         ASSERT_EQ(disk_open("wirlo.res"), 1);
         settings().format = format;
-        ASSERT_EQ(nav_open("p.bml", 1), 1);
-        entry = nav_current();
+        ASSERT_EQ(nav_open(reader, "p.bml", 1), 1);
+        entry = nav_current(reader.nav);
         doc = entry->document;
         ASSERT_EQ(entry->twoColumns, format);
     }
@@ -160,22 +163,22 @@ protected:
         view.columnSettled = 0;
         view.scrollFramesLeft = 0;
         view.scrollHeld = 0;
-        ASSERT_EQ(view_draw(), 1);
+        ASSERT_EQ(view_draw(reader.view), 1);
     }
     // A key pressed, held for some frames of the frame driver, and released.
     void press(Key key, int heldFrames = 0)
     {
-        window_proc(Event{.kind = EventKind::KeyDown, .key = key});
-        for (int i = 0; i < heldFrames; ++i) draw_frame();
-        window_proc(Event{.kind = EventKind::KeyUp, .key = key});
+        window_proc(reader, Event{.kind = EventKind::KeyDown, .key = key});
+        for (int i = 0; i < heldFrames; ++i) draw_frame(reader);
+        window_proc(reader, Event{.kind = EventKind::KeyUp, .key = key});
     }
     // Frames of the frame driver until the page rests, and two more for the framing.
     void settle()
     {
-        for (int i = 0; i < 400 && view.scrollFramesLeft != 0; ++i) draw_frame();
+        for (int i = 0; i < 400 && view.scrollFramesLeft != 0; ++i) draw_frame(reader);
         ASSERT_EQ(view.scrollFramesLeft, 0);
-        draw_frame();
-        draw_frame();
+        draw_frame(reader);
+        draw_frame(reader);
     }
     // The left visible column of a two-column page at rest.
     int left_column() const { return entry->columnOffset / kHalf; }
@@ -235,16 +238,16 @@ protected:
     void expect_enter_follows(int link)
     {
         press(Key::Return);
-        ASSERT_NE(nav_current(), nullptr);
-        EXPECT_EQ(std::string(nav_current()->path), target(link));
+        ASSERT_NE(nav_current(reader.nav), nullptr);
+        EXPECT_EQ(std::string(nav_current(reader.nav)->path), target(link));
     }
     // One keyboard-mode frame of a one-column page: the frame driver's scroll step, the
     // framing, the view.
     void frame()
     {
         frame_scroll_step(view, entry);
-        view_focus_link(view.selectedLink);
-        view_draw();
+        view_focus_link(reader, view.selectedLink);
+        view_draw(reader.view);
     }
 };
 
@@ -308,8 +311,8 @@ TEST_F(MovesTest, TwoColumnSelectionAndMoves)
         view.scrollStep = 99;
         view.scrollFree = true;
         testing::internal::CaptureStdout();
-        if (c.forward) view_forward(c.kind);
-        else view_backward(c.kind);
+        if (c.forward) view_forward(reader, c.kind);
+        else view_backward(reader, c.kind);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.trace);
         EXPECT_EQ(view.selectedColumn, c.wantColumn);
         EXPECT_EQ(view.selectedLink, c.wantLink);
@@ -328,7 +331,7 @@ TEST_F(MovesTest, TwoColumnPageMoveCoversOneColumn)
     rest_at(0);
     view.selectedColumn = 1;
     view.selectedLink = 0;
-    view_forward(kMovePage);
+    view_forward(reader, kMovePage);
     EXPECT_EQ(view.scrollFramesLeft, 32);
     EXPECT_EQ(view.scrollStep, 10);
     EXPECT_EQ(view.scrollFramesLeft * view.scrollStep, kHalf);
@@ -341,7 +344,7 @@ TEST_F(MovesTest, TwoColumnPageMoveCoversOneColumn)
         view.selectedColumn = 0;
         view.selectedLink = 1;
         view.hoveredLink = 5;
-        view_backward(kMovePage);
+        view_backward(reader, kMovePage);
         EXPECT_EQ(view.scrollFramesLeft, 32);
         EXPECT_EQ(view.scrollStep, -10);
         EXPECT_EQ(view.selectedColumn, 0);
@@ -357,14 +360,14 @@ TEST_F(MovesTest, PageDownIntoTheRightColumnFramesTheLinkThere)
     view.selectedColumn = 0;
     view.selectedLink = 1;
     testing::internal::CaptureStdout();
-    view_forward(kMovePage);
+    view_forward(reader, kMovePage);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(view.selectedColumn, 1);
     ASSERT_EQ(view.selectedLink, 1);
     ASSERT_EQ(view.scrollFramesLeft, 0);
 
     // Link 3 lies 20 below the top of column 1, which shows on the right half.
-    view_focus_link(view.firstLink[1] + view.selectedLink);
+    view_focus_link(reader, view.firstLink[1] + view.selectedLink);
     EXPECT_EQ(view.lastFocusedLink, 3);
     EXPECT_EQ(focus_active(), 1);
     EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[3], kVx + kHalf, kVy - kVh)));
@@ -372,18 +375,18 @@ TEST_F(MovesTest, PageDownIntoTheRightColumnFramesTheLinkThere)
 
     // While the page moves the frame fades and stays where it was.
     view.scrollFramesLeft = 5;
-    view_focus_link(0);
+    view_focus_link(reader, 0);
     EXPECT_EQ(focus_active(), 0);
     EXPECT_EQ(view.lastFocusedLink, 3);
     view.scrollFramesLeft = 0;
     view.selectedColumn = 0;
-    view_focus_link(0);
+    view_focus_link(reader, 0);
     EXPECT_EQ(view.lastFocusedLink, 0);
     EXPECT_EQ(corners(focus_current().bounds), corners(moved(doc->links[0], kVx, kVy)));
     // A link outside the selected column's whole links is not framed where it is not shown (it
     // used to be kept within the document's links: -4 framed link 0, 99 link 9 of column 5).
     for (int link : {-4, 2, 9, 99}) {
-        view_focus_link(link);
+        view_focus_link(reader, link);
         EXPECT_EQ(focus_active(), 0) << link;
         EXPECT_EQ(view.lastFocusedLink, -1) << link;
     }
@@ -422,8 +425,8 @@ TEST_F(MovesTest, OneColumnSelectionAndMoves)
         view.keyboardJump = 1;
         view.scrollStep = 99;
         view.scrollHeld = true;
-        if (c.forward) view_forward(c.kind);
-        else view_backward(c.kind);
+        if (c.forward) view_forward(reader, c.kind);
+        else view_backward(reader, c.kind);
         EXPECT_EQ(view.selectedLink, c.wantLink);
         EXPECT_EQ(view.selectedColumn, 0);
         EXPECT_EQ(view.hoveredLink, -1);
@@ -439,10 +442,10 @@ TEST_F(MovesTest, LineScrollStopsWhenTheNextLinkIsInTheWindow)
     show_column();
     rest_at(0);
     view.selectedLink = 1;
-    view_focus_link(1);
+    view_focus_link(reader, 1);
     ASSERT_EQ(view.lastFocusedLink, 1);
 
-    view_forward(kMoveLine);
+    view_forward(reader, kMoveLine);
     ASSERT_EQ(view.selectedLink, 2);
     ASSERT_EQ(view.scrollHeld, 1);
     int frames = 0;
@@ -468,10 +471,10 @@ TEST_F(MovesTest, EndInOneColumnFramesTheLastLinkOnlyWhenTheScrollHasEnded)
     show_column();
     rest_at(0);
     view.selectedLink = 0;
-    view_focus_link(0);
+    view_focus_link(reader, 0);
     ASSERT_EQ(view.lastFocusedLink, 0);
 
-    view_forward(kMoveEnd);
+    view_forward(reader, kMoveEnd);
     EXPECT_EQ(view.selectedLink, doc_last_link(doc));
     EXPECT_EQ(view.keyboardJump, 1);
     int frames = 0;
@@ -495,14 +498,14 @@ TEST_F(MovesTest, OneColumnFramingKeepsTheSelectionInTheWindow)
     rest_at(60);  // only link 2 is wholly in
     for (int selected : {0, 3}) {
         view.selectedLink = selected;
-        view_focus_link(selected);
+        view_focus_link(reader, selected);
         EXPECT_EQ(view.selectedLink, 2) << selected;
         EXPECT_EQ(view.lastFocusedLink, 2) << selected;
     }
     rest_at(90);  // no link wholly in: nothing to frame
-    view_reset_focus();
+    view_reset_focus(reader.view);
     view.selectedLink = 1;
-    view_focus_link(1);
+    view_focus_link(reader, 1);
     EXPECT_EQ(view.lastFocusedLink, -1);
 }
 
@@ -521,10 +524,10 @@ TEST_F(MovesTest, NothingMovesWhileAScrollOrATransitionRunsOrWithoutADocument)
                     view.hoveredLink = 3;
                     view.scrollFramesLeft = blocker == 0 ? 4 : 0;
                     view.scrollStep = 7;
-                    transition_state().transitionRunning = blocker == 1;
+                    reader.transition.transitionRunning = blocker == 1;
                     if (blocker == 2) entry->document = nullptr;
-                    if (forward) view_forward(kind);
-                    else view_backward(kind);
+                    if (forward) view_forward(reader, kind);
+                    else view_backward(reader, kind);
                     entry->document = doc;
                     EXPECT_EQ(view.selectedLink, 1);
                     EXPECT_EQ(view.selectedColumn, 0);
@@ -534,7 +537,7 @@ TEST_F(MovesTest, NothingMovesWhileAScrollOrATransitionRunsOrWithoutADocument)
                 }
             }
         }
-        transition_state().transitionRunning = 0;
+        reader.transition.transitionRunning = 0;
         view.scrollFramesLeft = 0;
     }
 }
@@ -695,7 +698,7 @@ TEST_F(MovesTest, APageOfOneColumnHasNoLinksOnTheRight)
     rest_at(0);
     EXPECT_EQ(view.firstLink[1], -1);
     EXPECT_EQ(view.lastLink[1], -1);
-    view_select_hovered(1);
+    view_select_hovered(reader.view, 1);
     EXPECT_EQ(view.selectedColumn, 0);
     EXPECT_EQ(view.selectedLink, 1);
 }

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/log.h"
 #include "navigation/nav.h"
+#include "navigation/reader_core.h"
 #include "platform/music.h"
 #include "settings/settings.h"
 #include "test_support.h"
@@ -139,18 +141,20 @@ std::uintmax_t file_size(const std::string& path)
 // file of the TempDir, which is the current folder, so loose modules are opened from there.
 class MusicReader : public ::testing::Test {
 protected:
+    std::optional<ReaderCore> fresh{std::in_place};
+    ReaderCore& reader = *fresh;
+
     void SetUp() override
     {
         platform_music_reset();
         settings_reset();
-        nav_reset();
         settings().music = 2;
         ASSERT_EQ(log_open(dir.file("wirlo.log").c_str()), 1);
     }
     void TearDown() override
     {
         platform_music_reset();
-        nav_reset();
+        fresh.reset();
         disk_close();
         log_close();
         settings_reset();
@@ -164,8 +168,8 @@ protected:
         std::string out = dir.file("out" + std::to_string(++runs) + ".raw");
         ScopedEnv file("SDL_DISKAUDIOFILE", out);
         if (!platform_music_init(kRate)) return p;
-        p.result = nav_open(c.name.c_str(), 1);
-        p.handle = nav_stack().music;
+        p.result = nav_open(reader, c.name.c_str(), 1);
+        p.handle = reader.nav.music;
         p.loadLog = platform_music_last_log();
         if (p.result == 1) {
             platform_music_start();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "images/bmp_writer.h"
 #include "markup/bml.h"
 #include "navigation/nav.h"
+#include "navigation/reader_core.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "platform/events.h"
@@ -88,6 +90,9 @@ protected:
     TempDir dir;
     HeadlessDisplay screen{32};
     Display* d = screen.display;
+    // Its storage stays, so reader stays good when a new one is put in its place.
+    std::optional<ReaderCore> fresh{std::in_place};
+    ReaderCore& reader = *fresh;
 
     void SetUp() override
     {
@@ -103,6 +108,7 @@ protected:
     }
     void TearDown() override
     {
+        fresh.reset();
         reset_reading_state();
         disk_close();
         log_close();
@@ -134,8 +140,8 @@ protected:
         log_close();
         return read_text_file("wirlo.log");
     }
-    NavEntry& entry(int i) { return nav_stack().entries[i]; }
-    Document* shown() { return nav_current() ? nav_current()->document : nullptr; }
+    NavEntry& entry(int i) { return reader.nav.entries[i]; }
+    Document* shown() { return nav_current(reader.nav) ? nav_current(reader.nav)->document : nullptr; }
 };
 
 }  // namespace
@@ -143,23 +149,23 @@ protected:
 TEST_F(NavTest, ExitPostsTheQuitMessageAndNothingElse)
 {
     issue();
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
     Document* before = shown();
-    EXPECT_EQ(nav_open(kNavExitTarget, 1), 1);
+    EXPECT_EQ(nav_open(reader, kNavExitTarget, 1), 1);
     Event e;
     ASSERT_EQ(platform_peek_event(&e), 1);
     EXPECT_EQ(e.kind, EventKind::Quit);
     EXPECT_EQ(platform_get_event(&e), 0);
-    EXPECT_EQ(nav_depth(), 1);
+    EXPECT_EQ(reader.nav.depth, 1);
     EXPECT_EQ(shown(), before);
-    EXPECT_EQ(nav_open(nullptr, 1), 0);
-    EXPECT_EQ(nav_open("", 1), 0);
+    EXPECT_EQ(nav_open(reader, nullptr, 1), 0);
+    EXPECT_EQ(nav_open(reader, "", 1), 0);
 }
 
 TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
 {
     issue();
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
     Document* before = shown();
     struct Case {
         std::string target;
@@ -199,14 +205,14 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.substr(0, 40));
         opened.clear();
-        EXPECT_EQ(nav_open(c.target.c_str(), 1), 1);
+        EXPECT_EQ(nav_open(reader, c.target.c_str(), 1), 1);
         if (c.handedOver) {
             ASSERT_EQ(opened.size(), 1u);
             EXPECT_EQ(opened[0], c.target);
         } else {
             EXPECT_TRUE(opened.empty());
         }
-        EXPECT_EQ(nav_depth(), 1) << "the page shown stays";
+        EXPECT_EQ(reader.nav.depth, 1) << "the page shown stays";
         EXPECT_EQ(shown(), before);
     }
     EXPECT_EQ(platform_external_allowed(nullptr), 0);
@@ -232,13 +238,13 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
 TEST_F(NavTest, ModuleNamesAreMusicAndNeedTheMusicSetting)
 {
     issue();
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
     Document* before = shown();
     settings().music = 0;
     // ".xm" in the middle of a document's name makes it music, not a document.
-    EXPECT_EQ(nav_open("song.xm.bml", 1), 0);
-    EXPECT_EQ(nav_open("theme.mo3", 1), 0);
-    EXPECT_EQ(nav_depth(), 1);
+    EXPECT_EQ(nav_open(reader, "song.xm.bml", 1), 0);
+    EXPECT_EQ(nav_open(reader, "theme.mo3", 1), 0);
+    EXPECT_EQ(reader.nav.depth, 1);
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(visited_contains("song.xm.bml"), 0);
 }
@@ -254,24 +260,24 @@ TEST_F(NavTest, ModuleThatCannotPlayIsLoggedAndAMissingOneIgnored)
         write_text_file("loose.mo3", xm);
     }
     issue(std::move(extra));
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
     Document* before = shown();
     settings().music = 2;
     if (!platform_music_init(22050)) GTEST_SKIP() << "no audio device can be opened";
     ASSERT_EQ(platform_music_start(), 1);
 
-    EXPECT_EQ(nav_open("junk.xm", 1), 0);
-    EXPECT_EQ(nav_stack().music, 0u);
-    EXPECT_EQ(nav_open("nowhere.xm", 1), 1) << "a module that cannot be found changes nothing";
+    EXPECT_EQ(nav_open(reader, "junk.xm", 1), 0);
+    EXPECT_EQ(reader.nav.music, 0u);
+    EXPECT_EQ(nav_open(reader, "nowhere.xm", 1), 1) << "a module that cannot be found changes nothing";
     if (!xm.empty()) {
-        EXPECT_EQ(nav_open("tune.xm", 1), 1) << platform_music_last_log();
-        MusicHandle first = nav_stack().music;
+        EXPECT_EQ(nav_open(reader, "tune.xm", 1), 1) << platform_music_last_log();
+        MusicHandle first = reader.nav.music;
         EXPECT_NE(first, 0u);
-        EXPECT_EQ(nav_open("loose.mo3", 1), 1) << platform_music_last_log();
-        EXPECT_NE(nav_stack().music, 0u);
-        EXPECT_NE(nav_stack().music, first);
+        EXPECT_EQ(nav_open(reader, "loose.mo3", 1), 1) << platform_music_last_log();
+        EXPECT_NE(reader.nav.music, 0u);
+        EXPECT_NE(reader.nav.music, first);
     }
-    EXPECT_EQ(nav_depth(), 1);
+    EXPECT_EQ(reader.nav.depth, 1);
     EXPECT_EQ(shown(), before);
     std::string log = log_text();
     EXPECT_NE(log.find("] cant't play module 'junk.xm'\n"), std::string::npos) << log;
@@ -283,11 +289,11 @@ TEST_F(NavTest, SectionsOfTheDocumentShownScrollWithoutReloading)
     issue();
     settings().pagefx = 1;
     settings().format = 0;
-    ASSERT_EQ(nav_open("a.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
     Document* doc = shown();
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(nav_current()->twoColumns, 0);
-    transition_state().transitionRunning = 0;
+    ASSERT_EQ(nav_current(reader.nav)->twoColumns, 0);
+    reader.transition.transitionRunning = 0;
     struct Case {
         const char* target;
         int scrollOffset;  // expected afterwards; each case starts from 5
@@ -302,15 +308,16 @@ TEST_F(NavTest, SectionsOfTheDocumentShownScrollWithoutReloading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        nav_current()->scrollOffset = 5;
-        nav_current()->columnOffset = 5;
-        EXPECT_EQ(nav_open(c.target, 1), 1);
+        nav_current(reader.nav)->scrollOffset = 5;
+        nav_current(reader.nav)->columnOffset = 5;
+        EXPECT_EQ(nav_open(reader, c.target, 1), 1);
         EXPECT_EQ(shown(), doc) << "not reloaded";
-        EXPECT_EQ(nav_depth(), 1);
-        EXPECT_EQ(nav_current()->scrollOffset, c.scrollOffset);
+        EXPECT_EQ(reader.nav.depth, 1);
+        EXPECT_EQ(nav_current(reader.nav)->scrollOffset, c.scrollOffset);
         // The two-column position of the same y: whole viewport heights, in columns of 100.
-        EXPECT_EQ(nav_current()->columnOffset, c.scrollOffset == 5 ? 5 : (c.scrollOffset / kViewHeight) * 100);
-        EXPECT_EQ(transition_state().transitionRunning, 0) << "no page turn for a section";
+        EXPECT_EQ(nav_current(reader.nav)->columnOffset,
+                  c.scrollOffset == 5 ? 5 : (c.scrollOffset / kViewHeight) * 100);
+        EXPECT_EQ(reader.transition.transitionRunning, 0) << "no page turn for a section";
     }
     EXPECT_EQ(visited_contains(""), 0) << "a bare section never loads a document named \"\"";
 }
@@ -318,8 +325,8 @@ TEST_F(NavTest, SectionsOfTheDocumentShownScrollWithoutReloading)
 TEST_F(NavTest, BareSectionWithNothingShownOpensNothing)
 {
     issue();
-    EXPECT_EQ(nav_open("#s1", 1), 0);
-    EXPECT_EQ(nav_depth(), 0);
+    EXPECT_EQ(nav_open(reader, "#s1", 1), 0);
+    EXPECT_EQ(reader.nav.depth, 0);
     EXPECT_EQ(visited_contains(""), 0);
     EXPECT_EQ(log_text().find("file not found"), std::string::npos);
 }
@@ -328,37 +335,37 @@ TEST_F(NavTest, PushedSectionOpensThereOrAtTheTop)
 {
     issue();
     settings().format = 1;
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
-    ASSERT_EQ(nav_open("b.bml", 1), 1);
-    ASSERT_EQ(nav_open("a.bml#s2", 1), 1);
-    ASSERT_EQ(nav_depth(), 3);
-    EXPECT_EQ(nav_current()->twoColumns, 1);
-    EXPECT_STREQ(nav_current()->path, "a.bml") << "the section is not part of the path";
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "b.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml#s2", 1), 1);
+    ASSERT_EQ(reader.nav.depth, 3);
+    EXPECT_EQ(nav_current(reader.nav)->twoColumns, 1);
+    EXPECT_STREQ(nav_current(reader.nav)->path, "a.bml") << "the section is not part of the path";
     // Two columns of four lines: the section's line 17 is in column 4.
-    EXPECT_EQ(nav_current()->scrollOffset, 170);
-    EXPECT_EQ(nav_current()->columnOffset, 4 * 100);
+    EXPECT_EQ(nav_current(reader.nav)->scrollOffset, 170);
+    EXPECT_EQ(nav_current(reader.nav)->columnOffset, 4 * 100);
 
     // Back to depth 2 and on again with a section that matches nothing: the top, not the
     // positions left at depth 3 before.
-    ASSERT_EQ(nav_back(), 1);
-    ASSERT_EQ(nav_depth(), 2);
-    ASSERT_EQ(nav_open("a.bml#missing", 1), 1);
-    EXPECT_EQ(nav_depth(), 3);
-    EXPECT_EQ(nav_current()->scrollOffset, 0);
-    EXPECT_EQ(nav_current()->columnOffset, 0);
+    ASSERT_EQ(nav_back(reader), 1);
+    ASSERT_EQ(reader.nav.depth, 2);
+    ASSERT_EQ(nav_open(reader, "a.bml#missing", 1), 1);
+    EXPECT_EQ(reader.nav.depth, 3);
+    EXPECT_EQ(nav_current(reader.nav)->scrollOffset, 0);
+    EXPECT_EQ(nav_current(reader.nav)->columnOffset, 0);
 }
 
 TEST_F(NavTest, FailedLoadIsVisitedAndShowsTheErrorPage)
 {
     issue();
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
-    EXPECT_EQ(nav_open("missing.bml#part", 1), 1);
-    EXPECT_EQ(nav_depth(), 2);
-    EXPECT_STREQ(nav_current()->path, kNavErrorDocument);
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    EXPECT_EQ(nav_open(reader, "missing.bml#part", 1), 1);
+    EXPECT_EQ(reader.nav.depth, 2);
+    EXPECT_STREQ(nav_current(reader.nav)->path, kNavErrorDocument);
     ASSERT_NE(shown(), nullptr);
     EXPECT_STREQ(shown()->name, kNavErrorDocument);
-    EXPECT_EQ(view_page_view().document, shown());
-    EXPECT_EQ(nav_stack().navReady, 1);
+    EXPECT_EQ(reader.view.document, shown());
+    EXPECT_EQ(reader.nav.navReady, 1);
     EXPECT_EQ(visited_contains("missing.bml"), 1);
     EXPECT_EQ(visited_contains("index.bml"), 1);
     EXPECT_EQ(visited_contains("error.bml"), 0) << "the name asked for is recorded, not the stand-in";
@@ -369,39 +376,39 @@ TEST_F(NavTest, FailedLoadIsVisitedAndShowsTheErrorPage)
 TEST_F(NavTest, ErrorPageMissingTooLeavesNothingShown)
 {
     issue({}, false);
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
-    EXPECT_EQ(nav_open("missing.bml", 1), 0);
-    EXPECT_EQ(nav_stack().navReady, 0);
-    EXPECT_EQ(nav_depth(), 1) << "nothing was pushed";
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    EXPECT_EQ(nav_open(reader, "missing.bml", 1), 0);
+    EXPECT_EQ(reader.nav.navReady, 0);
+    EXPECT_EQ(reader.nav.depth, 1) << "nothing was pushed";
     EXPECT_EQ(shown(), nullptr) << "the page left has been freed";
-    EXPECT_EQ(view_page_view().document, nullptr);
+    EXPECT_EQ(reader.view.document, nullptr);
     EXPECT_EQ(visited_contains("missing.bml"), 1);
-    EXPECT_EQ(nav_back(), 1) << "depth 1: nothing to go back to";
+    EXPECT_EQ(nav_back(reader), 1) << "depth 1: nothing to go back to";
     // A good page makes the stack usable again.
-    ASSERT_EQ(nav_open("a.bml", 1), 1);
-    EXPECT_EQ(nav_stack().navReady, 1);
-    EXPECT_EQ(nav_depth(), 2);
+    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    EXPECT_EQ(reader.nav.navReady, 1);
+    EXPECT_EQ(reader.nav.depth, 2);
     // nav_back refuses while the last load has not completed.
-    EXPECT_EQ(nav_open("missing.bml", 1), 0);
-    EXPECT_EQ(nav_back(), 0);
+    EXPECT_EQ(nav_open(reader, "missing.bml", 1), 0);
+    EXPECT_EQ(nav_back(reader), 0);
 }
 
 TEST_F(NavTest, FullStackGivesTheTopEntryToTheNewPage)
 {
     issue();
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(nav_open(i % 2 ? "a.bml" : "b.bml", 1), 1) << i;
-    EXPECT_EQ(nav_depth(), kNavStackSize - 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(nav_open(reader, i % 2 ? "a.bml" : "b.bml", 1), 1) << i;
+    EXPECT_EQ(reader.nav.depth, kNavStackSize - 1);
     EXPECT_STREQ(entry(1).path, "index.bml") << "the first page stays at the bottom";
-    EXPECT_STREQ(nav_current()->path, "a.bml") << "the last push is shown";
-    EXPECT_EQ(shown(), view_page_view().document);
+    EXPECT_STREQ(nav_current(reader.nav)->path, "a.bml") << "the last push is shown";
+    EXPECT_EQ(shown(), reader.view.document);
     int loaded = 0;
     for (int i = 0; i < kNavStackSize; ++i) loaded += entry(i).document != nullptr;
     EXPECT_EQ(loaded, 1) << "only the entry shown holds a document";
     // Entries below the top are the pages pushed before the stack was full.
     EXPECT_STREQ(entry(kNavStackSize - 2).path, "b.bml");
-    ASSERT_EQ(nav_back(), 1);
-    EXPECT_EQ(nav_depth(), kNavStackSize - 2);
+    ASSERT_EQ(nav_back(reader), 1);
+    EXPECT_EQ(reader.nav.depth, kNavStackSize - 2);
     ASSERT_NE(shown(), nullptr);
     EXPECT_STREQ(shown()->name, "b.bml");
 }
@@ -410,52 +417,52 @@ TEST_F(NavTest, BackRestoresPositionAndSelection)
 {
     issue();
     settings().format = 0;
-    EXPECT_EQ(nav_back(), 1) << "nothing open: nothing to do";
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
-    EXPECT_EQ(nav_back(), 1);
-    EXPECT_EQ(nav_depth(), 1) << "the first page stays";
-    ASSERT_EQ(nav_current()->twoColumns, 0);
-    nav_current()->scrollOffset = 30;
-    view_page_view().selectedLink = 2;
-    view_page_view().selectedColumn = 0;
+    EXPECT_EQ(nav_back(reader), 1) << "nothing open: nothing to do";
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    EXPECT_EQ(nav_back(reader), 1);
+    EXPECT_EQ(reader.nav.depth, 1) << "the first page stays";
+    ASSERT_EQ(nav_current(reader.nav)->twoColumns, 0);
+    nav_current(reader.nav)->scrollOffset = 30;
+    reader.view.selectedLink = 2;
+    reader.view.selectedColumn = 0;
 
-    ASSERT_EQ(nav_open("a.bml", 1), 1);
-    EXPECT_EQ(view_page_view().selectedLink, 0);
+    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    EXPECT_EQ(reader.view.selectedLink, 0);
     EXPECT_EQ(entry(1).document, nullptr);
     EXPECT_EQ(entry(1).savedLink, 2);
 
-    ASSERT_EQ(nav_back(), 1);
-    EXPECT_EQ(nav_depth(), 1);
+    ASSERT_EQ(nav_back(reader), 1);
+    EXPECT_EQ(reader.nav.depth, 1);
     EXPECT_EQ(entry(2).document, nullptr) << "the page left was freed";
     ASSERT_NE(shown(), nullptr);
     EXPECT_STREQ(shown()->name, "index.bml");
-    EXPECT_EQ(view_page_view().document, shown());
-    EXPECT_EQ(nav_current()->scrollOffset, 30);
-    EXPECT_EQ(view_page_view().selectedLink, 2);
-    EXPECT_EQ(view_page_view().selectedColumn, 0);
-    EXPECT_EQ(view_page_view().currentColumn, 30);
+    EXPECT_EQ(reader.view.document, shown());
+    EXPECT_EQ(nav_current(reader.nav)->scrollOffset, 30);
+    EXPECT_EQ(reader.view.selectedLink, 2);
+    EXPECT_EQ(reader.view.selectedColumn, 0);
+    EXPECT_EQ(reader.view.currentColumn, 30);
     // The ranges are those of the window at 30 of the page come back.
-    EXPECT_EQ(view_page_view().firstLink[0], doc_first_link_in_window(shown(), 30));
-    EXPECT_EQ(view_page_view().lastLink[0], doc_last_link_in_window(shown(), 30));
+    EXPECT_EQ(reader.view.firstLink[0], doc_first_link_in_window(shown(), 30));
+    EXPECT_EQ(reader.view.lastLink[0], doc_last_link_in_window(shown(), 30));
 }
 
 TEST_F(NavTest, TwoColumnPageComesBackInTwoColumnsWhateverTheSetting)
 {
     issue();
     settings().format = 1;
-    ASSERT_EQ(nav_open("a.bml", 1), 1);
-    ASSERT_EQ(nav_current()->twoColumns, 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_current(reader.nav)->twoColumns, 1);
     ASSERT_EQ(shown()->twoColumns, 1);
-    nav_current()->columnOffset = 200;
+    nav_current(reader.nav)->columnOffset = 200;
     settings().format = 0;
-    ASSERT_EQ(nav_open("b.bml", 1), 1);
-    EXPECT_EQ(nav_current()->twoColumns, 0) << "a new page follows the setting";
-    ASSERT_EQ(nav_back(), 1);
-    EXPECT_EQ(nav_current()->twoColumns, 1);
+    ASSERT_EQ(nav_open(reader, "b.bml", 1), 1);
+    EXPECT_EQ(nav_current(reader.nav)->twoColumns, 0) << "a new page follows the setting";
+    ASSERT_EQ(nav_back(reader), 1);
+    EXPECT_EQ(nav_current(reader.nav)->twoColumns, 1);
     EXPECT_EQ(shown()->twoColumns, 1);
     EXPECT_GT(shown()->columnCount, 2);
-    EXPECT_EQ(nav_current()->columnOffset, 200);
-    EXPECT_EQ(view_page_view().currentColumn, 2) << "the ranges are taken where the page rests";
+    EXPECT_EQ(nav_current(reader.nav)->columnOffset, 200);
+    EXPECT_EQ(reader.view.currentColumn, 2) << "the ranges are taken where the page rests";
 }
 
 TEST_F(NavTest, TwoColumnsOnlyWhereThePageAllowsThem)
@@ -474,11 +481,11 @@ TEST_F(NavTest, TwoColumnsOnlyWhereThePageAllowsThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        nav_reset();
+        fresh.emplace();
         issue({page("p.bml", c.text)});
         settings().format = c.format;
-        ASSERT_EQ(nav_open("p.bml", 1), 1);
-        EXPECT_EQ(nav_current()->twoColumns, c.twoColumns);
+        ASSERT_EQ(nav_open(reader, "p.bml", 1), 1);
+        EXPECT_EQ(nav_current(reader.nav)->twoColumns, c.twoColumns);
         EXPECT_EQ(shown()->twoColumns, c.twoColumns);
         std::vector<const Item*> runs = text_runs(shown());
         ASSERT_GE(runs.size(), 2u);
@@ -499,7 +506,7 @@ TEST_F(NavTest, PageThatCannotHaveColumnsIsLaidOutOnlyAtFullWidth)
     EXPECT_EQ(doc_lay_out_view(plain, 0, 0, kViewWidth, kViewHeight, 0), 0);
     EXPECT_EQ(placement(asked), placement(plain));
     settings().format = 1;
-    ASSERT_EQ(nav_open("p.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "p.bml", 1), 1);
     EXPECT_EQ(placement(shown()), placement(plain));
     doc_free(asked);
     doc_free(plain);
@@ -509,24 +516,24 @@ TEST_F(NavTest, PageTurnIsStartedForPushesAndReturnsOnly)
 {
     issue();
     settings().pagefx = 1;
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
-    EXPECT_EQ(transition_state().transitionRunning, 1);
-    EXPECT_EQ(transition_state().transitionBack, 0);
-    for (int frame = 0; frame < 32; ++frame) transition_frame();
-    EXPECT_EQ(transition_state().transitionRunning, 0) << "a turn lasts 32 frames";
-    ASSERT_EQ(nav_open("a.bml", 1), 1);
-    EXPECT_EQ(transition_state().transitionRunning, 1);
-    for (int frame = 0; frame < 32; ++frame) transition_frame();
-    ASSERT_EQ(nav_back(), 1);
-    EXPECT_EQ(transition_state().transitionRunning, 1);
-    EXPECT_EQ(transition_state().transitionBack, 1);
-    ASSERT_EQ(nav_open("b.bml", 1), 1);
-    EXPECT_EQ(transition_state().transitionBack, 0);
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    EXPECT_EQ(reader.transition.transitionRunning, 1);
+    EXPECT_EQ(reader.transition.transitionBack, 0);
+    for (int frame = 0; frame < 32; ++frame) transition_frame(reader.transition, reader.view);
+    EXPECT_EQ(reader.transition.transitionRunning, 0) << "a turn lasts 32 frames";
+    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    EXPECT_EQ(reader.transition.transitionRunning, 1);
+    for (int frame = 0; frame < 32; ++frame) transition_frame(reader.transition, reader.view);
+    ASSERT_EQ(nav_back(reader), 1);
+    EXPECT_EQ(reader.transition.transitionRunning, 1);
+    EXPECT_EQ(reader.transition.transitionBack, 1);
+    ASSERT_EQ(nav_open(reader, "b.bml", 1), 1);
+    EXPECT_EQ(reader.transition.transitionBack, 0);
 
-    for (int frame = 0; frame < 32; ++frame) transition_frame();
+    for (int frame = 0; frame < 32; ++frame) transition_frame(reader.transition, reader.view);
     settings().pagefx = 0;
-    ASSERT_EQ(nav_open("a.bml", 1), 1);
-    EXPECT_EQ(transition_state().transitionRunning, 0) << "no page turn with pagefx 0";
+    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    EXPECT_EQ(reader.transition.transitionRunning, 0) << "no page turn with pagefx 0";
 }
 
 TEST_F(NavTest, NewPageSelectsItsFirstVisibleLink)
@@ -534,17 +541,17 @@ TEST_F(NavTest, NewPageSelectsItsFirstVisibleLink)
     // Two columns of four lines: the left column of the page has no link, the right one has.
     issue({page("p.bml", "aa<B>aa<B>aa<B>aa<B><LINK NAME=b.bml>bb</LINK><B>aa")});
     settings().format = 1;
-    ASSERT_EQ(nav_open("index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
     // Leave the first page resting on a far column: the new page's ranges must not come from it.
-    nav_current()->columnOffset = 0;
-    view_page_view().currentColumn = 7;
-    ASSERT_EQ(nav_open("p.bml", 1), 1);
-    ASSERT_EQ(nav_current()->twoColumns, 1);
-    EXPECT_EQ(view_page_view().currentColumn, 0);
-    EXPECT_EQ(view_page_view().firstLink[0], -1);
-    EXPECT_EQ(view_page_view().firstLink[1], 0);
-    EXPECT_EQ(view_page_view().selectedColumn, 1);
-    EXPECT_EQ(view_page_view().selectedLink, 0);
+    nav_current(reader.nav)->columnOffset = 0;
+    reader.view.currentColumn = 7;
+    ASSERT_EQ(nav_open(reader, "p.bml", 1), 1);
+    ASSERT_EQ(nav_current(reader.nav)->twoColumns, 1);
+    EXPECT_EQ(reader.view.currentColumn, 0);
+    EXPECT_EQ(reader.view.firstLink[0], -1);
+    EXPECT_EQ(reader.view.firstLink[1], 0);
+    EXPECT_EQ(reader.view.selectedColumn, 1);
+    EXPECT_EQ(reader.view.selectedLink, 0);
 }
 
 TEST_F(NavTest, PageTooLongForTheColumnTableStaysInOneColumn)
@@ -552,8 +559,8 @@ TEST_F(NavTest, PageTooLongForTheColumnTableStaysInOneColumn)
     // 1100 lines would need 275 columns of four lines: more than the column table holds.
     issue({page("long.bml", lines(1100))});
     settings().format = 1;
-    ASSERT_EQ(nav_open("long.bml", 1), 1);
-    EXPECT_EQ(nav_current()->twoColumns, 0);
+    ASSERT_EQ(nav_open(reader, "long.bml", 1), 1);
+    EXPECT_EQ(nav_current(reader.nav)->twoColumns, 0);
     EXPECT_EQ(shown()->twoColumns, 0);
     EXPECT_EQ(shown()->documentHeight, 11000);
 }
@@ -562,15 +569,15 @@ TEST_F(NavTest, PageThatNoLongerFitsItsColumnsComesBackInOne)
 {
     issue();
     settings().format = 1;
-    ASSERT_EQ(nav_open("a.bml", 1), 1);
-    ASSERT_EQ(nav_current()->twoColumns, 1);
-    ASSERT_EQ(nav_open("b.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_current(reader.nav)->twoColumns, 1);
+    ASSERT_EQ(nav_open(reader, "b.bml", 1), 1);
     // The page changed on the disk meanwhile and now forbids columns.
     disk_close();
     write_archive("wirlo.res", {font_member(), page("a.bml", "<NP>" + lines(30)), page("error.bml", "oops")});
     ASSERT_EQ(disk_open("wirlo.res"), 1);
-    ASSERT_EQ(nav_back(), 1);
+    ASSERT_EQ(nav_back(reader), 1);
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->twoColumns, 0);
-    EXPECT_EQ(nav_current()->twoColumns, 0) << "the view draws by the entry: it must match the page";
+    EXPECT_EQ(nav_current(reader.nav)->twoColumns, 0) << "the view draws by the entry: it must match the page";
 }

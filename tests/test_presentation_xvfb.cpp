@@ -158,7 +158,7 @@ TEST(PresentationUnderXvfb, ScaledWindowClickAndFullScreenAtAKey)
         ReaderHarness harness(window_settings());
         ASSERT_TRUE(harness.started());
         harness.frames(2);
-        ASSERT_TRUE(harness_link_centre(harness_link_named(kLink), &linkX, &linkY));
+        ASSERT_TRUE(harness_link_centre(harness.run(), harness_link_named(harness.run(), kLink), &linkX, &linkY));
     }
     write_text_file(dir.file("link.txt"), std::to_string(linkX) + " " + std::to_string(linkY) + "\n");
     fs::copy_file(issue, dir.file("wirlo.res"));

@@ -20,16 +20,16 @@
 
 namespace {
 
-std::string shown()
+std::string shown(ReaderHarness& reader)
 {
-    const NavEntry* entry = nav_current();
+    const NavEntry* entry = nav_current(reader.run().nav);
     return entry ? entry->path : "";
 }
 
 // The page buffer the view composed `key` into (a spread in two columns, a page in one), or null.
-const DeviceSurface* page_buffer(int key, bool twoColumns)
+const DeviceSurface* page_buffer(ReaderHarness& reader, int key, bool twoColumns)
 {
-    const PageView& v = view_page_view();
+    const PageView& v = reader.run().view;
     const int* keys = twoColumns ? v.twoColumnKey : v.oneColumnKey;
     if (keys[0] == key && v.bufferA) return v.bufferA->surface;
     if (keys[1] == key && v.bufferB) return v.bufferB->surface;
@@ -45,9 +45,9 @@ std::vector<std::uint32_t> rows_of(const DeviceSurface* s, int top, int bottom)
 }
 
 // The picture named `name` in the document shown, and the column it was laid out in.
-Item* picture_named(const char* name, int* column)
+Item* picture_named(ReaderHarness& reader, const char* name, int* column)
 {
-    Document* doc = view_page_view().document;
+    Document* doc = reader.run().view.document;
     for (int m = 0; doc && m < doc->columnCount; ++m)
         for (Item* i = doc->columnFirstItem[m]; i && i != doc->columnFirstItem[m + 1]; i = i->next)
             if (i->kind == kItemTag && item_picture(i) && std::strcmp(item_picture(i)->name, name) == 0) {
@@ -64,8 +64,8 @@ TEST(Reading, TheFirstPageShowsInsideTheSkin)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     reader.frames(3);
-    EXPECT_EQ(shown(), "index.bml");
-    EXPECT_EQ(nav_depth(), 1);
+    EXPECT_EQ(shown(reader), "index.bml");
+    EXPECT_EQ(reader.run().nav.depth, 1);
     reader.checkpoint("first_page");
     // The title runs from the first frame when it is wider than its place; 60 frames on.
     reader.frames(60);
@@ -78,12 +78,12 @@ TEST(Reading, HoveringALinkFramesItAndShowsItsDescriptionAfterTheDelay)
     ASSERT_TRUE(reader.started());
     reader.frames(2);
     int x = 0, y = 0;
-    int link = harness_link_named("art_music.bml");
-    ASSERT_TRUE(harness_link_centre(link, &x, &y));
+    int link = harness_link_named(reader.run(), "art_music.bml");
+    ASSERT_TRUE(harness_link_centre(reader.run(), link, &x, &y));
     reader.move(x, y);
     reader.frames(1);
-    EXPECT_EQ(view_page_view().hoveredLink, link);
-    EXPECT_EQ(view_page_view().selectedLink, link) << "mouse mode selects the hovered link";
+    EXPECT_EQ(reader.run().view.hoveredLink, link);
+    EXPECT_EQ(reader.run().view.selectedLink, link) << "mouse mode selects the hovered link";
     reader.frames(24);
     reader.checkpoint("hover_framed");
     reader.frames(110);
@@ -96,22 +96,22 @@ TEST(Reading, ClickingALinkOpensItsPageAndTheRightButtonComesBack)
     ASSERT_TRUE(reader.started());
     reader.frames(2);
     int x = 0, y = 0;
-    int link = harness_link_named("art_city.bml");
-    ASSERT_TRUE(harness_link_centre(link, &x, &y));
+    int link = harness_link_named(reader.run(), "art_city.bml");
+    ASSERT_TRUE(harness_link_centre(reader.run(), link, &x, &y));
     reader.move(x, y);
     reader.frames(2);
     reader.click(x, y);
     reader.frames(3);
-    EXPECT_EQ(shown(), "art_city.bml");
-    EXPECT_EQ(nav_depth(), 2);
+    EXPECT_EQ(shown(reader), "art_city.bml");
+    EXPECT_EQ(reader.run().nav.depth, 2);
     reader.checkpoint("article_opened");
 
     // Back: the first page returns with its selection.
     reader.right_click(x, y);
     reader.frames(3);
-    EXPECT_EQ(shown(), "index.bml");
-    EXPECT_EQ(nav_depth(), 1);
-    EXPECT_EQ(view_page_view().selectedLink, link);
+    EXPECT_EQ(shown(reader), "index.bml");
+    EXPECT_EQ(reader.run().nav.depth, 1);
+    EXPECT_EQ(reader.run().view.selectedLink, link);
     reader.move(0, 0);
     reader.frames(2);
     reader.checkpoint("back_on_first_page");
@@ -122,9 +122,9 @@ TEST(Reading, AMissingPageShowsTheErrorPage)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     reader.frames(2);
-    EXPECT_EQ(nav_open("no_such_page.bml", 1), 1);
+    EXPECT_EQ(nav_open(reader.run(), "no_such_page.bml", 1), 1);
     reader.frames(3);
-    EXPECT_EQ(shown(), "error.bml");
+    EXPECT_EQ(shown(reader), "error.bml");
     reader.checkpoint("error_page");
     reader.stop();
     EXPECT_NE(read_text_file(reader.folder() + "/history.log").find("no_such_page.bml\r\n"), std::string::npos)
@@ -155,35 +155,35 @@ TEST(Reading, FloatingPicturesStayInTheirColumns)
         int spread;
     };
     for (const Case& c : {Case{"art_city.bml", "pic_city.bmp", 0}, Case{"art_pixels.bml", "pic_waves.bmp", 1}}) {
-        ASSERT_EQ(nav_open(c.page, 1), 1);
+        ASSERT_EQ(nav_open(reader.run(), c.page, 1), 1);
         reader.frames(3);
         for (int i = 0; i < c.spread; ++i) {
             reader.key(Key::PageDown);
             reader.frames(40);
         }
-        ASSERT_EQ(nav_current()->twoColumns, 1) << c.page;
+        ASSERT_EQ(nav_current(reader.run().nav)->twoColumns, 1) << c.page;
         int column = -1;
-        Item* picture = picture_named(c.picture, &column);
+        Item* picture = picture_named(reader, c.picture, &column);
         ASSERT_NE(picture, nullptr) << c.page;
         ASSERT_EQ(column / 2, c.spread) << c.page;
-        const Document* doc = view_page_view().document;
+        const Document* doc = reader.run().view.document;
         const int half = display_current()->viewportWidth / 2;
         const int left = column % 2 * half, right = left + half;
         const int top = picture->y - doc->columnTop[column], bottom = top + picture->height;
 
         // The picture's pixels are those its spread loses when it is drawn without it.
-        const DeviceSurface* buffer = page_buffer(c.spread, true);
+        const DeviceSurface* buffer = page_buffer(reader, c.spread, true);
         ASSERT_NE(buffer, nullptr) << c.page;
         std::vector<std::uint32_t> with = rows_of(buffer, top, bottom);
         Sprite* sprite = item_picture(picture);
         item_tag_part(picture)->picture = nullptr;
-        view_reset_caches();
+        view_reset_caches(reader.run().view);
         reader.frames(1);
-        buffer = page_buffer(c.spread, true);
+        buffer = page_buffer(reader, c.spread, true);
         ASSERT_NE(buffer, nullptr) << c.page;
         std::vector<std::uint32_t> without = rows_of(buffer, top, bottom);
         item_tag_part(picture)->picture = sprite;
-        view_reset_caches();
+        view_reset_caches(reader.run().view);
         ASSERT_EQ(with.size(), without.size());
 
         int inside = 0, outside = 0;
@@ -209,14 +209,14 @@ TEST(Reading, LeaderDotsPastTheLengthOfATextFillTheLine)
     // A page lying loose beside the archive, in one column (NP): after "a" the line has room for
     // more dots than one text draws.
     write_text_file(reader.folder() + "/dots.bml", "<NP>\n<B>a <DOTS>99</DOTS>\n<B>end\n");
-    ASSERT_EQ(nav_open("dots.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "dots.bml", 1), 1);
     reader.frames(3);
-    ASSERT_EQ(shown(), "dots.bml");
-    ASSERT_EQ(nav_current()->twoColumns, 0);
-    const DeviceSurface* buffer = page_buffer(0, false);
+    ASSERT_EQ(shown(reader), "dots.bml");
+    ASSERT_EQ(nav_current(reader.run().nav)->twoColumns, 0);
+    const DeviceSurface* buffer = page_buffer(reader, 0, false);
     ASSERT_NE(buffer, nullptr);
-    const Item* line = view_page_view().document->lineFirstItem[0];
-    const int lineHeight = view_page_view().document->lineHeight[0];
+    const Item* line = reader.run().view.document->lineFirstItem[0];
+    const int lineHeight = reader.run().view.document->lineHeight[0];
     std::vector<bool> ink(static_cast<std::size_t>(buffer->width) + 1, false);
     for (int x = 0; x < buffer->width; ++x)
         for (int y = line->y; y < line->y + lineHeight; ++y) ink[x] = ink[x] || surface_pixel(buffer, x, y) != 0;

@@ -119,13 +119,13 @@ ScreenArea area_of(const Rect& r)
 // That is the inside of the focus boxes (the plasma and the growing and fading boxes) and the
 // title line while its text is wider than its place and runs. The rest (panel, the page text,
 // the reading-position bar, a still title or description) must agree.
-std::vector<ScreenArea> moving_areas()
+std::vector<ScreenArea> moving_areas(ReaderHarness& reader)
 {
     std::vector<ScreenArea> areas;
     for (const FocusFrame* box : {&focus_current(), &focus_fading()})
         if (box->intensity > 0) areas.push_back(area_of(box->bounds));
     const Display* d = display_current();
-    const PageView& view = view_page_view();
+    const PageView& view = reader.run().view;
     int width = d->titleRect[2] - d->titleRect[0];
     int shown = view.statusShown ? view.statusWidth : (view.document ? view.document->titleWidth : 0);
     if (shown > width)
@@ -133,9 +133,9 @@ std::vector<ScreenArea> moving_areas()
     return areas;
 }
 
-std::string shown()
+std::string shown(ReaderHarness& reader)
 {
-    const NavEntry* entry = nav_current();
+    const NavEntry* entry = nav_current(reader.run().nav);
     return entry ? entry->path : "";
 }
 
@@ -159,7 +159,7 @@ void draw_expected_frames(const std::string& folder, int* x, int* y)
         case Action::None:
             break;
         case Action::Hover:
-            ASSERT_TRUE(harness_link_centre(harness_link_named(kLink), x, y));
+            ASSERT_TRUE(harness_link_centre(reader.run(), harness_link_named(reader.run(), kLink), x, y));
             reader.move(*x, *y);
             break;
         case Action::Click:
@@ -175,25 +175,25 @@ void draw_expected_frames(const std::string& folder, int* x, int* y)
         reader.frames(step.frames);
         switch (step.action) {
         case Action::None:
-            EXPECT_EQ(shown(), "index.bml");
+            EXPECT_EQ(shown(reader), "index.bml");
             break;
         case Action::Hover:
-            EXPECT_EQ(view_page_view().hoveredLink, harness_link_named(kLink));
+            EXPECT_EQ(reader.run().view.hoveredLink, harness_link_named(reader.run(), kLink));
             break;
         case Action::Click:
-            EXPECT_EQ(shown(), kLink);
-            EXPECT_EQ(nav_current()->twoColumns, 1);
+            EXPECT_EQ(shown(reader), kLink);
+            EXPECT_EQ(nav_current(reader.run().nav)->twoColumns, 1);
             break;
         case Action::PageDown:
-            EXPECT_EQ(nav_current()->columnOffset, display_current()->viewportWidth / 2);
-            EXPECT_EQ(view_page_view().scrollFramesLeft, 0);
+            EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, display_current()->viewportWidth / 2);
+            EXPECT_EQ(reader.run().view.scrollFramesLeft, 0);
             break;
         case Action::RightClick:
-            EXPECT_EQ(shown(), "index.bml");
+            EXPECT_EQ(shown(reader), "index.bml");
             break;
         }
         ASSERT_TRUE(reader.write_png(expected_png(folder, step)));
-        write_areas(skipped_file(folder, step), moving_areas());
+        write_areas(skipped_file(folder, step), moving_areas(reader));
     }
 }
 

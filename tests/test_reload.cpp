@@ -62,9 +62,9 @@ void repack(const ReaderHarness& reader, const std::vector<ArchiveMember>& membe
     std::filesystem::rename(path + ".new", path);
 }
 
-bool shown_text_has(const char* word)
+bool shown_text_has(ReaderHarness& reader, const char* word)
 {
-    const Document* doc = view_page_view().document;
+    const Document* doc = reader.run().view.document;
     for (const Item* item = doc ? doc->firstItem : nullptr; item; item = item->next)
         if (item->kind == 1 && std::string(item->text) == word) return true;
     return false;
@@ -74,12 +74,12 @@ bool shown_text_has(const char* word)
 void follow(ReaderHarness& reader, const char* target)
 {
     int x = 0, y = 0;
-    ASSERT_TRUE(harness_link_centre(harness_link_named(target), &x, &y)) << target;
+    ASSERT_TRUE(harness_link_centre(reader.run(), harness_link_named(reader.run(), target), &x, &y)) << target;
     reader.move(x, y);
     reader.frames(2);
     reader.click(x, y);
     reader.frames(2);
-    ASSERT_STREQ(nav_current()->path, target);
+    ASSERT_STREQ(nav_current(reader.run().nav)->path, target);
 }
 
 // Opens art_editor.bml from the contents and turns two pages on.
@@ -105,12 +105,12 @@ TEST(Reload, F5ShowsTheChangedPageAtTheSamePositionAndLayout)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     read_on(reader);
-    const NavEntry before = *nav_current();
+    const NavEntry before = *nav_current(reader.run().nav);
     ASSERT_EQ(before.twoColumns, 1);
     ASSERT_GT(before.columnOffset, 0);
-    const int selected = view_page_view().selectedLink;
+    const int selected = reader.run().view.selectedLink;
     const Sprite* background = sprite_find(display_current(), "tlo0");
-    ASSERT_TRUE(shown_text_has("evening,"));
+    ASSERT_TRUE(shown_text_has(reader, "evening,"));
 
     std::vector<ArchiveMember> members = open_members();
     replace_text(members, "art_editor.bml", "Good evening,", "Good morning,");
@@ -118,36 +118,36 @@ TEST(Reload, F5ShowsTheChangedPageAtTheSamePositionAndLayout)
     reader.key(Key::F5);
     reader.frames(2);
 
-    const NavEntry* after = nav_current();
+    const NavEntry* after = nav_current(reader.run().nav);
     ASSERT_NE(after->document, nullptr);
-    EXPECT_EQ(view_page_view().document, after->document);
+    EXPECT_EQ(reader.run().view.document, after->document);
     EXPECT_STREQ(after->path, "art_editor.bml");
-    EXPECT_TRUE(shown_text_has("morning,"));
-    EXPECT_FALSE(shown_text_has("evening,"));
+    EXPECT_TRUE(shown_text_has(reader, "morning,"));
+    EXPECT_FALSE(shown_text_has(reader, "evening,"));
     EXPECT_EQ(after->twoColumns, before.twoColumns);
     EXPECT_EQ(after->columnOffset, before.columnOffset);
-    EXPECT_EQ(nav_depth(), 2);
-    EXPECT_EQ(view_page_view().selectedLink, selected);
+    EXPECT_EQ(reader.run().nav.depth, 2);
+    EXPECT_EQ(reader.run().view.selectedLink, selected);
     EXPECT_EQ(sprite_find(display_current(), "tlo0"), background) << "the skin stays as loaded";
-    EXPECT_EQ(view_notice(), nullptr);
+    EXPECT_EQ(view_notice(reader.run().view), nullptr);
     EXPECT_NE(log_of(reader).find("] virtual disk 'wirlo.res' reloaded\n"), std::string::npos);
 
     // A page that was missing shows "error.bml"; once it is in the archive, F5 shows the page.
     reader.key(Key::Escape);
     reader.frames(2);
-    ASSERT_EQ(nav_open("later.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "later.bml", 1), 1);
     reader.frames(2);
-    ASSERT_STREQ(nav_current()->path, "error.bml");
+    ASSERT_STREQ(nav_current(reader.run().nav)->path, "error.bml");
     members.push_back(member("later.bml", "<TITLE NAME=Later>\nwritten later\n"));
     repack(reader, members);
     reader.key(Key::F5);
     reader.frames(2);
-    EXPECT_STREQ(nav_current()->path, "later.bml");
-    EXPECT_TRUE(shown_text_has("written"));
+    EXPECT_STREQ(nav_current(reader.run().nav)->path, "later.bml");
+    EXPECT_TRUE(shown_text_has(reader, "written"));
     // Going back reloads the contents from the new archive too.
     reader.key(Key::Escape);
     reader.frames(2);
-    EXPECT_STREQ(nav_current()->path, "index.bml");
+    EXPECT_STREQ(nav_current(reader.run().nav)->path, "index.bml");
 }
 
 TEST(Reload, F5WithADamagedArchiveKeepsTheOneLoadedAndSaysWhy)
@@ -155,8 +155,8 @@ TEST(Reload, F5WithADamagedArchiveKeepsTheOneLoadedAndSaysWhy)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     read_on(reader);
-    const NavEntry before = *nav_current();
-    const Document* shown = view_page_view().document;
+    const NavEntry before = *nav_current(reader.run().nav);
+    const Document* shown = reader.run().view.document;
 
     std::vector<ArchiveMember> members = open_members();
     replace_text(members, "art_editor.bml", "Good evening,", "Good morning,");
@@ -164,11 +164,11 @@ TEST(Reload, F5WithADamagedArchiveKeepsTheOneLoadedAndSaysWhy)
     reader.key(Key::F5);
     reader.frames(2);
 
-    EXPECT_EQ(view_page_view().document, shown) << "the page shown is not even reloaded";
-    EXPECT_TRUE(shown_text_has("evening,"));
-    EXPECT_EQ(nav_current()->columnOffset, before.columnOffset);
-    ASSERT_NE(view_notice(), nullptr);
-    EXPECT_STREQ(view_notice(), "wirlo.res not reloaded: CRC-32 trailer does not match");
+    EXPECT_EQ(reader.run().view.document, shown) << "the page shown is not even reloaded";
+    EXPECT_TRUE(shown_text_has(reader, "evening,"));
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, before.columnOffset);
+    ASSERT_NE(view_notice(reader.run().view), nullptr);
+    EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res not reloaded: CRC-32 trailer does not match");
     const std::string log = log_of(reader);
     EXPECT_NE(log.find("] virtual disk 'wirlo.res' not reloaded, the one loaded stays: "), std::string::npos) << log;
     EXPECT_NE(log.find("wirlo.res is damaged: CRC-32 trailer does not match\n"), std::string::npos) << log;
@@ -182,10 +182,10 @@ TEST(Reload, F5WithADamagedArchiveKeepsTheOneLoadedAndSaysWhy)
     repack(reader, members);
     reader.key(Key::F5);
     reader.frames(2);
-    EXPECT_EQ(view_notice(), nullptr);
-    EXPECT_STREQ(nav_current()->path, "art_music.bml");
+    EXPECT_EQ(view_notice(reader.run().view), nullptr);
+    EXPECT_STREQ(nav_current(reader.run().nav)->path, "art_music.bml");
     reader.key(Key::Escape);
     reader.frames(2);
     follow(reader, "art_editor.bml");
-    EXPECT_TRUE(shown_text_has("morning,"));
+    EXPECT_TRUE(shown_text_has(reader, "morning,"));
 }

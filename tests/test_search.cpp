@@ -6,6 +6,7 @@
 
 #include "base/cp1250.h"
 #include "base/log.h"
+#include "navigation/reader_core.h"
 #include "setup/search.h"
 #include "setup/search_dialog.h"
 #include "test_support.h"
@@ -215,7 +216,8 @@ TEST(SearchDialogHeadless, DoesNotOpenAndSaysSoOnce)
     log_open(dir.file("wirlo.log").c_str());
     EXPECT_EQ(search_dialog_show(nullptr), 0);
     EXPECT_EQ(search_dialog_open(), 0);
-    search_dialog_turn();
+    ReaderCore reader;
+    search_dialog_turn(reader);
     log_close();
     EXPECT_EQ(read_text_file(dir.file("wirlo.log")).find("] no display for the search dialog\n") != std::string::npos,
               true);

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/reader.h"
 #include "app/startup.h"
 #include "platform/dialog.h"
 #include "platform/settings_file.h"
@@ -66,7 +68,7 @@ void run_session(const std::string& folder)
     fresh_settings(folder);
     clicks = {"Exit"};
     int status = -1;
-    EXPECT_EQ(reader_start("", &status), 0);
+    EXPECT_EQ(reader_start(*std::make_unique<Reader>(), "", &status), 0);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(windowSeen) << "the dialog's window was not visible";
     const char* expected[] = {" Panel: ",
@@ -119,12 +121,13 @@ void run_session(const std::string& folder)
     fresh_settings(folder);
     clicks = {"32 bpp", "Run"};
     windowSeen = false;
-    ASSERT_EQ(reader_start("", &status), 1);
+    auto changed = std::make_unique<Reader>();
+    ASSERT_EQ(reader_start(*changed, "", &status), 1);
     EXPECT_TRUE(windowSeen);
     EXPECT_EQ(read_text_file(folder + "/config/wirlo5/settings.ini"), kStored);
     EXPECT_EQ(settings().mode, 0);
-    for (int i = 0; i < 10; ++i) reader_turn();
-    EXPECT_EQ(reader_stop(), 0);
+    for (int i = 0; i < 10; ++i) reader_turn(*changed);
+    EXPECT_EQ(reader_stop(*changed), 0);
     log = read_text_file(folder + "/wirlo.log");
     EXPECT_NE(log.find("] creating window\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] setting up surfaces\n"), std::string::npos) << "windowed, as stored:\n" << log;
@@ -137,13 +140,12 @@ void run_session(const std::string& folder)
     timesShown = 0;
     StartupOptions run;
     run.skipSetupDialog = 1;
-    reader_set_options(run);
-    ASSERT_EQ(reader_start("", &status), 1);
-    reader_set_options(StartupOptions{});
+    auto skipping = std::make_unique<Reader>(run);
+    ASSERT_EQ(reader_start(*skipping, "", &status), 1);
     EXPECT_EQ(timesShown, 0);
     EXPECT_EQ(settings().covers, 0) << "the stored value, not the first-run default";
-    for (int i = 0; i < 10; ++i) reader_turn();
-    EXPECT_EQ(reader_stop(), 0);
+    for (int i = 0; i < 10; ++i) reader_turn(*skipping);
+    EXPECT_EQ(reader_stop(*skipping), 0);
     EXPECT_EQ(read_text_file(folder + "/config/wirlo5/settings.ini"), kStored);
     platform_dialog_set_shown_hook(nullptr);
 }

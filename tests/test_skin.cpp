@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/pointer.h"
+#include "app/reader.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "images/image.h"
@@ -275,31 +277,30 @@ TEST_F(SkinFixture, TheCustomCursorFadesOutOverSixtyFourFramesAndStopsAnimating)
     open(32, kSkin);
     settings_reset();
     settings().covers = 0;  // the covers would take the frames
-    pointer_reset();
-    frame_reset();
-    input_reset();
-    input_state().mouseX = 300;
-    input_state().mouseY = 200;
+    auto run = std::make_unique<Reader>();
+    Reader& reader = *run;
+    reader.input.mouseX = 300;
+    reader.input.mouseY = 200;
     Sprite* cursor = sprite_find(d, "cursornormal");
     ASSERT_NE(cursor, nullptr);
 
-    ASSERT_EQ(draw_frame(), 1);
+    ASSERT_EQ(draw_frame(reader), 1);
     EXPECT_EQ(back_pixel(300, 200) & 0xFFFFFF, 0xFFFF00u);  // opaque, its hot spot at the pointer
 
-    pointer_state().cursorFadeStep = -4;
-    for (int i = 0; i < 63; ++i) draw_frame();
-    EXPECT_EQ(frame_cursor_alpha(), 4);
-    draw_frame();
-    EXPECT_EQ(frame_cursor_alpha(), 0);
+    reader.pointer.cursorFadeStep = -4;
+    for (int i = 0; i < 63; ++i) draw_frame(reader);
+    EXPECT_EQ(reader.cursorAlpha, 4);
+    draw_frame(reader);
+    EXPECT_EQ(reader.cursorAlpha, 0);
     int frameBefore = cursor->frame, stepsBefore = cursor->animation.steps;
-    draw_frame();
+    draw_frame(reader);
     EXPECT_EQ(cursor->frame, frameBefore);
     EXPECT_EQ(cursor->animation.steps, stepsBefore) << "a cursor at opacity 0 does not animate";
     EXPECT_EQ(back_pixel(300, 200) & 0xFFFFFF, 0x203040u) << "only the background under the pointer";
 
-    pointer_state().cursorFadeStep = 32;
-    for (int i = 0; i < 8; ++i) draw_frame();
-    EXPECT_EQ(frame_cursor_alpha(), 256);
+    reader.pointer.cursorFadeStep = 32;
+    for (int i = 0; i < 8; ++i) draw_frame(reader);
+    EXPECT_EQ(reader.cursorAlpha, 256);
 }
 
 // Positions at the ends of an int once overflowed where a button's right edge was added up;

@@ -22,9 +22,9 @@ namespace {
 void open_article(ReaderHarness& reader, const char* name)
 {
     reader.frames(2);
-    ASSERT_EQ(nav_open(name, 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), name, 1), 1);
     reader.frames(2);
-    ASSERT_EQ(nav_current()->twoColumns, 1) << name;
+    ASSERT_EQ(nav_current(reader.run().nav)->twoColumns, 1) << name;
 }
 
 void centre_of(const char* sprite, int* x, int* y)
@@ -58,7 +58,8 @@ void outcome_of(Key key, const char* button, Outcome* out)
         reader.key(key);
     }
     reader.frames(40);
-    *out = Outcome{nav_current()->path, nav_depth(), nav_current()->columnOffset};
+    *out = Outcome{nav_current(reader.run().nav)->path, reader.run().nav.depth,
+                   nav_current(reader.run().nav)->columnOffset};
 }
 
 }  // namespace
@@ -69,16 +70,16 @@ TEST(Turning, PageDownTurnsInThirtyTwoFramesOntoTheColumnBoundary)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_city.bml");
-    PageView& view = view_page_view();
+    PageView& view = reader.run().view;
     reader.key(Key::PageDown);
     EXPECT_EQ(view.scrollFramesLeft, 32);
     EXPECT_EQ(view.scrollStep, 288 / 32);
     reader.frames(16);
-    EXPECT_EQ(nav_current()->columnOffset, 16 * 9);
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, 16 * 9);
     reader.checkpoint("turn_halfway");
     reader.frames(17);
     EXPECT_EQ(view.scrollFramesLeft, 0);
-    EXPECT_EQ(nav_current()->columnOffset, 288) << "ends exactly on the column boundary";
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, 288) << "ends exactly on the column boundary";
     reader.frames(20);
     reader.checkpoint("turn_done");
 }
@@ -88,15 +89,15 @@ TEST(Turning, EndSelectsTheLastLinkAndHomeComesBack)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_city.bml");
-    const Document* doc = view_page_view().document;
+    const Document* doc = reader.run().view.document;
     int lastSpreadOffset = (doc->columnCount - 2) * 288;
     reader.key(Key::End);
     reader.frames(40);
-    EXPECT_EQ(nav_current()->columnOffset, lastSpreadOffset) << "stopped by the page view's bound";
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, lastSpreadOffset) << "stopped by the page view's bound";
     reader.checkpoint("end_of_article");
     reader.key(Key::Home);
     reader.frames(40);
-    EXPECT_EQ(nav_current()->columnOffset, 0);
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, 0);
 }
 
 TEST(Turning, AWheelNotchOfAnySizeTurnsOnePage)
@@ -106,10 +107,10 @@ TEST(Turning, AWheelNotchOfAnySizeTurnsOnePage)
     open_article(reader, "art_city.bml");
     reader.move(300, 200);
     for (int steps : {-1, -3}) {
-        int before = nav_current()->columnOffset;
+        int before = nav_current(reader.run().nav)->columnOffset;
         platform_post_event(Event{.kind = EventKind::Wheel, .wheelSteps = steps});
         reader.frames(40);
-        EXPECT_EQ(nav_current()->columnOffset, before + 288) << steps;
+        EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, before + 288) << steps;
     }
 }
 
@@ -121,13 +122,13 @@ TEST(Turning, ARightClickDuringAScrollIsIgnored)
     reader.key(Key::PageDown);
     reader.key(Key::PageDown);
     reader.frames(3);
-    ASSERT_NE(view_page_view().scrollFramesLeft, 0);
+    ASSERT_NE(reader.run().view.scrollFramesLeft, 0);
     reader.right_click(300, 200);
-    EXPECT_EQ(nav_depth(), 2) << "still on the article";
+    EXPECT_EQ(reader.run().nav.depth, 2) << "still on the article";
     reader.frames(40);
     reader.right_click(300, 200);
     reader.frames(2);
-    EXPECT_EQ(nav_depth(), 1) << "after the scroll the right button goes back";
+    EXPECT_EQ(reader.run().nav.depth, 1) << "after the scroll the right button goes back";
 }
 
 TEST(Turning, HoldingF1SwitchesTheLayoutOnce)
@@ -139,12 +140,12 @@ TEST(Turning, HoldingF1SwitchesTheLayoutOnce)
         platform_post_event(Event{.kind = EventKind::KeyDown, .key = Key::F1});  // held: repeats
     platform_post_event(Event{.kind = EventKind::KeyUp, .key = Key::F1});
     reader.frames(2);
-    EXPECT_EQ(nav_current()->twoColumns, 0);
+    EXPECT_EQ(nav_current(reader.run().nav)->twoColumns, 0);
     EXPECT_EQ(settings().format, 0);
     reader.checkpoint("f1_one_column");
     reader.key(Key::F1);
     reader.frames(2);
-    EXPECT_EQ(nav_current()->twoColumns, 1) << "released and pressed again, it switches back";
+    EXPECT_EQ(nav_current(reader.run().nav)->twoColumns, 1) << "released and pressed again, it switches back";
 }
 
 TEST(Turning, DownInOneColumnScrollsUntilTheNextLinkIsInTheWindow)
@@ -154,8 +155,8 @@ TEST(Turning, DownInOneColumnScrollsUntilTheNextLinkIsInTheWindow)
     ReaderHarness reader(one);
     ASSERT_TRUE(reader.started());
     reader.frames(2);
-    ASSERT_EQ(nav_current()->twoColumns, 0);
-    PageView& view = view_page_view();
+    ASSERT_EQ(nav_current(reader.run().nav)->twoColumns, 0);
+    PageView& view = reader.run().view;
     int last = view.lastLink[0];
     ASSERT_GE(last, 0);
     for (int i = view.selectedLink; i < last; ++i) reader.key(Key::Down);
@@ -174,10 +175,10 @@ TEST(Turning, EnterFollowsTheSelectedLinkAndEscapeGoesBack)
     reader.frames(2);
     reader.key(Key::Return);
     reader.frames(2);
-    EXPECT_EQ(std::string(nav_current()->path), "art_making.bml");
+    EXPECT_EQ(std::string(nav_current(reader.run().nav)->path), "art_making.bml");
     reader.key(Key::Escape);
     reader.frames(2);
-    EXPECT_EQ(nav_depth(), 1);
+    EXPECT_EQ(reader.run().nav.depth, 1);
 }
 
 TEST(Turning, F2WritesTheShownArticle)
@@ -216,12 +217,12 @@ TEST(Turning, MenuGoesBackToTheFirstPage)
     open_article(reader, "art_city.bml");
     reader.key(Key::H);
     reader.frames(2);
-    ASSERT_EQ(nav_depth(), 3);
+    ASSERT_EQ(reader.run().nav.depth, 3);
     int x = 0, y = 0;
     centre_of("menu", &x, &y);
     reader.click(x, y);
     reader.frames(2);
-    EXPECT_EQ(nav_depth(), 1);
+    EXPECT_EQ(reader.run().nav.depth, 1);
 }
 
 TEST(Turning, ExitAndQQuitAtOnceWithCoversOff)
@@ -270,7 +271,7 @@ TEST(Turning, PageDownMovesTheSelectionToTheRightColumnFirst)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_making.bml");
-    PageView& view = view_page_view();
+    PageView& view = reader.run().view;
     ASSERT_EQ(view.selectedColumn, 0);
     reader.key(Key::PageDown);
     EXPECT_EQ(view.selectedColumn, 1) << "the link at the same height in the right column";
@@ -286,16 +287,16 @@ TEST(Turning, TheLastSpreadKeepsTheSelection)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     open_article(reader, "art_making.bml");
-    PageView& view = view_page_view();
+    PageView& view = reader.run().view;
     reader.key(Key::End);
     reader.frames(40);
     const Document* doc = view.document;
-    ASSERT_EQ(nav_current()->columnOffset, (doc->columnCount - 2) * 288);
+    ASSERT_EQ(nav_current(reader.run().nav)->columnOffset, (doc->columnCount - 2) * 288);
     int selected = view.firstLink[view.selectedColumn] + view.selectedLink;
     EXPECT_EQ(selected, doc->linkCount - 1) << "End selects the last link";
     reader.key(Key::PageDown);
     reader.frames(40);
-    EXPECT_EQ(nav_current()->columnOffset, (doc->columnCount - 2) * 288);
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, (doc->columnCount - 2) * 288);
     EXPECT_EQ(view.firstLink[view.selectedColumn] + view.selectedLink, selected);
     reader.checkpoint("last_spread_selection");
 }
@@ -312,11 +313,11 @@ TEST(Turning, AViewportThatIsNoMultipleOf64SnapsOnTheNextMove)
     open_article(reader, "art_city.bml");
     reader.key(Key::PageDown);
     reader.frames(40);
-    EXPECT_EQ(nav_current()->columnOffset, 256);
-    EXPECT_EQ(view_page_view().pageAligned, 0);
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, 256);
+    EXPECT_EQ(reader.run().view.pageAligned, 0);
     reader.key(Key::PageDown);
     reader.frames(40);
-    EXPECT_EQ(nav_current()->columnOffset, 262) << "snapped onto the boundary it fell short of";
-    EXPECT_EQ(view_page_view().pageAligned, 1);
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, 262) << "snapped onto the boundary it fell short of";
+    EXPECT_EQ(reader.run().view.pageAligned, 1);
     reader.checkpoint("second_skin_snapped");
 }

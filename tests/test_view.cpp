@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "effects/focus.h"
 #include "images/bmp_writer.h"
 #include "navigation/nav.h"
+#include "navigation/reader_core.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "reading_fixture.h"
@@ -50,7 +52,10 @@ protected:
     HeadlessDisplay screen{32};
     Display* d = screen.display;
     Sprite* bar = nullptr;
-    PageView& view = view_page_view();
+    // Its storage stays, so reader and view stay good when a new one is put in its place.
+    std::optional<ReaderCore> fresh{std::in_place};
+    ReaderCore& reader = *fresh;
+    PageView& view = reader.view;
 
     void SetUp() override
     {
@@ -67,20 +72,20 @@ protected:
     }
     void TearDown() override
     {
+        fresh.reset();
         reset_reading_state();
         disk_close();
     }
     // Opens the page text as the only document, in two columns (format 1) or one.
     NavEntry* show(const std::string& text, int format)
     {
-        nav_reset();
-        view_module_reset();
+        fresh.emplace();
         disk_close();
         write_archive("wirlo.res", {font_member(), member("p.bml", text + "<B>\n"), member("error.bml", "oops<B>\n")});
         EXPECT_EQ(disk_open("wirlo.res"), 1);
         settings().format = format;
-        EXPECT_EQ(nav_open("p.bml", 1), 1);
-        return nav_current();
+        EXPECT_EQ(nav_open(reader, "p.bml", 1), 1);
+        return nav_current(reader.nav);
     }
     // One frame as the frame driver and the main loop frame it.
     int frame()
@@ -88,7 +93,7 @@ protected:
         view.statusShown = 0;
         set_target(d, nullptr);
         display_clear_target(d);
-        int drawn = view_draw();
+        int drawn = view_draw(reader.view);
         view.hoverHandled = 0;
         return drawn;
     }
@@ -101,7 +106,7 @@ protected:
 
 TEST_F(ViewTest, NothingToDrawWithoutADocument)
 {
-    EXPECT_EQ(view_draw(), 0);
+    EXPECT_EQ(view_draw(reader.view), 0);
     EXPECT_EQ(view.document, nullptr);
 }
 
@@ -261,7 +266,7 @@ TEST_F(ViewTest, MovingOneSpreadRendersOnlyTheBufferThatChanged)
     EXPECT_NE(pixel(kVx + kHalf - 50, kVy), 0u);
 
     // Forgotten caches draw both again.
-    view_reset_caches();
+    view_reset_caches(reader.view);
     EXPECT_EQ(view.twoColumnKey[0], -1);
     frame();
     EXPECT_FALSE(marked(x));
@@ -322,7 +327,7 @@ TEST_F(ViewTest, HoverFindsTheLinkUnderThePointerInEitherColumn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset * 1000 + c.mouseX);
-        view_reset_focus();
+        view_reset_focus(reader.view);
         view.hoveredLink = -1;
         e->columnOffset = c.offset;
         view.mouseX = c.mouseX;
@@ -444,14 +449,14 @@ TEST_F(ViewTest, HoveredLinkBecomesTheSelection)
     };
     const Case cases[] = {{3, 0, 1}, {6, 1, 1}, {5, 1, 0}, {9, 1, 0}, {-1, 1, 0}, {2, 0, 0}, {1, 0, 0}};
     for (const Case& c : cases) {
-        view_select_hovered(c.link);
+        view_select_hovered(reader.view, c.link);
         EXPECT_EQ(view.selectedColumn, c.column) << c.link;
         EXPECT_EQ(view.selectedLink, c.selected) << c.link;
     }
     e = show(lines(30), 0);
-    view_select_hovered(12);
+    view_select_hovered(reader.view, 12);
     EXPECT_EQ(view.selectedLink, 12);
-    view_select_hovered(-1);
+    view_select_hovered(reader.view, -1);
     EXPECT_EQ(view.selectedLink, 12);
 }
 
@@ -464,7 +469,7 @@ TEST_F(ViewTest, ResettingTheFocusForgetsTheLinks)
     Rect r{1, 2, 30, 40};
     focus_select(&r);
     focus_set_active(1);
-    view_reset_focus();
+    view_reset_focus(reader.view);
     EXPECT_EQ(view.lastFocusedLink, -1);
     EXPECT_EQ(view.lastHoveredLink[0], -1);
     EXPECT_EQ(view.lastHoveredLink[1], -1);

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "display/display.h"
+#include "documents/visited.h"
 #include "harness.h"
+#include "navigation/nav.h"
+#include "settings/settings.h"
 #include "test_support.h"
+#include "vdisk/disk.h"
 
 namespace {
 
@@ -74,6 +78,146 @@ TEST(Render, TheFirstPageMatchesTheReadersFrameInsideTheViewport)
                 if (frame.rgb[i] != render.rgb[i]) ++differing;
             }
     EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// The ways into a page the reader has besides the render's own (a link, as the tool opens it).
+enum class WayIn { Link, Back, SwitchColumns, Reload, StartUp };
+
+const char* name_of(WayIn way)
+{
+    switch (way) {
+    case WayIn::Link:
+        return "link";
+    case WayIn::Back:
+        return "back";
+    case WayIn::SwitchColumns:
+        return "F1";
+    case WayIn::Reload:
+        return "F5";
+    case WayIn::StartUp:
+        return "start-up";
+    }
+    return "";
+}
+
+// How many bytes inside the viewport differ between two frames of 640 x 480 (-1: not both read).
+int viewport_differences(const Png& a, const Png& b, const Rect& viewport)
+{
+    if (a.width != 640 || b.width != 640 || a.rgb.size() != b.rgb.size()) return -1;
+    int differing = 0;
+    for (int y = viewport.top; y < viewport.bottom; ++y)
+        for (int x = viewport.left; x < viewport.right; ++x)
+            for (int c = 0; c < 3; ++c) {
+                std::size_t i = (static_cast<std::size_t>(y) * 640 + x) * 3 + c;
+                if (a.rgb[i] != b.rgb[i]) ++differing;
+            }
+    return differing;
+}
+
+// Brings the reader to page in the column format (settings "format") by way. The visited list
+// is left holding what a fresh run that opened only this page holds, as the render's does.
+void enter(ReaderHarness& reader, const std::string& page, int format, WayIn way)
+{
+    Reader& run = reader.run();
+    const char* other = page == "help.bml" ? "index.bml" : "help.bml";
+    // A page already shown would not be opened again.
+    if (way != WayIn::StartUp) {
+        ASSERT_EQ(nav_open(run, other, 1), 1);
+    }
+    switch (way) {
+    case WayIn::Link:
+        visited_reset();
+        settings().format = format;
+        ASSERT_EQ(nav_open(run, page.c_str(), 1), 1);
+        break;
+    case WayIn::Back:
+        settings().format = format;
+        ASSERT_EQ(nav_open(run, page.c_str(), 1), 1);
+        ASSERT_EQ(nav_open(run, other, 1), 1);
+        visited_reset();
+        reader.key(Key::Escape);
+        break;
+    case WayIn::SwitchColumns:
+        // Opened in the other format, F1 switches to this one where the page has columns.
+        settings().format = 1 - format;
+        ASSERT_EQ(nav_open(run, page.c_str(), 1), 1);
+        visited_reset();
+        visited_add(page.c_str());
+        reader.key(Key::F1);
+        break;
+    case WayIn::Reload:
+        settings().format = format;
+        ASSERT_EQ(nav_open(run, page.c_str(), 1), 1);
+        visited_reset();
+        reader.key(Key::F5);
+        break;
+    case WayIn::StartUp:
+        break;
+    }
+    const NavEntry* entry = nav_current(run.nav);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(std::string(entry->path), page);
+    // The pointer rests outside the page and no link is framed, as in the render.
+    reader.move(0, 0);
+    reader.frames(1);
+}
+
+}  // namespace
+
+// Every way into every page of the sample issue, in both column formats, shows the page as
+// wirlo-disk render draws it: the ways in share one way to open a page.
+TEST(Render, EveryWayIntoEveryPageShowsTheRendersFrame)
+{
+    HarnessSettings settings;
+    settings.history = 0;
+    ReaderHarness reader(settings);
+    ASSERT_TRUE(reader.started());
+    const Display* d = display_current();
+    ASSERT_NE(d, nullptr);
+    const Rect viewport = d->viewportRect;
+    const int bits = d->bitsPerPixel;
+    std::vector<std::string> pages;
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        std::string name = disk_entry_name(i);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bml") == 0) pages.push_back(name);
+    }
+    ASSERT_GE(pages.size(), 10u);
+
+    const std::string folder = reader.folder();
+    auto render = [&](const std::string& page, int format) {
+        std::string path = folder + "/render-" + std::to_string(format) + "-" + page + ".png";
+        std::string out;
+        EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page + " -o " + path +
+                                  (format ? " --two-columns" : "") + " --bits " + std::to_string(bits),
+                              &out),
+                  0)
+            << out;
+        return read_png(path);
+    };
+    auto check = [&](ReaderHarness& run, const Png& expected, const std::string& page, int format, WayIn way) {
+        SCOPED_TRACE(page + ", format " + std::to_string(format) + ", " + name_of(way));
+        enter(run, page, format, way);
+        std::string framePath = folder + "/frame.png";
+        ASSERT_TRUE(run.write_png(framePath));
+        EXPECT_EQ(viewport_differences(read_png(framePath), expected, viewport), 0);
+    };
+    for (int format : {1, 0}) {
+        for (const std::string& page : pages) {
+            const Png expected = render(page, format);
+            for (WayIn way : {WayIn::Link, WayIn::Back, WayIn::SwitchColumns, WayIn::Reload})
+                check(reader, expected, page, format, way);
+        }
+    }
+    reader.stop();
+    for (int format : {1, 0}) {
+        HarnessSettings firstRun = settings;
+        firstRun.format = format;
+        ReaderHarness fresh(firstRun);
+        ASSERT_TRUE(fresh.started());
+        check(fresh, render("index.bml", format), "index.bml", format, WayIn::StartUp);
+    }
 }
 
 TEST(Render, RefusesWhatItCannotDraw)

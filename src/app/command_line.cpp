@@ -268,7 +268,7 @@ std::string command_line_state_folder()
     return "";
 }
 
-int command_line_apply(int argc, char** argv, std::string* tail, int* status)
+int command_line_apply(int argc, char** argv, StartupOptions* chosen, std::string* tail, int* status)
 {
     *status = 0;
     CommandLine line = command_line_parse(argc, argv);
@@ -322,7 +322,7 @@ int command_line_apply(int argc, char** argv, std::string* tail, int* status)
             }
         }
     }
-    reader_set_options(options);
+    *chosen = options;
     *tail = line.tail;
     return 1;
 }

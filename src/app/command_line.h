@@ -43,8 +43,8 @@ std::string command_line_state_folder();
 bool command_line_make_state_folder(const std::string& path, std::string* reason);
 // Does what the arguments ask before start-up: prints the help or the version, enters the
 // issue's folder and, when that folder cannot be written, moves the log and "history.log" to
-// the state folder (said on stderr). 1 when the reader is to run with *tail as its command
-// tail; 0 when the process ends with *status: 0 after the help or the version, 1 when the
+// the state folder (said on stderr). 1 when the reader is to run with *options and *tail as its
+// command tail; 0 when the process ends with *status: 0 after the help or the version, 1 when the
 // named issue cannot be read, 2 on a usage error (the usage on stderr). Nothing is written
 // anywhere before an error.
-int command_line_apply(int argc, char** argv, std::string* tail, int* status);
+int command_line_apply(int argc, char** argv, StartupOptions* options, std::string* tail, int* status);

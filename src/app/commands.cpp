@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "app/input.h"
-#include "app/pointer.h"
+#include "app/reader.h"
 #include "app/startup.h"
 #include "base/document.h"
 #include "display/display.h"
@@ -12,11 +11,8 @@
 #include "documents/export.h"
 #include "documents/layout.h"
 #include "effects/focus.h"
-#include "navigation/covers.h"
 #include "navigation/moves.h"
 #include "navigation/nav.h"
-#include "navigation/transition.h"
-#include "navigation/view.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "setup/search_dialog.h"
@@ -24,51 +20,51 @@
 
 namespace {
 
-bool scroll_runs()
+bool scroll_runs(const Reader& r)
 {
-    return view_page_view().scrollFramesLeft != 0;
+    return r.view.scrollFramesLeft != 0;
 }
 
-bool transition_runs()
+bool transition_runs(const Reader& r)
 {
-    return transition_state().transitionRunning != 0;
+    return r.transition.transitionRunning != 0;
 }
 
-void page_forward()
+void page_forward(Reader& r)
 {
-    view_forward(kMovePage);
+    view_forward(r, kMovePage);
 }
 
-void page_back()
+void page_back(Reader& r)
 {
-    view_backward(kMovePage);
+    view_backward(r, kMovePage);
 }
 
-void line_forward()
+void line_forward(Reader& r)
 {
-    view_forward(kMoveLine);
+    view_forward(r, kMoveLine);
 }
 
-void line_back()
+void line_back(Reader& r)
 {
-    view_backward(kMoveLine);
+    view_backward(r, kMoveLine);
 }
 
-void to_the_end()
+void to_the_end(Reader& r)
 {
-    view_forward(kMoveEnd);
+    view_forward(r, kMoveEnd);
 }
 
-void to_the_start()
+void to_the_start(Reader& r)
 {
-    view_backward(kMoveEnd);
+    view_backward(r, kMoveEnd);
 }
 
 // Enter: the selected link is followed only while it is visible.
-void follow_selected_link()
+void follow_selected_link(Reader& r)
 {
-    PageView& view = view_page_view();
-    const NavEntry* entry = nav_current();
+    PageView& view = r.view;
+    const NavEntry* entry = nav_current(r.nav);
     const Document* doc = view.document;
     if (!doc || !entry) return;
     int column = view.selectedColumn == 1 ? 1 : 0;
@@ -83,61 +79,60 @@ void follow_selected_link()
     }
     if (link < 0 || link >= doc->linkCount) return;
     view.scrollFramesLeft = 0;
-    nav_open(doc->links[link].target, 1);
+    nav_open(r, doc->links[link].target, 1);
 }
 
-void open_help()
+void open_help(Reader& r)
 {
-    nav_open("help.bml", 1);
+    nav_open(r, "help.bml", 1);
 }
 
-void open_music()
+void open_music(Reader& r)
 {
-    nav_open("music.bml", 1);
+    nav_open(r, "music.bml", 1);
 }
 
 // The shown page is loaded again and laid out in the other format; the format is switched in
 // memory only.
-void switch_columns()
+void switch_columns(Reader& r)
 {
-    NavEntry* entry = nav_current();
-    PageView& view = view_page_view();
+    NavEntry* entry = nav_current(r.nav);
+    PageView& view = r.view;
     Display* d = display_current();
     if (entry && entry->document && entry->document->twoColumnsPossible == 1 && d) {
         view.lastFocusedLink = -1;
-        view_reset_focus();
+        view_reset_focus(view);
         focus_set_active(0);
         char path[kNavPathSize];
         std::memcpy(path, entry->path, sizeof path);
         view.document = nullptr;
         doc_free(entry->document);
         entry->document = nullptr;
-        view_reset_caches();
+        view_reset_caches(view);
         Document* doc = doc_load(path);
         entry->document = doc;
         view.document = doc;
-        doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-        doc_prepare(doc);
         Settings& s = settings();
         s.format = s.format ? 0 : 1;
-        if (doc) entry->twoColumns = doc_lay_out_columns(doc, d->viewportWidth, s.format == 1);
+        const int twoColumns = page_open(doc, s.format == 1 ? PageLayout::TwoColumns : PageLayout::OneColumn);
+        if (doc) entry->twoColumns = twoColumns;
     }
-    input_state().f1Armed = false;
-    view_select_first_link();
-    view_update_link_ranges();
-    view_reset_focus();
+    r.input.f1Armed = false;
+    view_select_first_link(view);
+    view_update_link_ranges(view);
+    view_reset_focus(view);
     focus_set_active(0);
 }
 
 // F1 acts once per press: a held key repeats, and only a key's release arms it again.
-void switch_columns_once()
+void switch_columns_once(Reader& r)
 {
-    if (input_state().f1Armed) switch_columns();
+    if (r.input.f1Armed) switch_columns(r);
 }
 
-void export_shown_article()
+void export_shown_article(Reader& r)
 {
-    const NavEntry* entry = nav_current();
+    const NavEntry* entry = nav_current(r.nav);
     if (!entry) return;
     // A text file that could not be written (a full disk, a link in its place) is named.
     ExportReport report{};
@@ -145,24 +140,24 @@ void export_shown_article()
         platform_message_box(report.message, "Wirlo engine", kMessageBoxError);
 }
 
-void reload()
+void reload(Reader& r)
 {
-    reader_reload();
+    reader_reload(r);
 }
 
-void open_search()
+void open_search(Reader& r)
 {
-    if (covers_showing()) return;
+    if (covers_showing(r.covers)) return;
     Display* d = display_current();
-    if (search_dialog_show(d ? d->window : nullptr)) pointer_state().dialogOpen = 1;
+    if (search_dialog_show(d ? d->window : nullptr)) r.pointer.dialogOpen = 1;
 }
 
 // "menu": back to the first page, unless a page turn runs.
-void first_page()
+void first_page(Reader& r)
 {
-    if (transition_runs()) return;
-    while (nav_depth() > 1)
-        if (!nav_back()) break;
+    if (transition_runs(r)) return;
+    while (r.nav.depth > 1)
+        if (!nav_back(r)) break;
 }
 
 // Keys in the order README.md and the manual page list them.
@@ -189,11 +184,11 @@ constexpr Command kCommands[] = {
 
 // The skin's numbered music buttons, "music01" to "music08": the module the skin names for the
 // number, when it names one. Their number is not fixed by a row, so they are read here.
-bool run_music_button(const char* name)
+bool run_music_button(Reader& r, const char* name)
 {
     if (std::strncmp(name, "music0", 6) != 0 || name[6] < '1' || name[6] > '8' || name[7]) return false;
     const char* file = skin_music_file(name[6] - '0');
-    if (file && *file) nav_open(file, 1);
+    if (file && *file) nav_open(r, file, 1);
     return true;
 }
 
@@ -204,44 +199,44 @@ std::span<const Command> command_table()
     return kCommands;
 }
 
-int command_run_key(Key key)
+int command_run_key(Reader& reader, Key key)
 {
     if (key == Key::NoKey) return 0;
     for (const Command& c : kCommands)
         for (Key k : c.keys)
             if (k == key) {
-                c.run();
+                c.run(reader);
                 return 1;
             }
     return 0;
 }
 
-int command_run_button(const char* button, PanelMoment moment)
+int command_run_button(Reader& reader, const char* button, PanelMoment moment)
 {
     if (!button) return 0;
     for (const Command& c : kCommands)
         if (c.button && c.moment == moment && std::strcmp(c.button, button) == 0) {
-            c.run();
+            c.run(reader);
             return 1;
         }
-    return moment == PanelMoment::Release && run_music_button(button);
+    return moment == PanelMoment::Release && run_music_button(reader, button);
 }
 
-void command_go_back()
+void command_go_back(Reader& r)
 {
-    if (scroll_runs() || transition_runs()) return;
-    view_reset_focus();
-    nav_back();
+    if (scroll_runs(r) || transition_runs(r)) return;
+    view_reset_focus(r.view);
+    nav_back(r);
 }
 
 // Without covers the reader quits at once; with them the back cover blends in and dissolves
 // to black first, and the covers post the quit. While the covers run (opening or closing)
 // nothing happens.
-void command_quit_or_close()
+void command_quit_or_close(Reader& r)
 {
     if (settings().covers == 0) {
         platform_post_quit(0);
         return;
     }
-    if (covers_start_closing()) pointer_state().cursorFadeOn = 0;
+    if (covers_start_closing(r.covers)) r.pointer.cursorFadeOn = 0;
 }

@@ -1,16 +1,12 @@
 // frame.cpp -- the frame driver
 #include "app/frame.h"
 
-#include "app/input.h"
-#include "app/pointer.h"
+#include "app/reader.h"
 #include "display/blit.h"
 #include "display/display.h"
 #include "effects/focus.h"
-#include "navigation/covers.h"
 #include "navigation/moves.h"
 #include "navigation/nav.h"
-#include "navigation/transition.h"
-#include "navigation/view.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "sprites/panel.h"
@@ -18,30 +14,23 @@
 
 namespace {
 
-struct FrameState {
-    int cursorAlpha = 256;
-};
-
-FrameState frame;
-
-void draw_cursor_sprite(Sprite* s, const InputState& input)
+void draw_cursor_sprite(Sprite* s, const InputState& input, int alpha)
 {
-    if (!s || frame.cursorAlpha == 0) return;
-    if (frame.cursorAlpha == 256) blit_frame(s, input.mouseX, input.mouseY, s->frame, nullptr);
-    else blit_frame_blended(s, input.mouseX, input.mouseY, s->frame, nullptr, frame.cursorAlpha);
+    if (!s || alpha == 0) return;
+    if (alpha == 256) blit_frame(s, input.mouseX, input.mouseY, s->frame, nullptr);
+    else blit_frame_blended(s, input.mouseX, input.mouseY, s->frame, nullptr, alpha);
     animation_step(s);
 }
 
 // The custom cursor goes on top of everything; its hot spot is its top-left corner.
-void draw_custom_cursor(Display* d)
+void draw_custom_cursor(Reader& r, Display* d)
 {
-    if (settings().cursor != 1 || pointer_state().cursorFadeOn != 1) return;
-    frame.cursorAlpha += pointer_state().cursorFadeStep;
-    if (frame.cursorAlpha < 0) frame.cursorAlpha = 0;
-    if (frame.cursorAlpha > 256) frame.cursorAlpha = 256;
-    const InputState& input = input_state();
-    if (view_page_view().hoveredLink == -1) draw_cursor_sprite(sprite_find(d, "cursornormal"), input);
-    else draw_cursor_sprite(sprite_find(d, "cursorlink"), input);
+    if (settings().cursor != 1 || r.pointer.cursorFadeOn != 1) return;
+    r.cursorAlpha += r.pointer.cursorFadeStep;
+    if (r.cursorAlpha < 0) r.cursorAlpha = 0;
+    if (r.cursorAlpha > 256) r.cursorAlpha = 256;
+    const char* name = r.view.hoveredLink == -1 ? "cursornormal" : "cursorlink";
+    draw_cursor_sprite(sprite_find(d, name), r.input, r.cursorAlpha);
 }
 
 }  // namespace
@@ -86,23 +75,22 @@ void frame_scroll_step(PageView& view, NavEntry* entry)
 namespace {
 
 // Framing the keyboard's link: with the keyboard, the selected link is framed and its description shown.
-void frame_keyboard_selection()
+void frame_keyboard_selection(Reader& r)
 {
-    PageView& view = view_page_view();
-    const NavEntry* entry = nav_current();
+    PageView& view = r.view;
+    const NavEntry* entry = nav_current(r.nav);
     int column = view.selectedColumn == 1 ? 1 : 0;
     if (view.mouseMode != 0 || (view.firstLink[column] == -1 && view.lastLink[column] == -1)) return;
     int link = entry && entry->twoColumns ? view.firstLink[column] + view.selectedLink : view.selectedLink;
-    const InputState& input = input_state();
-    view_focus_link(link);
-    view_show_description(input.mouseX, input.mouseY, link);
+    view_focus_link(r, link);
+    view_show_description(view, r.input.mouseX, r.input.mouseY, link);
 }
 
 // The page view reads the pointer and the page drag from the input state.
-void hand_pointer_to_view()
+void hand_pointer_to_view(Reader& r)
 {
-    const InputState& input = input_state();
-    PageView& view = view_page_view();
+    const InputState& input = r.input;
+    PageView& view = r.view;
     view.mouseX = input.mouseX;
     view.mouseY = input.mouseY;
     view.pageDrag = input.viewportDrag ? 1 : 0;
@@ -111,14 +99,14 @@ void hand_pointer_to_view()
 // Neither the pointer nor the cursor sprite shows over the covers. When the opening has ended
 // the idle count is set as by a mouse event, so the next idle turn shows the pointer at once.
 // After the closing they stay hidden: its last frame is black, and the window goes next.
-void draw_covers()
+void draw_covers(Reader& r)
 {
-    PointerState& pointer = pointer_state();
+    PointerState& pointer = r.pointer;
     pointer.pointerHidden = 0;
     pointer.cursorFadeOn = 0;
     platform_set_cursor(0);
-    covers_frame();
-    if (covers_state().coversRunning || covers_state().coversStage == kCoversEnded) return;
+    covers_frame(r.covers);
+    if (r.covers.coversRunning || r.covers.coversStage == kCoversEnded) return;
     pointer.pointerHidden = 1;
     pointer.cursorFadeOn = 1;
     pointer.idleCounter = settings().sleep;
@@ -126,53 +114,43 @@ void draw_covers()
 
 // The covers while they run; otherwise the panel, then the page-turn transition or the page
 // view. The page view switches the focus frame on again when a link is to be framed.
-void draw_content(Display* d)
+void draw_content(Reader& r, Display* d)
 {
-    if (covers_showing()) {
-        draw_covers();
+    if (covers_showing(r.covers)) {
+        draw_covers(r);
         return;
     }
-    view_page_view().statusShown = 0;
+    r.view.statusShown = 0;
     focus_set_active(0);
     panel_draw(d);
-    if (transition_state().transitionRunning && settings().pagefx) {
-        transition_frame();
+    if (r.transition.transitionRunning && settings().pagefx) {
+        transition_frame(r.transition, r.view);
         return;
     }
-    hand_pointer_to_view();
-    frame_keyboard_selection();
-    view_draw();
+    hand_pointer_to_view(r);
+    frame_keyboard_selection(r);
+    view_draw(r.view);
 }
 
 }  // namespace
 
-int draw_frame()
+int draw_frame(Reader& r)
 {
     Display* d = display_current();
     if (!d) return 0;
-    PageView& view = view_page_view();
-    NavEntry* entry = nav_current();
+    PageView& view = r.view;
+    NavEntry* entry = nav_current(r.nav);
     frame_snap_columns(d, view, entry);
     frame_scroll_step(view, entry);
-    if (!input_state().windowActive) {
-        view_reset_caches();
-        input_end_viewport_drag();
+    if (!r.input.windowActive) {
+        view_reset_caches(view);
+        input_end_viewport_drag(r.input);
         view.scrollFramesLeft = 0;
         return 1;
     }
-    draw_content(d);
-    draw_custom_cursor(d);
+    draw_content(r, d);
+    draw_custom_cursor(r, d);
     display_wait_vblank(d);
     display_present(d);
     return 1;
-}
-
-int frame_cursor_alpha()
-{
-    return frame.cursorAlpha;
-}
-
-void frame_reset()
-{
-    frame = FrameState{};
 }

@@ -4,13 +4,10 @@
 struct Display;
 struct NavEntry;
 struct PageView;
+struct Reader;
 
 // Draws and presents one frame. 0 when there is no display yet, otherwise 1.
-int draw_frame();
-// The custom cursor's opacity 0..256 (256 at start).
-int frame_cursor_alpha();
-// Back to start-up values (tests).
-void frame_reset();
+int draw_frame(Reader& reader);
 // Column snapping: a step of a two-column page that would cross a column boundary ends exactly
 // on it and stops the scroll.
 void frame_snap_columns(const Display* d, PageView& view, NavEntry* entry);

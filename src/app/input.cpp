@@ -1,23 +1,7 @@
-// input.cpp -- the input state's one owner
+// input.cpp -- the input state between events
 #include "app/input.h"
 
-namespace {
-
-InputState input;
-
-}  // namespace
-
-InputState& input_state()
-{
-    return input;
-}
-
-void input_reset()
-{
-    input = InputState{};
-}
-
-void input_end_viewport_drag()
+void input_end_viewport_drag(InputState& input)
 {
     input.viewportDrag = false;
 }

@@ -18,9 +18,5 @@ struct InputState {
     bool windowActive = true;  // false while the window is minimised
 };
 
-// The one input state of the run.
-InputState& input_state();
-// Back to start-up values (tests).
-void input_reset();
 // Ends a page drag (the window was minimised).
-void input_end_viewport_drag();
+void input_end_viewport_drag(InputState& input);

@@ -10,7 +10,8 @@ int main(int argc, char** argv)
     stop_signals_install();
     startup_trace("main");
     int status = 0;
+    StartupOptions options;
     std::string tail;
-    if (!command_line_apply(argc, argv, &tail, &status)) return status;
-    return wirlo_run(tail.c_str());
+    if (!command_line_apply(argc, argv, &options, &tail, &status)) return status;
+    return wirlo_run(options, tail.c_str());
 }

@@ -6,28 +6,12 @@
 #include "platform/window.h"
 #include "settings/settings.h"
 
-namespace {
-
-PointerState pointer;
-
-}  // namespace
-
-PointerState& pointer_state()
-{
-    return pointer;
-}
-
-void pointer_reset()
-{
-    pointer = PointerState{};
-}
-
-void pointer_wake()
+void pointer_wake(PointerState& pointer)
 {
     pointer.idleCounter = settings().sleep;
 }
 
-void pointer_idle_turn(int coversShowing)
+void pointer_idle_turn(PointerState& pointer, int coversShowing)
 {
     // A mouse event has just reset the count: show the pointer again.
     if (pointer.idleCounter == settings().sleep && pointer.pointerHidden && !coversShowing) {

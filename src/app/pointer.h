@@ -9,11 +9,8 @@ struct PointerState {
     int dialogOpen = 0;      // the search dialog is open: the pointer never hides
 };
 
-PointerState& pointer_state();
-// Back to start-up values (tests).
-void pointer_reset();
 // Every mouse event: the idle count starts again from the sleep setting.
-void pointer_wake();
+void pointer_wake(PointerState& pointer);
 // The idle turn of the main loop after a frame: wakes the pointer after mouse input, counts
 // down, and hides it once the count falls below 100. coversShowing: the covers sequence runs.
-void pointer_idle_turn(int coversShowing);
+void pointer_idle_turn(PointerState& pointer, int coversShowing);

@@ -10,9 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/frame.h"
-#include "app/input.h"
-#include "app/pointer.h"
+#include "app/reader.h"
 #include "app/startup_trace.h"
 #include "base/document.h"
 #include "base/exit_path.h"
@@ -27,10 +25,7 @@
 #include "documents/visited.h"
 #include "effects/focus.h"
 #include "images/image.h"
-#include "navigation/covers.h"
 #include "navigation/nav.h"
-#include "navigation/transition.h"
-#include "navigation/view.h"
 #include "platform/display_device.h"
 #include "platform/music.h"
 #include "platform/presentation.h"
@@ -46,32 +41,26 @@
 
 namespace {
 
-struct App {
-    int exportRequested = 0;
-    PlatformWindow* window = nullptr;
-    Document* info = nullptr;  // "info.bml", laid out once and kept for the run
-};
-
 // Below this much free display memory the two snapshot canvases of the page turn stay out.
 constexpr std::int32_t kPageTurnVideoMemory = 0x400000;
 
-App app;
-// Set by the process entry before start-up; start-up resets App but not these.
-StartupOptions options;
+// The run the exit path closes: its steps take no argument, and a fatal error leaves through
+// them from anywhere.
+Reader* closingReader = nullptr;
 
 // The archive of this run: "wirlo.res", or the file of another name the command line named.
-const char* disk_name()
+const char* disk_name(const StartupOptions& options)
 {
     return options.diskName.empty() ? kDiskName : options.diskName.c_str();
 }
 
-std::string log_path()
+std::string log_path(const StartupOptions& options)
 {
     return options.stateFolder.empty() ? std::string(kLogName) : options.stateFolder + "/" + kLogName;
 }
 
-// Where the stderr line sends the user: the log's absolute path, taken when it is opened
-// (a failure is reported after the log is closed).
+// Where the stderr line sends the user: the log's absolute path, taken when it is opened (a
+// failure is reported after the log is closed, by the fatal exit too, which has no run to ask).
 std::string shownLogPath = "none written";
 
 std::string absolute_path(const std::string& path)
@@ -103,39 +92,40 @@ void report_fatal_error(const char* message)
 }
 
 // The log first, so that everything after it can be traced.
-void open_log()
+void open_log(const StartupOptions& options)
 {
-    shownLogPath = log_open(log_path().c_str()) ? absolute_path(log_path()) : "none written";
+    const std::string path = log_path(options);
+    shownLogPath = log_open(path.c_str()) ? absolute_path(path) : "none written";
     log_write("[%s] ===> %s\n", log_time_stamp(), kVersionText);
     log_write("[%s] initializing memory manager\n", log_time_stamp());
     mem_init();
-    log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), disk_name());
+    log_write("[%s] loading virtual disk '%s'\n", log_time_stamp(), disk_name(options));
 }
 
 // Why the archive could not be opened, in the words a user needs: missing, not a file,
 // unreadable, or damaged with the archive check's reason.
-std::string disk_failure(const char* reason)
+std::string disk_failure(const char* diskName, const char* reason)
 {
-    std::string name = absolute_path(disk_name());
+    std::string name = absolute_path(diskName);
     struct stat st {};
-    if (stat(disk_name(), &st) != 0) {
+    if (stat(diskName, &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return name + " was not found";
         return name + " cannot be read: " + std::strerror(errno);
     }
     if (!S_ISREG(st.st_mode)) return name + " is not a regular file";
-    int fd = open(disk_name(), O_RDONLY | O_CLOEXEC);
+    int fd = open(diskName, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return name + " cannot be read: " + std::strerror(errno);
     close(fd);
     return name + " is damaged: " + (reason ? reason : "not a Wirlo archive");
 }
 
 // Without a valid archive there is nothing to read.
-int open_virtual_disk(std::string* failure)
+int open_virtual_disk(const char* diskName, std::string* failure)
 {
     const char* reason = nullptr;
-    if (disk_open_checked(disk_name(), &reason)) return 1;
-    *failure = disk_failure(reason);
-    log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), disk_name());
+    if (disk_open_checked(diskName, &reason)) return 1;
+    *failure = disk_failure(diskName, reason);
+    log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), diskName);
     return 0;
 }
 
@@ -143,9 +133,9 @@ int open_virtual_disk(std::string* failure)
 // export between two articles, and then it is not done. 0 when an article could not be
 // written (a full disk): the box names it instead of "Done!" (shown by the caller once the
 // run has ended) and the run ends as failed.
-int export_articles_if_asked(std::string* failure)
+int export_articles_if_asked(const Reader& r, std::string* failure)
 {
-    if (!app.exportRequested) return 1;
+    if (!r.exportRequested) return 1;
     platform_message_box("Wirlo will extract all articles... click ok", "Wirlo engine", kMessageBoxInfo);
     ExportReport report{};
     if (!export_all_articles(&report)) {
@@ -162,6 +152,7 @@ int leave(int status, const std::string& failure = std::string(), const char* bo
           const char* caption = "Error")
 {
     exit_path_run();
+    closingReader = nullptr;
     if (!failure.empty()) report_failure(failure.c_str());
     if (box) platform_message_box(box, caption, kMessageBoxError | kMessageBoxNoConsole);
     return status;
@@ -185,7 +176,7 @@ void open_settings()
 // The setup dialog, modal, before the window exists ("--run" skips it and runs with
 // the stored settings, as its "Run" does). 0 when "Exit" (or closing it) ends the run with
 // nothing more created.
-int show_setup_dialog()
+int show_setup_dialog(const StartupOptions& options)
 {
     if (options.skipSetupDialog) {
         settings_load(settings_store());
@@ -195,7 +186,7 @@ int show_setup_dialog()
 }
 
 // The names opened in earlier runs colour visited links.
-void load_visited_list()
+void load_visited_list(const StartupOptions& options)
 {
     visited_set_folder(options.stateFolder.c_str());
     if (settings().history == 1) visited_load();
@@ -211,13 +202,15 @@ void save_visited_list()
 // The window and the video system go together, after the display made in them.
 void close_window()
 {
-    platform_window_destroy(app.window);
-    app.window = nullptr;
+    if (closingReader) {
+        platform_window_destroy(closingReader->window);
+        closingReader->window = nullptr;
+    }
     platform_video_quit();
 }
 
 // The borderless window centred on the desktop; the display set-up sizes it.
-int create_window(std::string* failure)
+int create_window(Reader& r, std::string* failure)
 {
     char error[256];
     if (!platform_video_init(error, sizeof error)) {
@@ -229,20 +222,20 @@ int create_window(std::string* failure)
     startup_trace("video-init");
     int screenWidth = 0, screenHeight = 0;
     platform_screen_size(&screenWidth, &screenHeight);
-    app.window = platform_window_create(kVersionText, (screenWidth - 640) >> 1, (screenHeight - 480) >> 1, 640, 480);
-    if (!app.window) {
+    r.window = platform_window_create(kVersionText, (screenWidth - 640) >> 1, (screenHeight - 480) >> 1, 640, 480);
+    if (!r.window) {
         log_write("\n[%s] ERROR: %s\n", log_time_stamp(), "can't create the window");
         *failure = "can't create the window";
         return 0;
     }
-    platform_window_show(app.window);
+    platform_window_show(r.window);
     log_write("[%s] creating window\n", log_time_stamp());
     return 1;
 }
 
 // The screen mode of this run: the stored one unless --window or --fullscreen chose for this
 // run only. Full screen asked from the window keeps the window's 16 bits.
-int screen_mode()
+int screen_mode(const StartupOptions& options)
 {
     int mode = settings().mode;
     if (mode < 0 || mode > 3) mode = 0;
@@ -253,7 +246,7 @@ int screen_mode()
 
 // The window's whole factor: "--scale" for this run, else the stored "scale". A stored value
 // outside 0..8 (a hand-edited file) chooses as 0 does, and the log says so.
-void choose_window_scale()
+void choose_window_scale(const StartupOptions& options)
 {
     int scale = options.scale >= 0 ? options.scale : settings().scale;
     if (scale < 0 || scale > kMaxWindowScale) {
@@ -264,12 +257,12 @@ void choose_window_scale()
 }
 
 // The Display in the mode the setup dialog chose; an unknown mode runs windowed.
-int create_display()
+int create_display(const Reader& r)
 {
     static const int kModeDepth[4] = {16, 8, 16, 32};
-    choose_window_scale();
-    int mode = screen_mode();
-    Display* display = display_create(app.window, 640, 480, kModeDepth[mode], mode != 0);
+    choose_window_scale(r.options);
+    int mode = screen_mode(r.options);
+    Display* display = display_create(r.window, 640, 480, kModeDepth[mode], mode != 0);
     display_set_current(display);
     return display != nullptr;
 }
@@ -383,43 +376,36 @@ void enable_custom_cursor()
     settings_save();
 }
 
-// No link hovered, no document current, an empty navigation stack.
-void reset_navigation()
-{
-    view_page_view().hoverHandled = 0;
-    view_page_view().document = nullptr;
-    nav_reset();
-}
-
 // The skin's start music; an empty name does nothing.
-void play_start_music()
+void play_start_music(ReaderCore& r)
 {
-    if (settings().music > 0) nav_open(display_current()->startMusic, 1);
+    if (settings().music > 0) nav_open(r, display_current()->startMusic, 1);
 }
 
 // "info.bml" brings its fonts and pictures into the sprite list for the whole run.
-void load_info_page()
+void load_info_page(ReaderCore& r)
 {
-    Display* d = display_current();
-    app.info = doc_load("info.bml");
-    doc_set_view(app.info, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-    doc_prepare(app.info);
-    if (app.info) doc_layout(app.info, d->viewportWidth >> 1);
+    r.info = doc_load("info.bml");
+    page_open(r.info, PageLayout::HalfWidth);
 }
 
 // The first page.
-void open_first_page()
+void open_first_page(ReaderCore& r)
 {
-    nav_open("index.bml", 1);
+    nav_open(r, "index.bml", 1);
+}
+
+void free_covers_pictures()
+{
+    if (closingReader) covers_free_pictures(closingReader->covers);
 }
 
 // The covers' pictures in the screen's format. The backdrop is black while the
 // covers run (they paint it), otherwise the skin's background; the focus plasma blends over it.
 // A picture that does not load stays null and the covers draw nothing for it.
-void load_covers_pictures()
+void load_covers_pictures(CoversState& covers)
 {
     Display* d = display_current();
-    CoversState& covers = covers_state();
     covers.plasmaMap = load_image(kPlasmaMapName);
     covers.coverPicture = load_image(d->startCover);
     if (settings().covers == 1) {
@@ -433,28 +419,29 @@ void load_covers_pictures()
     image_to_screen_format(d, covers.coverPicture);
     if (d->bitsPerPixel == 16) image_to_screen_format(d, covers.backdrop);
     focus_set_page_background(covers.backdrop);
-    exit_path_push(covers_free_pictures);
+    exit_path_push(free_covers_pictures);
 }
 
 // At the end the document shown goes; the others were freed when they were left.
-void free_documents()
+void free_documents(ReaderCore& r)
 {
-    if (NavEntry* entry = nav_current()) {
+    if (NavEntry* entry = nav_current(r.nav)) {
         doc_free(entry->document);
         entry->document = nullptr;
     }
-    view_page_view().document = nullptr;
-    doc_free(app.info);
-    app.info = nullptr;
+    r.view.document = nullptr;
+    doc_free(r.info);
+    r.info = nullptr;
 }
 
 // The end of a run that reached the main loop: its documents and history, then the exit path
 // closes what start-up opened.
-int shut_down(int exitStatus)
+int shut_down(Reader& r, int exitStatus)
 {
-    free_documents();
+    free_documents(r);
     save_visited_list();
     exit_path_run();
+    closingReader = nullptr;
     return exitStatus;
 }
 
@@ -497,39 +484,29 @@ int command_tail_is_export(const char* tail)
     return tail && std::strcmp(tail, "-x") == 0;
 }
 
-int startup_export_requested()
-{
-    return app.exportRequested;
-}
-
-int startup_open(const char* commandTail, int* status)
+int startup_open(Reader& r, const char* commandTail, int* status)
 {
     *status = 0;
-    app = App{};
-    pointer_reset();
-    input_reset();
-    frame_reset();
-    view_module_reset();
-    transition_module_reset();
-    covers_module_reset();
-    app.exportRequested = command_tail_is_export(commandTail);
+    closingReader = &r;
+    const StartupOptions& options = r.options;
+    r.exportRequested = command_tail_is_export(commandTail);
     fatal_on_exit(report_fatal_error);
 
     // The clock measurement reads the counter now and again when display_create takes its
     // result: the disk, the window and the renderer are set up in between.
     display_start_cpu_estimate();
     startup_trace("reader-start");
-    open_log();
+    open_log(options);
     std::string failure;
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;
     }
-    if (!open_virtual_disk(&failure)) {
+    if (!open_virtual_disk(disk_name(options), &failure)) {
         *status = leave(1, failure, "Disk not found");
         return 0;
     }
-    if (!stop_requested() && !export_articles_if_asked(&failure)) {
+    if (!stop_requested() && !export_articles_if_asked(r, &failure)) {
         *status = leave(1, failure, failure.c_str(), "Wirlo engine");
         return 0;
     }
@@ -537,9 +514,9 @@ int startup_open(const char* commandTail, int* status)
         *status = leave_on_stop_request();
         return 0;
     }
-    view_reset_focus();
+    view_reset_focus(r.view);
     open_settings();
-    int goesOn = show_setup_dialog();
+    int goesOn = show_setup_dialog(options);
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;
@@ -549,12 +526,12 @@ int startup_open(const char* commandTail, int* status)
         return 0;
     }
     startup_trace("setup-done");
-    if (!create_window(&failure)) {
+    if (!create_window(r, &failure)) {
         *status = leave(1, failure);
         return 0;
     }
     startup_trace("window");
-    if (!create_display()) {
+    if (!create_display(r)) {
         *status = leave(1, "the display could not be set up");
         return 0;
     }
@@ -575,55 +552,45 @@ int startup_open(const char* commandTail, int* status)
     clear_back_buffer();
     if (!first_frame_is_black()) present_first_frame();
     start_music();
-    load_visited_list();
+    load_visited_list(options);
     create_page_buffers();
     check_page_turn_memory();
     create_snapshots();
     enable_custom_cursor();
-    reset_navigation();
-    play_start_music();
-    load_info_page();
-    open_first_page();
-    load_covers_pictures();
+    play_start_music(r);
+    load_info_page(r);
+    open_first_page(r);
+    load_covers_pictures(r.covers);
     // Newest on the exit path: the search dialog, owned by the window, goes first.
     exit_path_push(search_dialog_destroy);
     startup_trace("main-loop");
     return 1;
 }
 
-int startup_close(int exitStatus)
+int startup_close(Reader& r, int exitStatus)
 {
-    return shut_down(exitStatus);
+    return shut_down(r, exitStatus);
 }
 
-int reader_reload()
+int reader_reload(Reader& r)
 {
     const char* reason = nullptr;
+    const char* diskName = disk_name(r.options);
     // The archive this run opened, also when the command line named one of another name.
-    if (!disk_reopen_checked(disk_name(), &reason)) {
-        log_write("[%s] virtual disk '%s' not reloaded, the one loaded stays: %s\n", log_time_stamp(), disk_name(),
-                  disk_failure(reason).c_str());
-        view_set_notice((std::string(disk_name()) + " not reloaded: " + (reason ? reason : "not valid")).c_str());
+    if (!disk_reopen_checked(diskName, &reason)) {
+        log_write("[%s] virtual disk '%s' not reloaded, the one loaded stays: %s\n", log_time_stamp(), diskName,
+                  disk_failure(diskName, reason).c_str());
+        view_set_notice(r.view, (std::string(diskName) + " not reloaded: " + (reason ? reason : "not valid")).c_str());
         return 0;
     }
     // The page lets go of its pictures before info.bml does, so that neither keeps a sprite
     // the other frees; info.bml comes back first, as at start-up.
-    nav_release_shown();
-    doc_free(app.info);
-    app.info = nullptr;
-    load_info_page();
-    nav_reload_shown();
-    view_set_notice(nullptr);
-    log_write("[%s] virtual disk '%s' reloaded\n", log_time_stamp(), disk_name());
+    nav_release_shown(r);
+    doc_free(r.info);
+    r.info = nullptr;
+    load_info_page(r);
+    nav_reload_shown(r);
+    view_set_notice(r.view, nullptr);
+    log_write("[%s] virtual disk '%s' reloaded\n", log_time_stamp(), diskName);
     return 1;
-}
-
-void reader_set_options(const StartupOptions& chosen)
-{
-    options = chosen;
-}
-
-const StartupOptions& reader_options()
-{
-    return options;
 }

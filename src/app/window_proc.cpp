@@ -5,15 +5,12 @@
 
 #include "app/commands.h"
 #include "app/frame.h"
-#include "app/input.h"
-#include "app/pointer.h"
+#include "app/reader.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "display/display.h"
-#include "navigation/covers.h"
 #include "navigation/moves.h"
 #include "navigation/nav.h"
-#include "navigation/view.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "sprites/panel.h"
@@ -26,64 +23,63 @@ bool named(const Sprite* s, const char* name)
     return s && s->name && std::strcmp(s->name, name) == 0;
 }
 
-void take_position(const Event& e)
+void take_position(InputState& input, const Event& e)
 {
-    InputState& input = input_state();
     input.mouseX = e.x;
     input.mouseY = e.y;
 }
 
-void reset_drag()
+void reset_drag(InputState& input)
 {
-    input_state().dragDX = 0;
-    input_state().dragDY = 0;
+    input.dragDX = 0;
+    input.dragDY = 0;
 }
 
-void mouse_event()
+void mouse_event(Reader& r)
 {
-    pointer_wake();
-    view_page_view().mouseMode = 1;
+    pointer_wake(r.pointer);
+    r.view.mouseMode = 1;
 }
 
-bool scroll_runs()
+bool scroll_runs(const Reader& r)
 {
-    return view_page_view().scrollFramesLeft != 0;
+    return r.view.scrollFramesLeft != 0;
 }
 
 // A hovered link is selected and followed before the panel sees the press.
-void follow_hovered_link()
+void follow_hovered_link(Reader& r)
 {
-    PageView& view = view_page_view();
-    view_select_hovered(view.hoveredLink);
+    PageView& view = r.view;
+    view_select_hovered(view, view.hoveredLink);
     if (view.hoveredLink == -1 || !view.document) return;
     if (view.hoveredLink >= view.document->linkCount) return;
     view.scrollFramesLeft = 0;
-    nav_open(view.document->links[view.hoveredLink].target, 1);
+    nav_open(r, view.document->links[view.hoveredLink].target, 1);
 }
 
-std::int64_t key_down(Key key)
+std::int64_t key_down(Reader& r, Key key)
 {
-    view_page_view().mouseMode = 0;
-    command_run_key(key);
+    r.view.mouseMode = 0;
+    command_run_key(r, key);
     return 0;
 }
 
-std::int64_t key_up()
+std::int64_t key_up(Reader& r)
 {
-    view_page_view().mouseMode = 0;
-    view_page_view().scrollHeld = 0;
-    input_state().f1Armed = true;
+    r.view.mouseMode = 0;
+    r.view.scrollHeld = 0;
+    r.input.f1Armed = true;
     return 1;
 }
 
 // "exit" with the covers on: the closing sequence takes over, nothing of the press remains.
 // The event's result is then 0.
-std::int64_t exit_with_covers()
+std::int64_t exit_with_covers(Reader& r)
 {
-    command_quit_or_close();
+    command_quit_or_close(r);
     console_trace("jest...\n");
     platform_capture_mouse(0);
-    input_state().pressedButton = nullptr;
+    r.input.pressedButton = nullptr;
     return 0;
 }
 
@@ -96,28 +92,27 @@ const char* name_of(const Sprite* s)
 // with the window, so the window follows the pointer. The platform turns the travel into its
 // own pixels at the window's scale, and leaves the window alone while it is shown full screen,
 // whichever mode the display was set up in (Alt+Enter switches between them).
-void drag_window(Display* d)
+void drag_window(const InputState& input, Display* d)
 {
-    const InputState& input = input_state();
     if (!d || !named(input.pressedButton, "move")) return;
     platform_window_drag(d->window, input.dragDX, input.dragDY);
 }
 
 // The page follows the pointer; the page view keeps the offsets within bounds.
-void drag_page()
+void drag_page(Reader& r)
 {
-    const InputState& input = input_state();
-    NavEntry* entry = nav_current();
+    const InputState& input = r.input;
+    NavEntry* entry = nav_current(r.nav);
     if (!input.viewportDrag || !entry || !entry->document) return;
     if (entry->twoColumns) entry->columnOffset = input.dragStartColumnOffset + input.dragStartX - input.mouseX;
     else entry->scrollOffset = input.dragStartScroll + input.dragStartY - input.mouseY;
 }
 
 // The "viewport" element starts a page drag from where the page rests.
-void start_page_drag()
+void start_page_drag(Reader& r)
 {
-    InputState& input = input_state();
-    NavEntry* entry = nav_current();
+    InputState& input = r.input;
+    const NavEntry* entry = nav_current(r.nav);
     input.viewportDrag = true;
     input.dragStartX = input.mouseX;
     input.dragStartY = input.mouseY;
@@ -125,81 +120,81 @@ void start_page_drag()
     input.dragStartColumnOffset = entry ? entry->columnOffset : 0;
 }
 
-std::int64_t pointer_move(const Event& e)
+std::int64_t pointer_move(Reader& r, const Event& e)
 {
-    InputState& input = input_state();
-    mouse_event();
+    InputState& input = r.input;
+    mouse_event(r);
     int oldX = input.mouseX, oldY = input.mouseY;
-    take_position(e);
+    take_position(input, e);
     input.dragDX += input.mouseX - oldX;
     input.dragDY += input.mouseY - oldY;
-    drag_window(display_current());
-    drag_page();
+    drag_window(input, display_current());
+    drag_page(r);
     return 0;
 }
 
-std::int64_t left_button_down(const Event& e)
+std::int64_t left_button_down(Reader& r, const Event& e)
 {
-    InputState& input = input_state();
+    InputState& input = r.input;
     Display* d = display_current();
-    if (covers_showing() || scroll_runs()) return 1;
-    mouse_event();
+    if (covers_showing(r.covers) || scroll_runs(r)) return 1;
+    mouse_event(r);
     if (!platform_has_capture()) platform_capture_mouse(1);
-    take_position(e);
-    reset_drag();
-    follow_hovered_link();
+    take_position(input, e);
+    reset_drag(input);
+    follow_hovered_link(r);
     input.pressedButton = d ? panel_press(d, input.mouseX, input.mouseY) : nullptr;
     // "viewport" and "move" drag rather than command; "move" acts as the pointer moves.
-    if (named(input.pressedButton, "viewport")) start_page_drag();
-    else command_run_button(name_of(input.pressedButton), PanelMoment::Press);
+    if (named(input.pressedButton, "viewport")) start_page_drag(r);
+    else command_run_button(r, name_of(input.pressedButton), PanelMoment::Press);
     return 1;
 }
 
-std::int64_t left_button_up(const Event& e)
+std::int64_t left_button_up(Reader& r, const Event& e)
 {
-    InputState& input = input_state();
+    InputState& input = r.input;
     Display* d = display_current();
-    mouse_event();
+    mouse_event(r);
     input.viewportDrag = false;
-    take_position(e);
-    reset_drag();
-    view_page_view().scrollHeld = 0;
+    take_position(input, e);
+    reset_drag(input);
+    r.view.scrollHeld = 0;
     if (d && panel_release(d, input.pressedButton, input.mouseX, input.mouseY)) {
-        if (named(input.pressedButton, "exit") && settings().covers != 0) return exit_with_covers();
-        command_run_button(name_of(input.pressedButton), PanelMoment::Release);
+        if (named(input.pressedButton, "exit") && settings().covers != 0) return exit_with_covers(r);
+        command_run_button(r, name_of(input.pressedButton), PanelMoment::Release);
     }
     if (platform_has_capture()) platform_capture_mouse(0);
     input.pressedButton = nullptr;
     return 1;
 }
 
-std::int64_t button_down(const Event& e)
+std::int64_t button_down(Reader& r, const Event& e)
 {
-    if (e.button == PointerButton::Left) return left_button_down(e);
+    if (e.button == PointerButton::Left) return left_button_down(r, e);
     if (e.button != PointerButton::Right) return 0;
-    mouse_event();
-    command_go_back();
+    mouse_event(r);
+    command_go_back(r);
     return 1;
 }
 
 // The right button's release does nothing.
-std::int64_t button_up(const Event& e)
+std::int64_t button_up(Reader& r, const Event& e)
 {
-    return e.button == PointerButton::Left ? left_button_up(e) : 0;
+    return e.button == PointerButton::Left ? left_button_up(r, e) : 0;
 }
 
 // One page per event, whatever the size of the notch.
-std::int64_t wheel(const Event& e)
+std::int64_t wheel(Reader& r, const Event& e)
 {
-    mouse_event();
-    if (e.wheelSteps < 0) view_forward(kMovePage);
-    else if (e.wheelSteps > 0) view_backward(kMovePage);
+    mouse_event(r);
+    if (e.wheelSteps < 0) view_forward(r, kMovePage);
+    else if (e.wheelSteps > 0) view_backward(r, kMovePage);
     return 1;
 }
 
 }  // namespace
 
-std::int64_t window_proc(const Event& event)
+std::int64_t window_proc(Reader& r, const Event& event)
 {
     switch (event.kind) {
     case EventKind::Move:
@@ -207,27 +202,27 @@ std::int64_t window_proc(const Event& event)
         display_update_window_rect(display_current());
         return 0;
     case EventKind::Activate:
-        input_state().windowActive = !event.minimised;
+        r.input.windowActive = !event.minimised;
         return 1;
     case EventKind::Paint:
         if (!display_current()) return 1;
-        draw_frame();
+        draw_frame(r);
         return 0;
     case EventKind::Close:
         platform_post_quit(0);
         return 0;
     case EventKind::KeyDown:
-        return key_down(event.key);
+        return key_down(r, event.key);
     case EventKind::KeyUp:
-        return key_up();
+        return key_up(r);
     case EventKind::PointerMove:
-        return pointer_move(event);
+        return pointer_move(r, event);
     case EventKind::ButtonDown:
-        return button_down(event);
+        return button_down(r, event);
     case EventKind::ButtonUp:
-        return button_up(event);
+        return button_up(r, event);
     case EventKind::Wheel:
-        return wheel(event);
+        return wheel(r, event);
     default:
         return 0;
     }

@@ -16,6 +16,7 @@ struct PixelsModule {
     int surfacesInSystemMemory = 0;
 };
 
+// Process-wide: where surfaces go is the device's choice for every Display.
 PixelsModule module;
 
 std::uint32_t red(std::uint32_t p)

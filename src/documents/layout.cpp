@@ -28,6 +28,7 @@ struct LayoutState {
     std::unordered_map<std::string, std::int32_t> anchorY;
 };
 
+// Process-wide: the working state of the one layout under way, not of a run.
 LayoutState state;
 
 // What the layout carries from item to item while it lays one Document out; nothing of it

@@ -22,6 +22,7 @@ struct Visited {
     std::string folder;  // empty: the current folder
 };
 
+// Process-wide: the user's history ("history.log"), shared by every run and every page's layout.
 Visited visited;
 
 std::string history_path()

@@ -39,6 +39,8 @@ struct FocusState {
     int testCpuMHz;               // 0: the Display's own figure
 };
 
+// Process-wide: the boxes belong to the screen below the page view, and the plasma clock and
+// the test figure outlive a run.
 FocusState focus{};
 
 // Truncates toward zero. The half sizes grow for as long as a link stays selected, so the

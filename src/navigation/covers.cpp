@@ -23,7 +23,7 @@ constexpr int kHoldEnd = 768;  // counting on to here holds the picture for 128 
 constexpr int kCrossfadeFromMHz = 300;
 constexpr const char* kBackgroundSprite = "tlo0";
 
-CoversState covers;
+// The test hook outlives the run's covers: a test sets it before start-up makes them.
 int testCpuMHz = 0;
 
 int cpu_mhz(const Display* d)
@@ -33,7 +33,7 @@ int cpu_mhz(const Display* d)
 
 // The dissolve costs far less than the crossfade; slow machines get it in the stages that
 // could crossfade, and the stages from and to black always use it.
-void choose_method(const Display* d)
+void choose_method(CoversState& covers, const Display* d)
 {
     switch (covers.coversStage) {
     case kCoversOpening:
@@ -59,7 +59,7 @@ bool stage_done(const CoversState& c)
 
 // The skin's own background replaces the black backdrop the front cover emerged from; the
 // focus plasma blends over it from now on.
-void load_skin_backdrop(Display* d)
+void load_skin_backdrop(CoversState& covers, Display* d)
 {
     Sprite* background = sprite_find(d, kBackgroundSprite);
     Image* picture = background && background->file ? load_image(background->file) : nullptr;
@@ -70,45 +70,40 @@ void load_skin_backdrop(Display* d)
 }
 
 // The cover's pixels are not needed once its sequence is over; the record stays for shutdown.
-void release_cover_pixels()
+void release_cover_pixels(CoversState& covers)
 {
     if (!covers.coverPicture) return;
     mem_free(covers.coverPicture->pixels);
     covers.coverPicture->pixels = nullptr;
 }
 
-void next_stage(Display* d)
+void next_stage(CoversState& covers, Display* d)
 {
     if (covers.coversStage < kCoversPages) covers.coversProgress = 0;
     covers.coversProgress = std::clamp(covers.coversProgress, 0, kBlendEnd);
     ++covers.coversStage;
-    if (covers.coversStage == kCoversToSkin) load_skin_backdrop(d);
+    if (covers.coversStage == kCoversToSkin) load_skin_backdrop(covers, d);
     if (covers.coversStage == kCoversPages - 1 || covers.coversStage == kCoversEnded - 1) {
         if (covers.coversStage == kCoversEnded - 1) platform_post_quit(0);
         ++covers.coversStage;
         covers.coversRunning = 0;
-        release_cover_pixels();
+        release_cover_pixels(covers);
     }
 }
 
 }  // namespace
 
-CoversState& covers_state()
-{
-    return covers;
-}
-
-int covers_showing()
+int covers_showing(const CoversState& covers)
 {
     return covers.coversRunning && settings().covers != 0;
 }
 
-void covers_frame()
+void covers_frame(CoversState& covers)
 {
     Display* d = display_current();
     if (!d) return;
     set_target(d, nullptr);
-    choose_method(d);
+    choose_method(covers, d);
     // Above 256 a picture is held: the back buffer keeps the last blended frame.
     if (covers.coversProgress <= kBlendEnd) {
         if (covers.coversStage == kCoversClosing) display_clear_target(d);
@@ -120,10 +115,10 @@ void covers_frame()
                                covers.coversDissolve);
     }
     covers.coversProgress += covers.coversStage == kCoversClosing ? -kProgressStep : kProgressStep;
-    if (stage_done(covers)) next_stage(d);
+    if (stage_done(covers)) next_stage(covers, d);
 }
 
-int covers_start_closing()
+int covers_start_closing(CoversState& covers)
 {
     Display* d = display_current();
     if (!d || covers.coversRunning) return 0;
@@ -135,7 +130,7 @@ int covers_start_closing()
     return 1;
 }
 
-void covers_free_pictures()
+void covers_free_pictures(CoversState& covers)
 {
     focus_set_page_background(nullptr);
     image_free(covers.coverPicture);
@@ -147,10 +142,4 @@ void covers_free_pictures()
 void covers_test_set_cpu_mhz(int mhz)
 {
     testCpuMHz = mhz;
-}
-
-void covers_module_reset()
-{
-    covers_free_pictures();
-    covers = CoversState{};
 }

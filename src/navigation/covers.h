@@ -29,21 +29,18 @@ struct CoversState {
 
 constexpr const char* kPlasmaMapName = "plazma.jpg";
 
-// The one program-wide covers state.
-CoversState& covers_state();
 // 1 while the covers are shown instead of the pages: running, and the covers setting on.
-int covers_showing();
+int covers_showing(const CoversState& covers);
 // One frame of the sequence into the back buffer; the quit event goes out when the closing
 // sequence has ended on black. Nothing without a Display.
-void covers_frame();
+void covers_frame(CoversState& covers);
 // Q or "exit" with the covers on: the end cover (loaded as JPEG from the Display's endCover,
 // converted) replaces coverPicture and the sequence runs again from the page view's stage.
 // 0 (nothing done) while the sequence runs or without a Display, else 1.
-int covers_start_closing();
+int covers_start_closing(CoversState& covers);
 // Frees the three pictures (shutdown).
-void covers_free_pictures();
+void covers_free_pictures(CoversState& covers);
 // The clock figure that chooses the crossfade or the dissolve (the Display's cpuMHz unless set;
-// 0 clears). Kept across covers_module_reset, so a test can set it before start-up.
+// 0 clears). A process-wide test hook, so that a test can set it before start-up makes the
+// run's covers.
 void covers_test_set_cpu_mhz(int mhz);
-// Back to start-up values; the pictures are freed.
-void covers_module_reset();

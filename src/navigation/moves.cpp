@@ -11,8 +11,7 @@
 #include "documents/document_load.h"
 #include "effects/focus.h"
 #include "navigation/nav.h"
-#include "navigation/transition.h"
-#include "navigation/view.h"
+#include "navigation/reader_core.h"
 
 namespace {
 
@@ -32,9 +31,9 @@ struct MoveContext {
 };
 
 // The context, or false when nothing can be moved or framed now.
-bool take_context(MoveContext& c)
+bool take_context(ReaderCore& r, MoveContext& c)
 {
-    c.entry = nav_current();
+    c.entry = nav_current(r.nav);
     c.doc = c.entry ? c.entry->document : nullptr;
     const Display* d = display_current();
     if (!c.doc || !d || d->viewportWidth < 2 || d->viewportHeight < 1) return false;
@@ -42,7 +41,7 @@ bool take_context(MoveContext& c)
     c.vh = d->viewportHeight;
     c.twoColumns = c.entry->twoColumns == 1;
     // The ranges are taken from the page view's document: the one on display.
-    view_page_view().document = c.doc;
+    r.view.document = c.doc;
     return true;
 }
 
@@ -307,23 +306,23 @@ void start_scroll(PageView& v, const MoveContext& c, bool forward, int kind)
     }
 }
 
-void move(bool forward, int kind)
+void move(ReaderCore& r, bool forward, int kind)
 {
     if (kind != kMovePage && kind != kMoveLine && kind != kMoveEnd) return;
     MoveContext c{};
-    if (!take_context(c)) return;
-    PageView& v = view_page_view();
-    if (v.scrollFramesLeft != 0 || transition_state().transitionRunning) return;
+    if (!take_context(r, c)) return;
+    PageView& v = r.view;
+    if (v.scrollFramesLeft != 0 || r.transition.transitionRunning) return;
 
     bool moveView = true;
     if (c.twoColumns && v.pageAligned == 1 && v.mouseMode == 0) {
         v.hoveredLink = -1;
         const int j = (c.entry->columnOffset * 2) / c.vw;
-        view_update_link_ranges();
+        view_update_link_ranges(v);
         moveView = forward ? select_forward_two_columns(v, c, j, kind) : select_backward_two_columns(v, c, j, kind);
     } else if (!c.twoColumns && v.mouseMode == 0) {
         v.hoveredLink = -1;
-        view_update_link_ranges();
+        view_update_link_ranges(v);
         moveView = select_one_column(v, c, forward, kind);
     }
     if (moveView) start_scroll(v, c, forward, kind);
@@ -331,27 +330,27 @@ void move(bool forward, int kind)
 
 }  // namespace
 
-void view_forward(int kind)
+void view_forward(ReaderCore& reader, int kind)
 {
-    move(true, kind);
+    move(reader, true, kind);
 }
 
-void view_backward(int kind)
+void view_backward(ReaderCore& reader, int kind)
 {
-    move(false, kind);
+    move(reader, false, kind);
 }
 
-void view_focus_link(int link)
+void view_focus_link(ReaderCore& reader, int link)
 {
     MoveContext c{};
-    if (!take_context(c)) return;
-    PageView& v = view_page_view();
+    if (!take_context(reader, c)) return;
+    PageView& v = reader.view;
     const Document* doc = c.doc;
 
     if (v.scrollFramesLeft != 0 && v.keyboardJump == 0) {
         focus_set_active(0);
         if (c.twoColumns) return;
-        view_update_link_ranges();
+        view_update_link_ranges(v);
         if (link < v.firstLink[0] || link > v.lastLink[0]) return;
         // The line scroll has brought the selected link wholly into the window.
         v.scrollFramesLeft = 0;
@@ -376,7 +375,7 @@ void view_focus_link(int link)
             return;
         }
     } else {
-        view_update_link_ranges();
+        view_update_link_ranges(v);
         const int column = v.selectedColumn;
         if (v.selectedLink < v.firstLink[column]) v.selectedLink = v.firstLink[column];
         if (v.selectedLink > v.lastLink[column]) v.selectedLink = v.lastLink[column];

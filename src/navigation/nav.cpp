@@ -12,8 +12,7 @@
 #include "documents/document_load.h"
 #include "documents/layout.h"
 #include "documents/visited.h"
-#include "navigation/transition.h"
-#include "navigation/view.h"
+#include "navigation/reader_core.h"
 #include "platform/music.h"
 #include "platform/opener.h"
 #include "platform/window.h"
@@ -22,16 +21,11 @@
 
 namespace {
 
-NavStack stack;
-// The name each entry was opened with: "error.bml" stands in the path of one that failed, and
-// a reload asks for the page itself again, which may be there by now.
-char askedName[kNavStackSize][kNavPathSize];
-
 // Every change of the entry shown goes through here, so the page view is always told.
-void set_depth(int depth)
+void set_depth(ReaderCore& r, int depth)
 {
-    stack.depth = depth;
-    view_show_entry(depth > 0 && depth < kNavStackSize ? &stack.entries[depth] : nullptr);
+    r.nav.depth = depth;
+    view_show_entry(r.view, depth > 0 && depth < kNavStackSize ? &r.nav.entries[depth] : nullptr);
 }
 
 // The web of today is https; a magazine's link to it goes out like any web address.
@@ -60,7 +54,7 @@ void log_refused_target(const char* target)
     log_write("[%s] not opening '%s': not a plain mail, web or ftp address\n", log_time_stamp(), shown);
 }
 
-int play_module(const char* target)
+int play_module(NavStack& stack, const char* target)
 {
     if (settings().music == 0) return 0;
     DiskStream* s = ds_open(target, "rb");
@@ -98,9 +92,8 @@ int seek_anchor(NavEntry& entry, const Document* doc, const char* anchor)
 
 // The column the view rests on for the entry's position, as the page view settles it, so that
 // the link ranges of a newly shown page never come from the page before.
-void take_position(const NavEntry& entry)
+void take_position(PageView& view, const NavEntry& entry)
 {
-    PageView& view = view_page_view();
     const Display* d = display_current();
     if (!entry.twoColumns) {
         view.currentColumn = entry.scrollOffset;
@@ -115,19 +108,19 @@ void take_position(const NavEntry& entry)
     view.currentColumn = entry.columnOffset - s * vw > 0 ? 2 * s + 1 : 2 * s;
 }
 
-int open_document(const std::string& name, const char* anchor, int mode)
+int open_document(ReaderCore& r, const std::string& name, const char* anchor, int mode)
 {
-    Display* d = display_current();
-    PageView& view = view_page_view();
-    TransitionState& transition = transition_state();
+    NavStack& stack = r.nav;
+    PageView& view = r.view;
+    TransitionState& transition = r.transition;
     const int pagefx = settings().pagefx;
 
     if (mode == 1 && pagefx == 1) {
         transition.transitionRunning = 0;
-        transition_capture_old();
+        transition_capture_old(transition, view);
     }
     stack.navReady = 0;
-    view_reset_caches();
+    view_reset_caches(view);
 
     const char* loadedName = name.c_str();
     Document* doc = doc_load(loadedName);
@@ -154,24 +147,21 @@ int open_document(const std::string& name, const char* anchor, int mode)
     const int slot = mode == 1 && stack.depth >= kNavStackSize - 1 ? stack.depth : stack.depth + 1;
     NavEntry& entry = stack.entries[slot];
     std::snprintf(entry.path, sizeof entry.path, "%s", loadedName);
-    std::snprintf(askedName[slot], sizeof askedName[slot], "%s", name.c_str());
+    std::snprintf(stack.askedName[slot], sizeof stack.askedName[slot], "%s", name.c_str());
 
-    doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-    doc_prepare(doc);
-    int tryTwoColumns =
-        (mode == 1 && doc->twoColumnsPossible == 1 && settings().format == 1) || (mode == 0 && entry.twoColumns == 1);
-    doc_lay_out_columns(doc, d->viewportWidth, tryTwoColumns);
+    const bool tryTwoColumns = mode == 1 ? settings().format == 1 : entry.twoColumns == 1;
+    page_open(doc, tryTwoColumns ? PageLayout::TwoColumns : PageLayout::OneColumn);
 
     entry.document = doc;
     if (mode == 1) {
         if (!seek_anchor(entry, doc, anchor)) entry.scrollOffset = entry.columnOffset = 0;
         entry.twoColumns = doc->twoColumns;
-        set_depth(slot);
+        set_depth(r, slot);
         view.document = doc;
-        take_position(entry);
-        view_select_first_link();
+        take_position(view, entry);
+        view_select_first_link(view);
         if (pagefx == 1) {
-            transition_capture_new();
+            transition_capture_new(transition, view);
             transition.transitionRunning = 1;
         }
     } else {
@@ -179,18 +169,33 @@ int open_document(const std::string& name, const char* anchor, int mode)
         // shown in, the entry follows the page, since the view draws by the entry's flag.
         entry.twoColumns = doc->twoColumns;
     }
-    view_update_link_ranges();
+    view_update_link_ranges(view);
     stack.navReady = 1;
     return 1;
 }
 
 }  // namespace
 
-int nav_open(const char* target, int mode)
+int page_open(Document* doc, PageLayout layout)
 {
-    view_page_view().columnSettled = 0;
+    const Display* d = display_current();
+    if (!doc || !d) return 0;
+    if (layout == PageLayout::HalfWidth) {
+        doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
+        doc_prepare(doc);
+        doc_layout(doc, d->viewportWidth >> 1);
+        return 0;
+    }
+    return doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight,
+                            layout == PageLayout::TwoColumns);
+}
+
+int nav_open(ReaderCore& r, const char* target, int mode)
+{
+    NavStack& stack = r.nav;
+    r.view.columnSettled = 0;
     if (!target || !*target) return 0;
-    if (mode == 1) transition_state().transitionBack = 0;
+    if (mode == 1) r.transition.transitionBack = 0;
 
     if (std::strcmp(target, kNavExitTarget) == 0) {
         platform_post_quit(0);
@@ -203,11 +208,11 @@ int nav_open(const char* target, int mode)
         else log_refused_target(target);
         return 1;
     }
-    if (contains_any(target, kModuleExtensions, std::size(kModuleExtensions))) return play_module(target);
+    if (contains_any(target, kModuleExtensions, std::size(kModuleExtensions))) return play_module(stack, target);
 
     // A document, perhaps with a section. Copied: nav_back hands in the path of the very entry
     // that receives the name.
-    view_reset_focus();
+    view_reset_focus(r.view);
     std::string name = target;
     const char* hash = std::strchr(target, '#');
     std::string anchorText;
@@ -231,7 +236,7 @@ int nav_open(const char* target, int mode)
         return 1;
     }
     if (!display_current()) return 0;
-    return open_document(name, anchor, mode);
+    return open_document(r, name, anchor, mode);
 }
 
 int nav_is_external(const char* target)
@@ -239,107 +244,104 @@ int nav_is_external(const char* target)
     return target && contains_any(target, kExternalSchemes, std::size(kExternalSchemes)) ? 1 : 0;
 }
 
-int nav_back()
+int nav_back(ReaderCore& r)
 {
+    NavStack& stack = r.nav;
     if (stack.depth < 2) return 1;
     if (!stack.navReady) return 0;
-    PageView& view = view_page_view();
-    TransitionState& transition = transition_state();
+    PageView& view = r.view;
+    TransitionState& transition = r.transition;
     const int pagefx = settings().pagefx;
 
     if (pagefx == 1) {
         transition.transitionRunning = 0;
         transition.transitionBack = 1;
-        transition_capture_old();
+        transition_capture_old(transition, view);
     }
-    set_depth(stack.depth - 1);
+    set_depth(r, stack.depth - 1);
     view.document = nullptr;
     NavEntry& left = stack.entries[stack.depth + 1];
     doc_free(left.document);
     left.document = nullptr;
-    view_reset_caches();
+    view_reset_caches(view);
 
     NavEntry& entry = stack.entries[stack.depth];
     if (!entry.document) {
-        set_depth(stack.depth - 1);
-        nav_open(entry.path, 0);
-        set_depth(stack.depth + 1);
+        set_depth(r, stack.depth - 1);
+        nav_open(r, entry.path, 0);
+        set_depth(r, stack.depth + 1);
     }
     view.document = entry.document;
     view.selectedLink = entry.savedLink;
     view.selectedColumn = entry.savedColumn;
-    take_position(entry);
+    take_position(view, entry);
     if (pagefx == 1) {
-        transition_capture_new();
+        transition_capture_new(transition, view);
         transition.transitionBack = 1;
         transition.transitionRunning = 1;
     }
-    view_update_link_ranges();
-    view_reset_focus();
+    view_update_link_ranges(view);
+    view_reset_focus(view);
     return 1;
 }
 
-void nav_release_shown()
+void nav_release_shown(ReaderCore& r)
 {
-    NavEntry* entry = nav_current();
+    NavEntry* entry = nav_current(r.nav);
     if (!entry) return;
-    PageView& view = view_page_view();
+    PageView& view = r.view;
     entry->savedLink = view.selectedLink;
     entry->savedColumn = view.selectedColumn;
     // A move or a page turn under way ends where it is; the positions are kept as they stand.
-    transition_state().transitionRunning = 0;
+    r.transition.transitionRunning = 0;
     view.scrollFramesLeft = 0;
     view.scrollHeld = 0;
     view.document = nullptr;
     doc_free(entry->document);
     entry->document = nullptr;
-    view_reset_caches();
+    view_reset_caches(view);
 }
 
-int nav_reload_shown()
+int nav_reload_shown(ReaderCore& r)
 {
-    NavEntry* entry = nav_current();
+    NavEntry* entry = nav_current(r.nav);
     if (!entry || !display_current()) return 0;
-    PageView& view = view_page_view();
-    const int depth = stack.depth;
-    std::string name = askedName[depth][0] ? askedName[depth] : entry->path;
+    PageView& view = r.view;
+    const int depth = r.nav.depth;
+    std::string name = r.nav.askedName[depth][0] ? r.nav.askedName[depth] : entry->path;
     // Loaded in place as going back does: positions and column layout as they were.
-    set_depth(stack.depth - 1);
-    open_document(name, nullptr, 0);
-    set_depth(depth);
+    set_depth(r, r.nav.depth - 1);
+    open_document(r, name, nullptr, 0);
+    set_depth(r, depth);
     view.document = entry->document;
     view.selectedLink = entry->savedLink;
     view.selectedColumn = entry->savedColumn;
-    take_position(*entry);
-    view_update_link_ranges();
-    view_reset_focus();
+    take_position(view, *entry);
+    view_update_link_ranges(view);
+    view_reset_focus(view);
     return entry->document ? 1 : 0;
 }
 
-void nav_reset()
-{
-    PageView& view = view_page_view();
-    for (NavEntry& e : stack.entries) {
-        if (e.document == view.document) view.document = nullptr;
-        doc_free(e.document);
-    }
-    std::memset(&stack, 0, sizeof stack);
-    std::memset(askedName, 0, sizeof askedName);
-    view_show_entry(nullptr);
-}
-
-NavEntry* nav_current()
+NavEntry* nav_current(NavStack& stack)
 {
     if (stack.depth <= 0 || stack.depth >= kNavStackSize) return nullptr;
     return &stack.entries[stack.depth];
 }
 
-int nav_depth()
+const NavEntry* nav_current(const NavStack& stack)
 {
-    return stack.depth;
+    if (stack.depth <= 0 || stack.depth >= kNavStackSize) return nullptr;
+    return &stack.entries[stack.depth];
 }
 
-NavStack& nav_stack()
+ReaderCore::~ReaderCore()
 {
-    return stack;
+    view.document = nullptr;
+    for (NavEntry& e : nav.entries) {
+        doc_free(e.document);
+        e.document = nullptr;
+    }
+    doc_free(info);
+    info = nullptr;
+    covers_free_pictures(covers);
 }

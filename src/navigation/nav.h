@@ -2,44 +2,43 @@
 #pragma once
 
 #include "navigation/nav_entry.h"
-#include "platform/music.h"
 
 struct Document;
+struct ReaderCore;
 
-constexpr int kNavStackSize = 256;  // entry 0 stays empty: at most 255 documents
 constexpr const char* kNavExitTarget = "wirlo://exit";
 constexpr const char* kNavErrorDocument = "error.bml";
 
-struct NavStack {
-    NavEntry entries[kNavStackSize];
-    int depth;          // the entry shown; 0 = nothing open
-    int navReady;       // a document load has completed; nav_back refuses while 0
-    MusicHandle music;  // the module that plays; 0 = none
+// How an opened page is laid out.
+enum class PageLayout {
+    OneColumn,   // one column of the viewport's width
+    TwoColumns,  // two columns where the page allows them, else one of the full width
+    HalfWidth,   // one column of half the viewport's width, never cut into columns ("info.bml")
 };
 
+// The one way a loaded page is opened for the current Display's viewport, whichever way it
+// comes in (a link, going back, F1, F5, start-up, the tool): its view, its fonts and pictures,
+// its layout. The resulting twoColumns; 0 without a page or a Display.
+int page_open(Document* doc, PageLayout layout);
 // Opens target: "wirlo://exit" quits; mail, web (http and https) and FTP addresses go to the
 // desktop; ".mo3" and ".xm" names play music; anything else is a document, optionally with a
 // "#section". mode 1 pushes; mode 0 reloads the entry above depth in place (nav_back).
 // 1 handled, 0 failed or ignored.
-int nav_open(const char* target, int mode);
+int nav_open(ReaderCore& reader, const char* target, int mode);
 // 1 when target goes to the desktop's opener rather than the stack: it holds "mailto:",
 // "http://", "https://" or "ftp://" anywhere; 0 otherwise (also for null).
 int nav_is_external(const char* target);
 // Returns to the previous document, reloading it with its positions and selection. 1 done or
 // nothing to do; 0 while no document load has completed.
-int nav_back();
+int nav_back(ReaderCore& reader);
 // The reload of the page shown comes in two halves, so that the caller can reload what else
 // it keeps between them. First the entry shown lets go of its Document, keeping its name,
 // positions, column layout and selection; a move or page turn under way stops. Nothing is
 // shown until nav_reload_shown.
-void nav_release_shown();
+void nav_release_shown(ReaderCore& reader);
 // Then it loads it again (a page shown as "error.bml" is asked for by its own name) at the
 // same positions and in the same column layout, with its selection. 1 when a document is shown.
-int nav_reload_shown();
-// Start-up: frees any document the stack still holds and empties it (depth 0, navReady 0).
-void nav_reset();
+int nav_reload_shown(ReaderCore& reader);
 // The entry shown, or null when nothing is open.
-NavEntry* nav_current();
-int nav_depth();
-// The stack itself (the frame driver, the window procedure and tests).
-NavStack& nav_stack();
+NavEntry* nav_current(NavStack& stack);
+const NavEntry* nav_current(const NavStack& stack);

@@ -1,5 +1,8 @@
-// nav_entry.h -- one entry of the navigation stack, the record the page view is told about
+// nav_entry.h -- the navigation stack's records: one entry, the record the page view is told
+// about, and the stack itself
 #pragma once
+
+#include "platform/music.h"
 
 struct Document;
 
@@ -15,4 +18,16 @@ struct NavEntry {
     int twoColumns;           // laid out in two columns when it was opened
     int savedLink;            // selectedLink when the entry was left
     int savedColumn;          // selectedColumn when the entry was left
+};
+
+constexpr int kNavStackSize = 256;  // entry 0 stays empty: at most 255 documents
+
+struct NavStack {
+    NavEntry entries[kNavStackSize]{};
+    // The name each entry was opened with: "error.bml" stands in the path of one that failed,
+    // and a reload asks for the page itself again, which may be there by now.
+    char askedName[kNavStackSize][kNavPathSize]{};
+    int depth = 0;          // the entry shown; 0 = nothing open
+    int navReady = 0;       // a document load has completed; nav_back refuses while 0
+    MusicHandle music = 0;  // the module that plays; 0 = none
 };

@@ -11,8 +11,6 @@ namespace {
 constexpr int kSnapshotLevel = 102;
 constexpr int kFullSqueeze = 256;
 
-TransitionState transition;
-
 void add_snapshot(Display* d, const char* name)
 {
     sprite_add_canvas(
@@ -22,16 +20,15 @@ void add_snapshot(Display* d, const char* name)
 
 // Draws the page view into into's canvas with the viewport moved to the canvas's origin; the
 // title line stays out of it (the page view leaves it out while captureTarget is set).
-void capture_into(Display* d, Sprite* into)
+void capture_into(PageView& view, Display* d, Sprite* into)
 {
     const int viewportX = d->viewportX, viewportY = d->viewportY;
     const Rect viewportRect = d->viewportRect;
     d->viewportX = 0;
     d->viewportY = 0;
     d->viewportRect = Rect{0, 0, d->viewportWidth, d->viewportHeight};
-    PageView& view = view_page_view();
     view.captureTarget = into;
-    view_draw();
+    view_draw(view);
     d->viewportX = viewportX;
     d->viewportY = viewportY;
     d->viewportRect = viewportRect;
@@ -41,11 +38,6 @@ void capture_into(Display* d, Sprite* into)
 
 }  // namespace
 
-TransitionState& transition_state()
-{
-    return transition;
-}
-
 void transition_create_snapshots(Display* d)
 {
     if (!d || sprite_find(d, kSnapshotOld)) return;
@@ -53,33 +45,33 @@ void transition_create_snapshots(Display* d)
     add_snapshot(d, kSnapshotOld);
 }
 
-int transition_capture_old()
+int transition_capture_old(TransitionState& transition, PageView& view)
 {
     Display* d = display_current();
-    if (!view_page_view().document || !d) return 0;
+    if (!view.document || !d) return 0;
     transition_create_snapshots(d);
     Sprite* old = sprite_find(d, kSnapshotOld);
     fill_black(sprite_find(d, kSnapshotNew));
     fill_black(old);
-    capture_into(d, old);
+    capture_into(view, d, old);
     transition.transitionStep = 0;
     return 1;
 }
 
-int transition_capture_new()
+int transition_capture_new(TransitionState& transition, PageView& view)
 {
     Display* d = display_current();
-    if (!view_page_view().document || !d) return 0;
+    if (!view.document || !d) return 0;
     // Made here too should the page left have had no document to capture (the first page):
     // the old page is then an empty, all-transparent canvas.
     transition_create_snapshots(d);
-    capture_into(d, sprite_find(d, kSnapshotNew));
+    capture_into(view, d, sprite_find(d, kSnapshotNew));
     transition.transitionStep = 0;
     transition.transitionRunning = 1;
     return 1;
 }
 
-void transition_frame()
+void transition_frame(TransitionState& transition, PageView& view)
 {
     Display* d = display_current();
     if (!d) return;
@@ -102,13 +94,8 @@ void transition_frame()
         transition.transitionStep = kFullSqueeze;
     }
     if (transition.transitionStep >= kFullSqueeze - 1) {
-        view_page_view().captureTarget = nullptr;
+        view.captureTarget = nullptr;
         transition.transitionStep = 0;
         transition.transitionRunning = 0;
     }
-}
-
-void transition_module_reset()
-{
-    transition = TransitionState{};
 }

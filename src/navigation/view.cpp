@@ -24,49 +24,21 @@ constexpr std::int64_t kBarFull = 65535;
 constexpr int kTwoColumnLayout = 0;
 constexpr int kOneColumnLayout = 1;
 
-PageView fresh_view()
-{
-    PageView v{};
-    v.firstLink[0] = v.firstLink[1] = -1;
-    v.lastLink[0] = v.lastLink[1] = -1;
-    v.hoveredLink = -1;
-    v.pageAligned = 1;
-    v.lastFocusedLink = -1;
-    v.lastHoveredLink[0] = v.lastHoveredLink[1] = -1;
-    v.twoColumnKey[0] = v.twoColumnKey[1] = -1;
-    v.oneColumnKey[0] = v.oneColumnKey[1] = -1;
-    return v;
-}
-
-PageView view = fresh_view();
-
-// A message of the reader's own shown in the title line in place of the page's title.
-struct Notice {
-    char text[256];
-    int width;  // measured on first draw; -1 until then
-    std::int32_t scroll;
-};
-
-Notice notice{};
-
-// The stack's entry shown, as the navigation last told; it outlives a reset of the view.
-NavEntry* shownEntry = nullptr;
-
 // The layout the view draws: the shown entry's, which nav keeps equal to its document's.
-bool two_columns()
+bool two_columns(const PageView& view)
 {
-    const NavEntry* e = shownEntry;
+    const NavEntry* e = view.entry;
     if (e && e->document == view.document) return e->twoColumns == 1;
     return view.document && view.document->twoColumns == 1;
 }
 
-bool column_has_links(int column)
+bool column_has_links(const PageView& view, int column)
 {
     return view.firstLink[column] != -1 || view.lastLink[column] != -1;
 }
 
 // The buffers start-up made, looked up again whenever the Display is another one.
-bool find_buffers(Display* d)
+bool find_buffers(PageView& view, Display* d)
 {
     if (view.bufferDisplay != d || !view.bufferA || !view.bufferB) {
         view.bufferA = sprite_find(d, kBufferNames[0]);
@@ -79,7 +51,7 @@ bool find_buffers(Display* d)
 }
 
 // The keys belong to the buffers, so both layouts' keys travel with them.
-void swap_buffers()
+void swap_buffers(PageView& view)
 {
     std::swap(view.bufferA, view.bufferB);
     std::swap(view.twoColumnKey[0], view.twoColumnKey[1]);
@@ -102,7 +74,7 @@ void set_reading_position(Display* d, std::int64_t shownEnd, std::int64_t total)
     bar->bar.fill = static_cast<std::int32_t>(v > kBarFull ? kBarFull : v < 0 ? 0 : v);
 }
 
-Sprite* title_font(Display* d)
+Sprite* title_font(PageView& view, Display* d)
 {
     if (!view.titleFont || view.titleFontDisplay != d) {
         view.titleFont = font_add(d, d->titleFont, d->titleFont, d->titleColor, nullptr);
@@ -135,12 +107,12 @@ void advance_marquee(std::int32_t& scroll, int width)
     ++scroll;
 }
 
-void draw_description(const char* text)
+void draw_description(PageView& view, const char* text)
 {
     Display* d = display_current();
     if (!d || !text) return;
     view.statusShown = 1;
-    Sprite* font = title_font(d);
+    Sprite* font = title_font(view, d);
     if (!font) return;
     if (text != view.lastStatusText) {
         view.lastStatusText = text;
@@ -160,10 +132,11 @@ void draw_description(const char* text)
 }
 
 // The notice runs in the title line like a title; true when there is one.
-bool draw_notice(Display* d)
+bool draw_notice(PageView& view, Display* d)
 {
+    ViewNotice& notice = view.notice;
     if (!notice.text[0]) return false;
-    Sprite* font = title_font(d);
+    Sprite* font = title_font(view, d);
     if (!font) return true;
     if (notice.width < 0) notice.width = text_width(font, notice.text);
     draw_running_text(d, font, notice.text, notice.width, notice.scroll);
@@ -172,10 +145,10 @@ bool draw_notice(Display* d)
     return true;
 }
 
-void draw_title(Display* d, Document* doc)
+void draw_title(PageView& view, Display* d, Document* doc)
 {
-    if (view.statusShown || draw_notice(d) || !doc->title) return;
-    Sprite* font = title_font(d);
+    if (view.statusShown || draw_notice(view, d) || !doc->title) return;
+    Sprite* font = title_font(view, d);
     if (!font) return;
     if (doc->titleWidth == 0) doc->titleWidth = text_width(font, doc->title);
     draw_running_text(d, font, doc->title, doc->titleWidth, doc->titleScroll);
@@ -183,7 +156,7 @@ void draw_title(Display* d, Document* doc)
     if (doc->titleWidth > area.right - area.left) advance_marquee(doc->titleScroll, doc->titleWidth);
 }
 
-void handle_hover(Document* doc, int link, const Rect& rect, int layout)
+void handle_hover(PageView& view, Document* doc, int link, const Rect& rect, int layout)
 {
     focus_set_active(1);
     if (link != view.lastHoveredLink[layout]) {
@@ -191,10 +164,10 @@ void handle_hover(Document* doc, int link, const Rect& rect, int layout)
         focus_set_style(doc->links[link].image);
     }
     view.lastHoveredLink[layout] = link;
-    view_show_description(0, 0, link);
+    view_show_description(view, 0, 0, link);
 }
 
-void blit_buffers(Display* d, int ax, int ay, int bx, int by)
+void blit_buffers(const PageView& view, Display* d, int ax, int ay, int bx, int by)
 {
     Rect clip = d->viewportRect;
     blit_frame(view.bufferA, ax, ay, 0, &clip);
@@ -202,16 +175,16 @@ void blit_buffers(Display* d, int ax, int ay, int bx, int by)
     blit_frame(view.bufferB, bx, by, 0, &clip);
 }
 
-void draw_two_columns(Display* d, NavEntry& entry, Document* doc)
+void draw_two_columns(PageView& view, Display* d, NavEntry& entry, Document* doc)
 {
     const int vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
     const int half = vw >> 1;
     const int s = entry.columnOffset / vw;
     const int r = entry.columnOffset - s * vw;
-    const bool buffers = find_buffers(d);
+    const bool buffers = find_buffers(view, d);
     int& kA = view.twoColumnKey[0];
     int& kB = view.twoColumnKey[1];
-    if (s + 1 == kA || s == kB || kB < kA) swap_buffers();
+    if (s + 1 == kA || s == kB || kB < kA) swap_buffers(view);
 
     display_set_color_keying(d, 0);
     if (buffers && kA != s) {
@@ -241,7 +214,7 @@ void draw_two_columns(Display* d, NavEntry& entry, Document* doc)
         const int column = r > 0 ? 2 * s + 1 : 2 * s;
         if (!view.columnSettled || view.currentColumn != column) {
             view.currentColumn = column;
-            view_update_link_ranges();
+            view_update_link_ranges(view);
             view.columnSettled = 1;
         }
     } else {
@@ -254,7 +227,7 @@ void draw_two_columns(Display* d, NavEntry& entry, Document* doc)
             Rect rect{};
             view.hoveredLink = doc_link_at(doc, view.mouseX, view.mouseY, 2 * s + k, &rect);
             if (view.hoveredLink != -1) {
-                handle_hover(doc, view.hoveredLink, rect, kTwoColumnLayout);
+                handle_hover(view, doc, view.hoveredLink, rect, kTwoColumnLayout);
                 view.hoverHandled = 1;
             }
         }
@@ -262,20 +235,20 @@ void draw_two_columns(Display* d, NavEntry& entry, Document* doc)
     }
 
     focus_step();
-    if (buffers) blit_buffers(d, vx - r, vy, vx - r + vw, vy);
+    if (buffers) blit_buffers(view, d, vx - r, vy, vx - r + vw, vy);
 }
 
-void draw_one_column(Display* d, Document* doc, int y)
+void draw_one_column(PageView& view, Display* d, Document* doc, int y)
 {
     const int vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
     // statusShown is left as the frame set it: a description shown for the keyboard's selection
     // replaces the title here as it does in two columns, instead of being overdrawn by it.
     const int p = y / vh;
     const int r = y - p * vh;
-    const bool buffers = find_buffers(d);
+    const bool buffers = find_buffers(view, d);
     int& kA = view.oneColumnKey[0];
     int& kB = view.oneColumnKey[1];
-    if (p + 1 == kA || p == kB || kB < kA) swap_buffers();
+    if (p + 1 == kA || p == kB || kB < kA) swap_buffers(view);
 
     if (buffers && kA != p) {
         begin_buffer(d, doc, view.bufferA, vw, vh);
@@ -297,13 +270,13 @@ void draw_one_column(Display* d, Document* doc, int y)
         Rect rect{};
         view.hoveredLink = doc_link_at(doc, view.mouseX, view.mouseY, y, &rect);
         if (view.hoveredLink != -1) {
-            handle_hover(doc, view.hoveredLink, rect, kOneColumnLayout);
+            handle_hover(view, doc, view.hoveredLink, rect, kOneColumnLayout);
             view.hoverHandled = 1;
         }
     }
 
     focus_step();
-    if (buffers) blit_buffers(d, vx, vy - r, vx, vy - r + vh);
+    if (buffers) blit_buffers(view, d, vx, vy - r, vx, vy - r + vh);
 }
 
 // In one column only the framing takes the ranges again, and the frame driver frames the
@@ -311,23 +284,19 @@ void draw_one_column(Display* d, Document* doc, int y)
 // line move over a stretch without links would run its whole course past the link it goes to,
 // and a view at rest would frame nothing until the next key. So empty ranges are taken again
 // here while a line move runs and whenever the view is at rest.
-void keep_keyboard_ranges()
+void keep_keyboard_ranges(PageView& view)
 {
     const bool resting = view.scrollFramesLeft == 0;
-    if (view.mouseMode == 0 && !column_has_links(0) && (resting || view.lineScroll)) view_update_link_ranges();
+    if (view.mouseMode == 0 && !column_has_links(view, 0) && (resting || view.lineScroll))
+        view_update_link_ranges(view);
     if (resting) view.lineScroll = 0;
 }
 
 }  // namespace
 
-PageView& view_page_view()
+int view_settle(PageView& view)
 {
-    return view;
-}
-
-int view_draw()
-{
-    NavEntry* entry = shownEntry;
+    NavEntry* entry = view.entry;
     view.document = entry ? entry->document : nullptr;
     Display* d = display_current();
     Document* doc = view.document;
@@ -354,7 +323,6 @@ int view_draw()
             view.pageAligned = 1;
         }
         set_reading_position(d, std::int64_t{entry->columnOffset} + vw, std::int64_t{doc->columnCount} * half);
-        draw_two_columns(d, *entry, doc);
     } else {
         view.pageAligned = 1;
         if (doc->documentHeight > vh) {
@@ -371,18 +339,31 @@ int view_draw()
         }
         set_reading_position(d, std::int64_t{entry->scrollOffset} + vh, doc->documentHeight);
         view.currentColumn = entry->scrollOffset;
-        keep_keyboard_ranges();
-        draw_one_column(d, doc, entry->scrollOffset);
     }
-    if (!view.captureTarget) draw_title(d, doc);
     return 1;
 }
 
-void view_update_link_ranges()
+int view_draw(PageView& view)
+{
+    if (!view_settle(view)) return 0;
+    Display* d = display_current();
+    NavEntry* entry = view.entry;
+    Document* doc = view.document;
+    if (entry->twoColumns == 1) {
+        draw_two_columns(view, d, *entry, doc);
+    } else {
+        keep_keyboard_ranges(view);
+        draw_one_column(view, d, doc, entry->scrollOffset);
+    }
+    if (!view.captureTarget) draw_title(view, d, doc);
+    return 1;
+}
+
+void view_update_link_ranges(PageView& view)
 {
     const Document* doc = view.document;
     if (!doc) return;
-    if (two_columns()) {
+    if (two_columns(view)) {
         for (int k = 0; k < 2; ++k) {
             view.firstLink[k] = view_column_first_link(doc, view.currentColumn + k);
             view.lastLink[k] = view_column_last_link(doc, view.currentColumn + k);
@@ -406,38 +387,38 @@ int view_column_last_link(const Document* doc, int column)
     return doc && column < doc->columnCount ? doc_last_link_in_column(doc, column) : -1;
 }
 
-void view_show_description(int, int, int link)
+void view_show_description(PageView& view, int, int, int link)
 {
     const Document* doc = view.document;
     const char* text = nullptr;
     if (doc && link >= 0 && link < doc->linkCount && link < kDocMaxLinks) text = doc->links[link].description;
-    if (text) draw_description(text);
+    if (text) draw_description(view, text);
     else view.statusShown = 0;
 }
 
-void view_reset_caches()
+void view_reset_caches(PageView& view)
 {
     view.twoColumnKey[0] = view.twoColumnKey[1] = -1;
     view.oneColumnKey[0] = view.oneColumnKey[1] = -1;
-    view_reset_focus();
+    view_reset_focus(view);
 }
 
-void view_reset_focus()
+void view_reset_focus(PageView& view)
 {
     view.lastFocusedLink = -1;
     view.lastHoveredLink[0] = view.lastHoveredLink[1] = -1;
     focus_reset();
 }
 
-void view_select_first_link()
+void view_select_first_link(PageView& view)
 {
     if (!view.document) return;
-    view_update_link_ranges();
-    if (two_columns()) {
-        if (column_has_links(0)) {
+    view_update_link_ranges(view);
+    if (two_columns(view)) {
+        if (column_has_links(view, 0)) {
             view.selectedLink = 0;
             view.selectedColumn = 0;
-        } else if (column_has_links(1)) {
+        } else if (column_has_links(view, 1)) {
             view.selectedLink = 0;
             view.selectedColumn = 1;
         }
@@ -447,10 +428,10 @@ void view_select_first_link()
     view.selectedColumn = 0;
 }
 
-void view_select_hovered(int link)
+void view_select_hovered(PageView& view, int link)
 {
     if (link == -1 || !view.document) return;
-    if (two_columns()) {
+    if (two_columns(view)) {
         if (view.firstLink[0] != -1 && link >= view.firstLink[0] && link <= view.lastLink[0]) {
             view.selectedColumn = 0;
             view.selectedLink = link - view.firstLink[0];
@@ -464,25 +445,20 @@ void view_select_hovered(int link)
     view.selectedLink = link;
 }
 
-void view_show_entry(NavEntry* entry)
+void view_show_entry(PageView& view, NavEntry* entry)
 {
-    shownEntry = entry;
+    view.entry = entry;
 }
 
-void view_module_reset()
+void view_set_notice(PageView& view, const char* text)
 {
-    view = fresh_view();
-    view_set_notice(nullptr);
-}
-
-void view_set_notice(const char* text)
-{
+    ViewNotice& notice = view.notice;
     std::snprintf(notice.text, sizeof notice.text, "%s", text ? text : "");
     notice.width = -1;
     notice.scroll = 0;
 }
 
-const char* view_notice()
+const char* view_notice(const PageView& view)
 {
-    return notice.text[0] ? notice.text : nullptr;
+    return view.notice.text[0] ? view.notice.text : nullptr;
 }

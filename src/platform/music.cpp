@@ -16,6 +16,7 @@ struct MusicState {
     std::string lastLog;
 };
 
+// Process-wide: the one audio device.
 MusicState music;
 
 void log_to_string(const char* message, void* user)

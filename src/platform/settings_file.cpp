@@ -22,6 +22,7 @@ struct SettingsFile {
     int taken = 0;
 };
 
+// Process-wide: the user's one settings file.
 SettingsFile settingsFile;
 
 void take_path()

@@ -16,6 +16,7 @@ struct SettingsState {
     SettingsStore* store = nullptr;
 };
 
+// Process-wide: the user's settings, read and saved through the one store.
 SettingsState state;
 
 const char* key_of(const SettingsStore* store)

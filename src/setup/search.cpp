@@ -9,6 +9,7 @@
 
 namespace {
 
+// Process-wide: the last search's results, read back by row by the dialog and the tool.
 SearchResults results;
 
 // A document gives at most one result: its title known so far, or its entry name when no

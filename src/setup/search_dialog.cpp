@@ -16,6 +16,7 @@ namespace {
 constexpr int kCommandSearch = 1;
 constexpr int kCommandClose = 2;
 
+// Process-wide: the one dialog window of the window system.
 PlatformDialog* dialog = nullptr;
 
 std::vector<std::string> to_utf8(const std::vector<std::string>& lines)
@@ -76,7 +77,7 @@ void search()
 }
 
 // 1 when the event closed the dialog.
-int handle(const DialogEvent& e)
+int handle(ReaderCore& reader, const DialogEvent& e)
 {
     switch (e.command) {
     case kCommandSearch:
@@ -91,7 +92,7 @@ int handle(const DialogEvent& e)
         return 1;
     case kDialogRowActivated:
         if (const char* name = search_result_name(e.row)) {
-            nav_open(name, 1);
+            nav_open(reader, name, 1);
             close_dialog(1);
             return 1;
         }
@@ -143,12 +144,12 @@ int search_dialog_show(PlatformWindow* owner)
     return 1;
 }
 
-void search_dialog_turn()
+void search_dialog_turn(ReaderCore& reader)
 {
     platform_dialog_pump();
     DialogEvent e;
     while (dialog && platform_dialog_next_event(dialog, &e)) {
-        if (handle(e)) return;
+        if (handle(reader, e)) return;
         couple_options();
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 struct PlatformWindow;
+struct ReaderCore;
 
 // Opens the search dialog without blocking, transient for the reader's window, with the stored
 // options and the previous results; shows the system pointer when the skin's cursor replaces
@@ -9,7 +10,7 @@ struct PlatformWindow;
 int search_dialog_show(PlatformWindow* owner);
 // The main loop's idle turn: handles the dialog's events without blocking (search, open a
 // result, close, the options' coupling).
-void search_dialog_turn();
+void search_dialog_turn(ReaderCore& reader);
 // 1 while the dialog is open.
 int search_dialog_open();
 // Shutdown: destroys an open dialog without saving its options.

@@ -23,6 +23,7 @@ struct SkinState {
     char musicFile[kSkinMusicFiles][kSkinMusicFileSize] = {};
 };
 
+// Process-wide, as the Display the skin is loaded into is.
 SkinState skin;
 
 // The attributes of one keyword tag. FILE and NAME have no default in the format: an absent

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/reader.h"
 #include "base/document.h"
 #include "display/display.h"
 #include "effects/focus.h"
 #include "navigation/nav.h"
-#include "navigation/view.h"
 #include "platform/display_device.h"
 #include "platform/settings_file.h"
 #include "platform/window.h"
@@ -100,11 +100,11 @@ void pixel_rgb(const Display* d, const std::uint8_t* row, int x, std::uint8_t rg
 
 }  // namespace
 
-bool harness_link_centre(int link, int* x, int* y)
+bool harness_link_centre(const ReaderCore& reader, int link, int* x, int* y)
 {
-    const PageView& view = view_page_view();
+    const PageView& view = reader.view;
     const Display* d = display_current();
-    const NavEntry* entry = nav_current();
+    const NavEntry* entry = nav_current(reader.nav);
     if (!view.document || !d || !entry || link < 0 || link >= view.document->linkCount) return false;
     const DocLink& l = view.document->links[link];
     int column = 0;
@@ -117,9 +117,9 @@ bool harness_link_centre(int link, int* x, int* y)
     return true;
 }
 
-int harness_link_named(const char* target)
+int harness_link_named(const ReaderCore& reader, const char* target)
 {
-    const Document* doc = view_page_view().document;
+    const Document* doc = reader.view.document;
     for (int i = 0; doc && i < doc->linkCount; ++i)
         if (doc->links[i].target && std::strcmp(doc->links[i].target, target) == 0) return i;
     return -1;
@@ -134,7 +134,8 @@ std::string harness_settings_text(const HarnessSettings& s)
     return ini.str();
 }
 
-ReaderHarness::ReaderHarness(const HarnessSettings& s) : dir_(std::make_unique<TempDir>())
+ReaderHarness::ReaderHarness(const HarnessSettings& s)
+    : dir_(std::make_unique<TempDir>()), reader_(std::make_unique<Reader>())
 {
     std::filesystem::copy_file(std::string(WIRLO_BINARY_DIR) + "/issue/wirlo.res", dir_->file("wirlo.res"));
     std::filesystem::create_directories(dir_->file("config/wirlo5"));
@@ -144,10 +145,10 @@ ReaderHarness::ReaderHarness(const HarnessSettings& s) : dir_(std::make_unique<T
     settings_reset();
     focus_module_reset();  // the plasma clock runs for the whole process; each run starts it at 0
     focus_test_set_cpu_mhz(kHarnessMHz);
-    reader_set_idle_sleep(0);
+    reader_->idleSleepMs = 0;
     device_test_set_frame_pacing(0);
     int status = 0;
-    started_ = reader_start("", &status) == 1;
+    started_ = reader_start(*reader_, "", &status) == 1;
     running_ = started_;
 }
 
@@ -155,7 +156,6 @@ ReaderHarness::~ReaderHarness()
 {
     if (running_) stop();
     focus_test_set_cpu_mhz(0);
-    reader_set_idle_sleep(5);
     device_test_set_frame_pacing(1);
 }
 
@@ -166,13 +166,13 @@ std::string ReaderHarness::folder() const
 
 void ReaderHarness::dispatch()
 {
-    while (running_ && platform_peek_event(nullptr)) running_ = reader_turn() != 0;
+    while (running_ && platform_peek_event(nullptr)) running_ = reader_turn(*reader_) != 0;
 }
 
 void ReaderHarness::frames(int n)
 {
     dispatch();
-    for (int i = 0; i < n && running_; ++i) running_ = reader_turn() != 0;
+    for (int i = 0; i < n && running_; ++i) running_ = reader_turn(*reader_) != 0;
 }
 
 void ReaderHarness::post(EventKind kind, int x, int y, PointerButton button)
@@ -213,7 +213,7 @@ int ReaderHarness::stop()
 {
     if (!started_) return 0;
     started_ = running_ = false;
-    return reader_stop();
+    return reader_stop(*reader_);
 }
 
 std::uint64_t ReaderHarness::frame_hash() const

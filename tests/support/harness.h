@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/reader.h"
 #include "platform/events.h"
 
 class TempDir;
@@ -27,9 +28,9 @@ struct HarnessSettings {
 // The settings file's text for these settings (with the search options' defaults).
 std::string harness_settings_text(const HarnessSettings& settings);
 // The centre of link on the screen, for the document shown from its first spread or its top.
-bool harness_link_centre(int link, int* x, int* y);
+bool harness_link_centre(const ReaderCore& reader, int link, int* x, int* y);
 // The first link of the document shown whose target is target, or -1.
-int harness_link_named(const char* target);
+int harness_link_named(const ReaderCore& reader, const char* target);
 
 class ReaderHarness {
 public:
@@ -67,10 +68,13 @@ public:
     bool write_png(const std::string& path) const;
     // The folder the reader runs in (its log and history.log are there).
     std::string folder() const;
+    // The run's Reader, fresh for each harness.
+    Reader& run() { return *reader_; }
 
 private:
     void post(EventKind kind, int x, int y, PointerButton button = PointerButton::NoButton);
     std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<Reader> reader_;
     bool started_ = false;
     bool running_ = false;
 };

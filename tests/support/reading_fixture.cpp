@@ -5,17 +5,11 @@
 #include "documents/layout.h"
 #include "documents/visited.h"
 #include "effects/focus.h"
-#include "navigation/nav.h"
-#include "navigation/transition.h"
-#include "navigation/view.h"
 #include "settings/settings.h"
 #include "sprites/sprite.h"
 
 void reset_reading_state()
 {
-    nav_reset();  // first: it frees the documents the stack still holds
-    view_module_reset();
-    transition_module_reset();
     focus_module_reset();
     visited_reset();
     layout_reset();

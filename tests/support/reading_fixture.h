@@ -4,8 +4,9 @@
 
 struct Display;
 
-// Settings, layout, visited list, page view, transition, focus and navigation stack as at
-// start-up; the settings are then changed by the test where it needs other values.
+// The process-wide modules of the reading path as at start-up: settings, layout, visited list
+// and focus (a test makes its own fresh ReaderCore for the rest); the settings are then changed
+// by the test where it needs other values.
 void reset_reading_state();
 // The viewport the skin would declare, and the page buffers "buf01" and "buf02" of its size.
 void set_up_viewport(Display* d, int x, int y, int width, int height);

@@ -14,7 +14,7 @@
 #include "documents/layout.h"
 #include "effects/focus.h"
 #include "navigation/nav.h"
-#include "navigation/view.h"
+#include "navigation/reader_core.h"
 #include "platform/display_device.h"
 #include "platform/music.h"
 #include "settings/settings.h"
@@ -26,10 +26,10 @@
 
 namespace {
 
+// What the fatal exit reports with: it is called from anywhere, without the session.
 struct SessionState {
     const char* command = "wirlo-disk";
     std::string logPath;
-    Document* info = nullptr;
 };
 
 SessionState session;
@@ -59,7 +59,7 @@ void restart_animations(Document* doc)
 
 }  // namespace
 
-ReaderSession::ReaderSession(const char* command)
+ReaderSession::ReaderSession(const char* command) : reader_(std::make_unique<ReaderCore>())
 {
     session = SessionState{};
     session.command = command;
@@ -75,10 +75,8 @@ ReaderSession::ReaderSession(const char* command)
 
 ReaderSession::~ReaderSession()
 {
-    nav_reset();
-    view_module_reset();
-    doc_free(session.info);
-    session.info = nullptr;
+    // The documents go while the display they drew into is there.
+    reader_.reset();
     // The display, the archive and the log leave the way the reader's do.
     exit_path_run();
     display_set_current(nullptr);
@@ -126,37 +124,26 @@ void ReaderSession::load_skin_and_page_buffers(int skin, bool loadInfo)
     sprite_add_canvas(
         d, "buf02", CanvasOptions{.width = d->viewportWidth, .height = d->viewportHeight, .keyed = true, .level = 102});
     d->background = sprite_find(d, "tlo0");
-    view_module_reset();
-    view_page_view().hoverHandled = 0;
-    view_page_view().document = nullptr;
-    nav_reset();
+    reader_ = std::make_unique<ReaderCore>();
     if (!loadInfo) return;
     // Its fonts and pictures stay in the sprite list for the whole run, as in the reader.
-    session.info = doc_load("info.bml");
-    doc_set_view(session.info, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-    doc_prepare(session.info);
-    if (session.info) doc_layout(session.info, d->viewportWidth >> 1);
+    reader_->info = doc_load("info.bml");
+    page_open(reader_->info, PageLayout::HalfWidth);
 }
 
 void ReaderSession::draw_page_frame()
 {
-    PageView& view = view_page_view();
+    PageView& view = reader_->view;
     view.mouseMode = 1;
     view.mouseX = -1;
     view.mouseY = -1;
     view.statusShown = 0;
     focus_set_active(0);
-    NavEntry* entry = nav_current();
-    Document* doc = entry ? entry->document : nullptr;
-    // The panel is drawn before the page, so the page view is drawn once first to put the
-    // reading position of this page on the bar (the reader's frame shows the one before);
-    // what that draw moves on, the title marquee and the animations, is put back.
-    restart_animations(doc);
-    int titleScroll = doc ? doc->titleScroll : 0;
-    view_draw();
-    if (doc) doc->titleScroll = titleScroll;
-    restart_animations(doc);
-    view.statusShown = 0;
+    NavEntry* entry = nav_current(reader_->nav);
+    restart_animations(entry ? entry->document : nullptr);
+    // The panel is drawn before the page, so the view is settled first to put the reading
+    // position of this page on the bar (the reader's frame shows the one before).
+    view_settle(view);
     panel_draw(display_);
-    view_draw();
+    view_draw(view);
 }

@@ -1,9 +1,11 @@
 // reader_session.h -- the reader's own code run headless inside a wirlo-disk command
 #pragma once
 
+#include <memory>
 #include <string>
 
 struct Display;
+struct ReaderCore;
 
 // The archive open, the reader's log in a temporary file and its fatal exit turned into a
 // report on stderr with exit status 1 (the reader's own fatal exit says 0).
@@ -21,9 +23,11 @@ public:
     // with the settings reset to a quiet run (no music, covers, page turn or history).
     Display* open_display(int bits);
     // Loads the skin of the "panel" setting and creates what start-up creates before the first
-    // page: the page buffers, the background, an empty navigation stack and (with loadInfo)
-    // "info.bml".
+    // page: the page buffers, the background, a fresh reader (an empty navigation stack) and
+    // (with loadInfo) "info.bml".
     void load_skin_and_page_buffers(int skin, bool loadInfo = true);
+    // The session's reader: what a run of the reader holds below its application.
+    ReaderCore& reader() { return *reader_; }
     // One frame of the current entry over the panel into the back buffer, as the reader shows
     // it once the page rests: the pointer outside the page, no link framed, the reading
     // position of this very page on the panel, and the page's animations on their first
@@ -33,4 +37,5 @@ public:
 private:
     Display* display_ = nullptr;
     bool disk_ = false;
+    std::unique_ptr<ReaderCore> reader_;
 };

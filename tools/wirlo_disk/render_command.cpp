@@ -9,7 +9,7 @@
 #include "display/display.h"
 #include "images/image.h"
 #include "navigation/nav.h"
-#include "navigation/view.h"
+#include "navigation/reader_core.h"
 #include "png_file.h"
 #include "reader_session.h"
 #include "settings/settings.h"
@@ -88,8 +88,9 @@ int cmd_render(int argc, char** argv)
     Display* d = session.open_display(bits);
     session.load_skin_and_page_buffers(skin);
     settings().format = twoColumns;
-    nav_open(page, 1);
-    NavEntry* entry = nav_current();
+    ReaderCore& reader = session.reader();
+    nav_open(reader, page, 1);
+    NavEntry* entry = nav_current(reader.nav);
     if (!entry || !entry->document) {
         std::fprintf(stderr, "wirlo-disk render: %s could not be opened\n", page);
         return 1;
@@ -109,7 +110,7 @@ int cmd_render(int argc, char** argv)
         if (entry->twoColumns) return usage_error("--scroll needs a page shown in one column");
         entry->scrollOffset = scroll;
     }
-    view_update_link_ranges();
+    view_update_link_ranges(reader.view);
     session.draw_page_frame();
 
     std::string error;

@@ -23,7 +23,7 @@
 #include "documents/export.h"
 #include "markup/bml.h"
 #include "navigation/nav.h"
-#include "navigation/view.h"
+#include "navigation/reader_core.h"
 #include "png_file.h"
 #include "reader_session.h"
 #include "web_files.h"
@@ -175,7 +175,7 @@ bool write_frame_picture(int picturesFd, const std::string& file, const Display*
 int draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut, std::string* why)
 {
     const Display* d = display_current();
-    NavEntry* entry = nav_current();
+    NavEntry* entry = nav_current(session.reader().nav);
     Document* doc = entry->document;
     page.title = doc->title ? doc->title : "";
     page.twoColumns = entry->twoColumns;
@@ -191,7 +191,7 @@ int draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut
             frame.scroll = static_cast<int>(positions[i]);
             entry->scrollOffset = static_cast<int>(positions[i]);
         }
-        view_update_link_ranges();
+        view_update_link_ranges(session.reader().view);
         session.draw_page_frame();
         frame.picture = page.stem + "-" + std::to_string(i) + ".png";
         if (!write_frame_picture(picturesFd, frame.picture, d, &bytes, why)) return 4;
@@ -323,8 +323,8 @@ bool write_all(int fd, const std::string& bytes)
     // A stop of the run ends the drawing at once.
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
-    nav_open(page.name.c_str(), 1);
-    NavEntry* entry = nav_current();
+    nav_open(session.reader(), page.name.c_str(), 1);
+    NavEntry* entry = nav_current(session.reader().nav);
     if (!entry || !entry->document ||
         (std::strcmp(entry->path, kNavErrorDocument) == 0 && page.name != kNavErrorDocument))
         _exit(3);
