@@ -2,8 +2,9 @@
 # Builds the Debian package from this tree: copies the tree's files (those git tracks and new
 # ones it does not ignore) to OUT/wirlo-VERSION, runs `dpkg-buildpackage -us -uc -b` there and
 # leaves wirlo_VERSION_ARCH.deb, its debug symbols, .buildinfo, .changes and build.log in OUT
-# (default build-deb). Then, unless --no-checks: lintian --pedantic, blhc on the build log and
-# hardening-check on every ELF file of the package, each failing the script on any finding.
+# (default build-deb) beside wirlo-data_VERSION_all.deb. Then, unless --no-checks: lintian
+# --pedantic, blhc on the build log and hardening-check on every ELF file of the package, each
+# failing the script on any finding.
 #   scripts/build-deb.sh [--no-checks] [OUT]      JOBS (default 2) sets the build's parallelism
 set -euo pipefail
 
@@ -50,14 +51,22 @@ if [ $checks = 1 ]; then
   echo "build-deb: lintian"
   # Every tag counts, the pedantic ones too; the overrides in debian/ say why each one is wrong.
   lintian --pedantic --display-info --info --fail-on error,warning,info,pedantic "$changes" || status=1
+  # blhc finds the flags the build asked for in the log itself (--all would also demand -fPIE,
+  # which Debian's compiler has built in).
   echo "build-deb: blhc"
-  blhc --all "$out/build.log" || status=1
+  blhc "$out/build.log" || status=1
+  # Control-flow protection is not asked of hardening-check: the compiler marks our code, but
+  # Debian 12's C start-up files are not marked, so no program linked there is. The dialog
+  # module's only fortifiable calls are memcpy and memmove inside std::string and std::deque,
+  # whose sizes no level of _FORTIFY_SOURCE knows; blhc proves it was built with the flag.
   echo "build-deb: hardening-check"
   unpacked=$(mktemp -d)
   dpkg-deb -x "$deb" "$unpacked"
   while IFS= read -r -d '' f; do
     if [ "$(head -c 4 "$f" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ]; then
-      hardening-check --color "$f" || status=1
+      options=(--nocfprotection)
+      [[ $f == */wirlo-dialogs.so ]] && options+=(--nofortify)
+      hardening-check "${options[@]}" "$f" || status=1
     fi
   done < <(find "$unpacked" -type f -print0 | sort -z)
   rm -rf "$unpacked"
