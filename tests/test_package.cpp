@@ -47,7 +47,7 @@ std::vector<std::string> desktop_values(const std::string& entry, const std::str
     return values;
 }
 
-std::string first_line(std::string text)
+std::string first_line(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
 }
