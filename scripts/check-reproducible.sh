@@ -17,7 +17,7 @@ mkdir -p "$out"
 first="$out/a"
 second="$out/second-build/in/a/longer/path"
 TZ=UTC LC_ALL=C.UTF-8 "$root/scripts/build-deb.sh" --no-checks "$first"
-(umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C LANG= "$root/scripts/build-deb.sh" --no-checks "$second")
+(umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C LANG='' "$root/scripts/build-deb.sh" --no-checks "$second")
 
 status=0
 for deb in "$first"/*.deb; do
