@@ -56,7 +56,8 @@ class Package : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        prefix = dir.file("prefix");
+        // A tree laid out as the package installs it, so that AppStream's checks of a whole tree apply.
+        prefix = dir.file("root/usr");
         std::string out;
         ASSERT_EQ(run_command("cmake --install " + std::string(WIRLO_BINARY_DIR) + " --prefix " + prefix, &out), 0)
             << out;
@@ -71,16 +72,21 @@ protected:
 
 }  // namespace
 
-// What a distribution's review runs: the strictest validation, offline, with nothing to say.
-TEST_F(Package, MetainfoValidatesPedanticallyAndTheDesktopEntryToo)
+// What a distribution's review runs: the strictest validation of the installed tree, offline,
+// with nothing to say; it also finds the desktop entry the metainfo launches and checks it.
+TEST_F(Package, MetainfoValidatesPedanticallyWithItsDesktopEntry)
 {
     if (!have("appstreamcli")) GTEST_SKIP() << "appstream missing";
     std::string out;
     EXPECT_EQ(
-        run_command("appstreamcli validate --no-net --pedantic --no-color " + prefix + "/" + kMetainfo + " 2>&1", &out),
+        run_command("appstreamcli validate --no-color --no-net --pedantic " + prefix + "/" + kMetainfo + " 2>&1", &out),
         0)
         << out;
-    EXPECT_EQ(std::regex_search(out, std::regex("(^|\n)[EWIP]: ")), false) << out;
+    EXPECT_FALSE(std::regex_search(out, std::regex("(^|\n) *[EWIP]: "))) << out;
+    EXPECT_EQ(
+        run_command("appstreamcli validate-tree --no-color --no-net --pedantic " + dir.file("root") + " 2>&1", &out), 0)
+        << out;
+    EXPECT_FALSE(std::regex_search(out, std::regex("(^|\n) *[EWIP]: "))) << out;
     if (have("desktop-file-validate")) {
         EXPECT_EQ(run_command("desktop-file-validate " + prefix + "/share/applications/wirlo.desktop 2>&1", &out), 0);
         EXPECT_EQ(out, "") << out;
