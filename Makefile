@@ -1,6 +1,6 @@
 # Wirlo: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
 PREFIX ?= /usr/local
-.PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules format fuzz bench clean
+.PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules format fuzz bench deb clean
 
 JOBS ?= 2
 # The plain tree's tests wait on the X server and the programs they start more than they
@@ -10,6 +10,7 @@ BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
 BENCH := build-bench
+DEB := build-deb
 FUZZ_SECONDS ?= 20
 
 all: build
@@ -50,7 +51,7 @@ run: magazine
 # PREFIX; the desktop entry names the issue's installed place, so PREFIX goes in at configure.
 install: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIRLO_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target wirlo wirlo-disk wirlo-issue wirlo-icons
+	@cmake --build $(BUILD) -j $(JOBS) --target wirlo wirlo-disk wirlo-issue wirlo-icons wirlo-screenshot
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 rules:
@@ -82,5 +83,11 @@ bench: deps
 	@cmake --build $(BENCH) -j $(JOBS)
 	@for b in $(BENCH)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=3 --benchmark_report_aggregates_only=true || exit 1; done
 
+# The Debian package, built from a copy of the tree and checked with lintian, blhc and
+# hardening-check: $(DEB)/wirlo_VERSION_ARCH.deb, for `apt install ./$(DEB)/wirlo_*.deb`.
+deb:
+	@scripts/install-deps.sh deb
+	@JOBS=$(JOBS) scripts/build-deb.sh $(DEB)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(BENCH)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(BENCH) $(DEB) build-repro

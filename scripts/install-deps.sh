@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Wirlo builds, tests and runs with; does nothing when they are present.
+# `install-deps.sh deb` also installs what `make deb` builds and checks the package with.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang ccache lld clang-format clang-tidy
   libsdl2-dev libjpeg62-turbo-dev libopenmpt-dev libgtk-3-dev zlib1g-dev libdeflate-dev
   libpng-dev libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick desktop-file-utils man-db shared-mime-info xdg-utils libglib2.0-bin
+  xvfb xauth xdotool imagemagick desktop-file-utils appstream man-db shared-mime-info xdg-utils libglib2.0-bin
   x11-utils xfonts-base
   fonts-dejavu-core console-setup-linux
   chromium
 )
+# The package build and its checks: debhelper, lintian, blhc, hardening-check (devscripts),
+# autopkgtest, and diffoscope to say where two builds differ.
+if [ "${1:-}" = deb ]; then
+  packages+=(dpkg-dev debhelper fakeroot lintian blhc devscripts autopkgtest diffoscope-minimal)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

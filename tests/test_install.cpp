@@ -54,11 +54,13 @@ TEST(Install, PutsEveryFileUnderThePrefixAndEachOneWorks)
         "bin/wirlo-disk",
         "share/applications/wirlo.desktop",
         "share/mime/packages/wirlo.xml",
+        "share/metainfo/io.github.wirlo.wirlo.metainfo.xml",
         "share/man/man1/wirlo.1",
         "share/man/man1/wirlo-disk.1",
         "share/wirlo/issue/wirlo.res",
         "share/wirlo/template/index.bml",
         "share/wirlo/template/panel.sdl",
+        "share/wirlo/screenshots/contents.png",
     };
     for (int size : kIconSizes) files.push_back(icon_path("", size).substr(1));
     for (const std::string& f : files) EXPECT_TRUE(fs::is_regular_file(prefix + "/" + f)) << f;
