@@ -120,6 +120,34 @@ TEST(Check, TheSampleIssueHasNoError)
     EXPECT_EQ(run_command(wirlo_disk_binary() + " check " + sample_issue(), &out), 0) << out;
     EXPECT_EQ(out.find(": error: "), std::string::npos) << out;
     EXPECT_NE(out.find(" 0 errors"), std::string::npos) << out;
+    EXPECT_EQ(out.find("run together"), std::string::npos) << "its pages keep a gutter\n" << out;
+}
+
+// Justified text fills its column to both edges: in two columns its words meet the next
+// column's. A margin on either side, or text that never reaches the edges, is enough.
+TEST(Check, WarnsAboutTextThatRunsIntoTheNextColumn)
+{
+    TempDir dir;
+    const std::string skin = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n";
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
+    const std::string text = "<J>" + words + "</J>\n";
+    write_archive("gutter.res",
+                  {member("index.bml", "<TITLE NAME=\"Full\">\n<B>top\n" + text),
+                   member("info.bml", "<PAGE START=3 END=97>\n" + text), member("error.bml", "<PAGE END=96>\n" + text),
+                   member("short.bml", "<C>a centred line</C>\n<B>left\n"), member("one.bml", "<NP>\n" + text),
+                   member("panel.sdl", skin), member("panel1.sdl", skin), member("font1.bmp", font_bmp()),
+                   member("bg.bmp", bmp_filled(640, 480, 0x00101020))});
+    std::string out;
+    run_command(wirlo_disk_binary() + " check gutter.res", &out);  // an error too: dosfont.bmp is missing
+    EXPECT_NE(out.find("index.bml:3: warning: in two columns its text runs from x 0 to 288 of a 288-pixel column, so "
+                       "the words of two columns side by side run together"),
+              std::string::npos)
+        << out;
+    for (const char* page : {"info.bml", "error.bml", "short.bml", "one.bml"})
+        EXPECT_EQ(out.find(std::string(page) + ":1: warning: in two columns"), std::string::npos) << page << "\n"
+                                                                                                  << out;
+    EXPECT_EQ(out.find("run together", out.find("run together") + 1), std::string::npos) << out;
 }
 
 TEST(Check, FindsEachPlantedFault)

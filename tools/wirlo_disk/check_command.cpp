@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -32,7 +33,9 @@ const char* const kCheckHelp =
     "      link to a document that is no member, a picture, animation frame or font no\n"
     "      member provides, a member shadowed by an earlier one, a text member without a\n"
     "      final line feed, a member the reader asks for by name missing. Warnings: a\n"
-    "      page that cannot be shown in two columns and why, a section link without its\n"
+    "      page that cannot be shown in two columns and why, a page whose text leaves\n"
+    "      less than 8 pixels between two columns side by side (its words run into the\n"
+    "      next column's: give it margins), a section link without its\n"
     "      SECTION, a picture wider than its column (drawn clipped to it), a BMP or JPEG\n"
     "      the reader refuses (over 4096 x 4096 pixels, cut short), a text member\n"
     "      written in UTF-8 (pack converts it).\n"
@@ -439,6 +442,40 @@ std::string why_one_column(const Document* doc, const Item** at)
     return "it has more lines or columns than the reader's tables hold";
 }
 
+// Less room than this between the text of two columns side by side and their words read as one.
+constexpr int kMinGutter = 8;
+
+// Turning a page moves the columns by one, so any column may stand left of any other: the
+// room between them is what the rightmost text leaves at a column's right edge plus what the
+// leftmost leaves at its left edge.
+void check_gutter(const std::string& name, const Document* doc, const ItemLines& lines)
+{
+    const int half = doc->viewWidth >> 1;
+    const Item* leftmost = nullptr;
+    const Item* rightmost = nullptr;
+    std::int64_t left = INT64_MAX, right = INT64_MIN;
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        if (item->kind != kItemText || item->stay || item->width <= 0) continue;
+        // The filler of an empty line draws nothing.
+        if (item->state == kItemStateFiller && item->text[0] == '_') continue;
+        if (item->x < left) {
+            left = item->x;
+            leftmost = item;
+        }
+        if (std::int64_t{item->x} + item->width > right) {
+            right = std::int64_t{item->x} + item->width;
+            rightmost = item;
+        }
+    }
+    if (!rightmost || (half - right) + left >= kMinGutter) return;
+    const Item* at = half - right <= left ? rightmost : leftmost;
+    report(name, line_of(lines, at), false,
+           "in two columns its text runs from x " + std::to_string(left) + " to " + std::to_string(right) + " of a " +
+               std::to_string(half) +
+               "-pixel column, so the words of two columns side by side run together; give "
+               "the page margins, e.g. <PAGE START=3 END=97> before its text");
+}
+
 void lay_out_page(const std::string& name, const Display* d)
 {
     ItemLines lines;
@@ -449,6 +486,8 @@ void lay_out_page(const std::string& name, const Display* d)
         const Item* at = nullptr;
         std::string why = why_one_column(doc, &at);
         report(name, line_of(lines, at), false, "cannot be shown in two columns: " + why);
+    } else {
+        check_gutter(name, doc, lines);
     }
     doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight, 0);
     for (const Item* item = doc->firstItem; item; item = item->next) {
