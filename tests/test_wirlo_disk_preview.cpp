@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -190,6 +194,20 @@ TEST(Check, FindsEachPlantedFault)
         "broken.jpg: warning: libjpeg cannot decode it",
     };
     for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // Sorted by member and line (pictures, missing members and pages were found in another
+    // order); the two findings of wide.bml:2 keep the order they were found in.
+    std::vector<std::pair<std::string, int>> keys;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || line.rfind("broken.res:", 0) == 0) continue;
+        const int number =
+            std::isdigit(static_cast<unsigned char>(line[colon + 1])) ? std::stoi(line.substr(colon + 1)) : 0;
+        keys.emplace_back(line.substr(0, colon), number);
+    }
+    EXPECT_EQ(keys.size(), std::size(expected) + 1) << out;  // and notes.bml.bak's shadowing
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << out;
+    EXPECT_LT(out.find("wide.bml:2: warning: cannot be shown"), out.find("wide.bml:2: warning: the picture")) << out;
     EXPECT_EQ(out.find("music.xm"), std::string::npos) << "module targets are not documents";
     EXPECT_EQ(out.find("info.bml:"), std::string::npos) << out;
 }

@@ -29,16 +29,16 @@
 const char* const kCheckHelp =
     "report what the reader would do wrong with the issue, one line each as\n"
     "      NAME:LINE: error|warning: message (NAME: alone for a picture or a missing\n"
-    "      member); exit 1 when an error is found. Errors: a member without a name, a\n"
-    "      link to a document that is no member, a picture, animation frame or font no\n"
-    "      member provides, a member shadowed by an earlier one, a text member without a\n"
-    "      final line feed, a member the reader asks for by name missing. Warnings: a\n"
-    "      page that cannot be shown in two columns and why, a page whose text leaves\n"
-    "      less than 8 pixels between two columns side by side (its words run into the\n"
-    "      next column's: give it margins), a section link without its\n"
-    "      SECTION, a picture wider than its column (drawn clipped to it), a BMP or JPEG\n"
-    "      the reader refuses (over 4096 x 4096 pixels, cut short), a text member\n"
-    "      written in UTF-8 (pack converts it).\n"
+    "      member), sorted by name and line; exit 1 when an error is found. Errors: a\n"
+    "      member without a name, a link to a document that is no member, a picture,\n"
+    "      animation frame or font no member provides, a member shadowed by an earlier\n"
+    "      one, a text member without a final line feed, a member the reader asks for\n"
+    "      by name missing. Warnings: a page that cannot be shown in two columns and\n"
+    "      why, a page whose text leaves less than 8 pixels between two columns side\n"
+    "      by side (its words run into the next column's: give it margins), a section\n"
+    "      link without its SECTION, a picture wider than its column (drawn clipped to\n"
+    "      it), a BMP or JPEG the reader refuses (over 4096 x 4096 pixels, cut short),\n"
+    "      a text member written in UTF-8 (pack converts it).\n"
     "      Pages are laid out with the skin panel.sdl (panel1.sdl when that cannot load).";
 
 namespace {
@@ -53,10 +53,17 @@ constexpr const char* kExitTarget = "wirlo://exit";
 // The source line of each item of a parsed text member.
 using ItemLines = std::map<const Item*, int>;
 
+struct Finding {
+    std::string name;
+    int line;  // 0: about the member as a whole
+    bool error;
+    std::string message;
+};
+
 struct Check {
+    std::vector<Finding> findings;  // printed at the end, sorted by member and line
     int errors = 0;
     int warnings = 0;
-    Progress* progress = nullptr;
     std::map<std::string, bool> pictureOk;  // by name: loads as the reader loads it
 };
 
@@ -65,11 +72,22 @@ Check check;
 // line 0: a finding about a member that is no text (a picture, a missing member).
 void report(const std::string& name, int line, bool error, const std::string& message)
 {
-    if (check.progress) check.progress->clear();
-    if (line > 0) std::printf("%s:%d: %s: %s\n", name.c_str(), line, error ? "error" : "warning", message.c_str());
-    else std::printf("%s: %s: %s\n", name.c_str(), error ? "error" : "warning", message.c_str());
+    check.findings.push_back(Finding{name, line, error, message});
     if (error) ++check.errors;
     else ++check.warnings;
+}
+
+// By member name, then line; findings of one place keep the order they were found in.
+void print_findings()
+{
+    std::stable_sort(check.findings.begin(), check.findings.end(), [](const Finding& a, const Finding& b) {
+        return a.name != b.name ? a.name < b.name : a.line < b.line;
+    });
+    for (const Finding& f : check.findings) {
+        const char* kind = f.error ? "error" : "warning";
+        if (f.line > 0) std::printf("%s:%d: %s: %s\n", f.name.c_str(), f.line, kind, f.message.c_str());
+        else std::printf("%s: %s: %s\n", f.name.c_str(), kind, f.message.c_str());
+    }
 }
 
 bool ends_with_nocase(const std::string& s, const char* tail)
@@ -519,7 +537,6 @@ int cmd_check(int argc, char** argv)
     std::vector<std::string> pages, pictures;
     check_members(&pages, &pictures);
     Progress progress("checking", static_cast<int>(pictures.size() + 2 * pages.size()));
-    check.progress = &progress;
     int done = 0;
     for (const std::string& picture : pictures) {
         check_picture(disk_find(picture.c_str()));
@@ -548,8 +565,8 @@ int cmd_check(int argc, char** argv)
             progress.step(++done, page.c_str());
         }
     }
-    check.progress = nullptr;
     progress.clear();
+    print_findings();
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %d error%s, %d warning%s\n", argv[0], check.errors, check.errors == 1 ? "" : "s",
                  check.warnings, check.warnings == 1 ? "" : "s");
