@@ -301,3 +301,21 @@ TEST(Reading, ContentsNumbersAreWholeAndRightAligned)
         EXPECT_EQ(rows, 10);
     }
 }
+
+// The help page's tables, keys on the left and what they do beside them, in both layouts.
+TEST(Reading, TheHelpPageShowsItsTablesInOneAndTwoColumns)
+{
+    for (int format = 0; format < 2; ++format) {
+        SCOPED_TRACE(format ? "two columns" : "one column");
+        HarnessSettings settings;
+        settings.format = format;
+        ReaderHarness reader(settings);
+        ASSERT_TRUE(reader.started());
+        reader.frames(2);
+        reader.key(Key::H);
+        reader.frames(3);
+        ASSERT_EQ(shown(), "help.bml");
+        ASSERT_EQ(nav_current()->twoColumns, format);
+        reader.checkpoint(format ? "help_two_columns" : "help_one_column");
+    }
+}
