@@ -95,6 +95,20 @@ std::set<std::string> table_key_names()
     return keys;
 }
 
+// The key column of a help page's keyboard table: the text after the SECTION of each row
+// (`<PAGE START=3 END=28><SECTION NAME="#k1">Page Down`), one cell a line.
+std::string help_key_cells(const std::string& page)
+{
+    std::string cells;
+    std::istringstream in(page);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t row = line.find("<SECTION NAME=\"#k");
+        const std::size_t end = row == std::string::npos ? row : line.find('>', row);
+        if (end != std::string::npos) cells += line.substr(end + 1) + "\n";
+    }
+    return cells;
+}
+
 }  // namespace
 
 TEST(Commands, EachKeyAndEachPanelMomentGivesOneCommand)
@@ -139,4 +153,19 @@ TEST(Commands, TheReadmeAndTheManualPageListEveryKey)
     std::set<std::string> known = table_key_names();
     known.insert({"Alt+Enter", "F11"});
     for (const std::string& key : manKeys) EXPECT_EQ(known.count(key), 1u) << "wirlo.1 lists " << key;
+}
+
+TEST(Commands, TheHelpPagesListEveryKey)
+{
+    std::set<std::string> keys = table_key_names();
+    keys.insert({"Alt+Enter", "F11"});
+    for (const char* path : {"issue/pages/help.bml", "issue/template/help.bml"}) {
+        SCOPED_TRACE(path);
+        const std::string cells = help_key_cells(source_file(path));
+        ASSERT_FALSE(cells.empty()) << "no rows of the keyboard table";
+        const std::string words = readme_keyboard_words(cells);
+        for (const std::string& key : keys)
+            EXPECT_TRUE(names(key.find(' ') != std::string::npos ? cells : words, key))
+                << key << " is not in the table";
+    }
 }

@@ -2,6 +2,7 @@
 // named checkpoints of the back buffer (hashes in tests/golden/reading.hashes)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -247,7 +248,8 @@ TEST(Reading, LeaderDotsPastTheLengthOfATextFillTheLine)
 }
 
 // The sample's contents page in one and two columns: after the leader dots every number is drawn
-// whole, and all of them end at the column's right edge.
+// whole, and all of them end at the right edge of the column's text, the page's margin short of
+// the column's own edge.
 TEST(Reading, ContentsNumbersAreWholeAndRightAligned)
 {
     for (int format = 0; format < 2; ++format) {
@@ -262,7 +264,12 @@ TEST(Reading, ContentsNumbersAreWholeAndRightAligned)
         const DeviceSurface* buffer = page_buffer(0, format == 1);
         ASSERT_NE(buffer, nullptr);
         const Document* doc = view_page_view().document;
-        const int edge = format ? display_current()->viewportWidth / 2 : display_current()->viewportWidth;
+        const int column = format ? display_current()->viewportWidth / 2 : display_current()->viewportWidth;
+        // The text's right edge, where its justified lines end too.
+        int edge = 0;
+        for (const Item* i = doc->firstItem; i; i = i->next)
+            if (i->kind == kItemText) edge = std::max(edge, i->x + i->width);
+        EXPECT_LT(edge, column - 8) << "a margin between the text and the next column";
         int rows = 0;
         for (const Item* dots = doc->firstItem; dots; dots = dots->next) {
             if (dots->state != kItemStateFiller || dots->text[0] != '.') continue;
@@ -292,5 +299,23 @@ TEST(Reading, ContentsNumbersAreWholeAndRightAligned)
             EXPECT_EQ(number->x + number->width, edge) << what;
         }
         EXPECT_EQ(rows, 10);
+    }
+}
+
+// The help page's tables, keys on the left and what they do beside them, in both layouts.
+TEST(Reading, TheHelpPageShowsItsTablesInOneAndTwoColumns)
+{
+    for (int format = 0; format < 2; ++format) {
+        SCOPED_TRACE(format ? "two columns" : "one column");
+        HarnessSettings settings;
+        settings.format = format;
+        ReaderHarness reader(settings);
+        ASSERT_TRUE(reader.started());
+        reader.frames(2);
+        reader.key(Key::H);
+        reader.frames(3);
+        ASSERT_EQ(shown(), "help.bml");
+        ASSERT_EQ(nav_current()->twoColumns, format);
+        reader.checkpoint(format ? "help_two_columns" : "help_one_column");
     }
 }

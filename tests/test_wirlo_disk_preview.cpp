@@ -4,10 +4,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -266,6 +269,34 @@ TEST(Check, TheSampleIssueHasNoError)
     EXPECT_EQ(run_command(wirlo_disk_binary() + " check " + sample_issue(), &out), 0) << out;
     EXPECT_EQ(out.find(": error: "), std::string::npos) << out;
     EXPECT_NE(out.find(" 0 errors"), std::string::npos) << out;
+    EXPECT_EQ(out.find("run together"), std::string::npos) << "its pages keep a gutter\n" << out;
+}
+
+// Justified text fills its column to both edges: in two columns its words meet the next
+// column's. A margin on either side, or text that never reaches the edges, is enough.
+TEST(Check, WarnsAboutTextThatRunsIntoTheNextColumn)
+{
+    TempDir dir;
+    const std::string skin = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n";
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
+    const std::string text = "<J>" + words + "</J>\n";
+    write_archive("gutter.res",
+                  {member("index.bml", "<TITLE NAME=\"Full\">\n<B>top\n" + text),
+                   member("info.bml", "<PAGE START=3 END=97>\n" + text), member("error.bml", "<PAGE END=96>\n" + text),
+                   member("short.bml", "<C>a centred line</C>\n<B>left\n"), member("one.bml", "<NP>\n" + text),
+                   member("panel.sdl", skin), member("panel1.sdl", skin), member("font1.bmp", font_bmp()),
+                   member("bg.bmp", bmp_filled(640, 480, 0x00101020))});
+    std::string out;
+    run_command(wirlo_disk_binary() + " check gutter.res", &out);  // an error too: dosfont.bmp is missing
+    EXPECT_NE(out.find("index.bml:3: warning: in two columns its text runs from x 0 to 288 of a 288-pixel column, so "
+                       "the words of two columns side by side run together"),
+              std::string::npos)
+        << out;
+    for (const char* page : {"info.bml", "error.bml", "short.bml", "one.bml"})
+        EXPECT_EQ(out.find(std::string(page) + ":1: warning: in two columns"), std::string::npos) << page << "\n"
+                                                                                                  << out;
+    EXPECT_EQ(out.find("run together", out.find("run together") + 1), std::string::npos) << out;
 }
 
 TEST(Check, FindsEachPlantedFault)
@@ -316,6 +347,20 @@ TEST(Check, FindsEachPlantedFault)
         "rows.bmp: warning: the reader refuses this picture: its data ends before its last row\n",
     };
     for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // Sorted by member and line (pictures, missing members and pages were found in another
+    // order); the two findings of wide.bml:2 keep the order they were found in.
+    std::vector<std::pair<std::string, int>> keys;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || line.rfind("broken.res:", 0) == 0) continue;
+        const int number =
+            std::isdigit(static_cast<unsigned char>(line[colon + 1])) ? std::stoi(line.substr(colon + 1)) : 0;
+        keys.emplace_back(line.substr(0, colon), number);
+    }
+    EXPECT_EQ(keys.size(), std::size(expected) + 1) << out;  // and notes.bml.bak's shadowing
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << out;
+    EXPECT_LT(out.find("wide.bml:2: warning: cannot be shown"), out.find("wide.bml:2: warning: the picture")) << out;
     EXPECT_EQ(out.find("music.xm"), std::string::npos) << "module targets are not documents";
     EXPECT_EQ(out.find("info.bml:"), std::string::npos) << out;
 }

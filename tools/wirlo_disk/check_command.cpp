@@ -1,5 +1,6 @@
 // check_command.cpp -- wirlo-disk check: what the reader would do wrong with an issue
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,14 +26,16 @@
 const char* const kCheckHelp =
     "report what the reader would do wrong with the issue, one line each as\n"
     "      NAME:LINE: error|warning: message (NAME: alone for a picture or a missing\n"
-    "      member); exit 1 when an error is found. Errors: a member without a name, a\n"
-    "      link to a document that is no member, a picture, animation frame or font no\n"
-    "      member provides, a member shadowed by an earlier one, a text member without a\n"
-    "      final line feed, a member the reader asks for by name missing. Warnings: a\n"
-    "      page that cannot be shown in two columns and why, a section link without its\n"
-    "      SECTION, a picture wider than its column (drawn clipped to it), a BMP or JPEG\n"
-    "      the reader refuses (over 4096 x 4096 pixels, cut short), a text member\n"
-    "      written in UTF-8 (pack converts it).\n"
+    "      member), sorted by name and line; exit 1 when an error is found. Errors: a\n"
+    "      member without a name, a link to a document that is no member, a picture,\n"
+    "      animation frame or font no member provides, a member shadowed by an earlier\n"
+    "      one, a text member without a final line feed, a member the reader asks for\n"
+    "      by name missing. Warnings: a page that cannot be shown in two columns and\n"
+    "      why, a page whose text leaves less than 8 pixels between two columns side\n"
+    "      by side (its words run into the next column's: give it margins), a section\n"
+    "      link without its SECTION, a picture wider than its column (drawn clipped to\n"
+    "      it), a BMP or JPEG the reader refuses (over 4096 x 4096 pixels, cut short),\n"
+    "      a text member written in UTF-8 (pack converts it).\n"
     "      Pages are laid out with the skin panel.sdl (panel1.sdl when that cannot load).";
 
 namespace {
@@ -47,10 +50,17 @@ constexpr const char* kExitTarget = "wirlo://exit";
 // The source line of each item of a parsed text member.
 using ItemLines = std::map<const Item*, int>;
 
+struct Finding {
+    std::string name;
+    int line;  // 0: about the member as a whole
+    bool error;
+    std::string message;
+};
+
 struct Check {
+    std::vector<Finding> findings;  // printed at the end, sorted by member and line
     int errors = 0;
     int warnings = 0;
-    Progress* progress = nullptr;
     std::map<std::string, bool> pictureOk;  // by name: loads as the reader loads it
 };
 
@@ -59,11 +69,21 @@ Check check;
 // line 0: a finding about a member that is no text (a picture, a missing member).
 void report(const std::string& name, int line, bool error, const std::string& message)
 {
-    if (check.progress) check.progress->clear();
-    const std::string where = line > 0 ? name + ":" + std::to_string(line) : name;
-    std::printf("%s\n", terminal_text(where + ": " + (error ? "error" : "warning") + ": " + message).c_str());
+    check.findings.push_back(Finding{name, line, error, message});
     if (error) ++check.errors;
     else ++check.warnings;
+}
+
+// By member name, then line; findings of one place keep the order they were found in.
+void print_findings()
+{
+    std::stable_sort(check.findings.begin(), check.findings.end(), [](const Finding& a, const Finding& b) {
+        return a.name != b.name ? a.name < b.name : a.line < b.line;
+    });
+    for (const Finding& f : check.findings) {
+        const std::string where = f.line > 0 ? f.name + ":" + std::to_string(f.line) : f.name;
+        std::printf("%s\n", terminal_text(where + ": " + (f.error ? "error" : "warning") + ": " + f.message).c_str());
+    }
 }
 
 bool ends_with_nocase(const std::string& s, const char* tail)
@@ -359,6 +379,40 @@ std::string why_one_column(const Document* doc, const Item** at)
     return "it has more lines or columns than the reader's tables hold";
 }
 
+// Less room than this between the text of two columns side by side and their words read as one.
+constexpr int kMinGutter = 8;
+
+// Turning a page moves the columns by one, so any column may stand left of any other: the
+// room between them is what the rightmost text leaves at a column's right edge plus what the
+// leftmost leaves at its left edge.
+void check_gutter(const std::string& name, const Document* doc, const ItemLines& lines)
+{
+    const int half = doc->viewWidth >> 1;
+    const Item* leftmost = nullptr;
+    const Item* rightmost = nullptr;
+    std::int64_t left = INT64_MAX, right = INT64_MIN;
+    for (const Item* item = doc->firstItem; item; item = item->next) {
+        if (item->kind != kItemText || item->stay || item->width <= 0) continue;
+        // The filler of an empty line draws nothing.
+        if (item->state == kItemStateFiller && item->text[0] == '_') continue;
+        if (item->x < left) {
+            left = item->x;
+            leftmost = item;
+        }
+        if (std::int64_t{item->x} + item->width > right) {
+            right = std::int64_t{item->x} + item->width;
+            rightmost = item;
+        }
+    }
+    if (!rightmost || (half - right) + left >= kMinGutter) return;
+    const Item* at = half - right <= left ? rightmost : leftmost;
+    report(name, line_of(lines, at), false,
+           "in two columns its text runs from x " + std::to_string(left) + " to " + std::to_string(right) + " of a " +
+               std::to_string(half) +
+               "-pixel column, so the words of two columns side by side run together; give "
+               "the page margins, e.g. <PAGE START=3 END=97> before its text");
+}
+
 void lay_out_page(const std::string& name, const Display* d)
 {
     ItemLines lines;
@@ -369,6 +423,8 @@ void lay_out_page(const std::string& name, const Display* d)
         const Item* at = nullptr;
         std::string why = why_one_column(doc, &at);
         report(name, line_of(lines, at), false, "cannot be shown in two columns: " + why);
+    } else {
+        check_gutter(name, doc, lines);
     }
     doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight, 0);
     for (const Item* item = doc->firstItem; item; item = item->next) {
@@ -400,7 +456,6 @@ int cmd_check(int argc, char** argv)
     std::vector<std::string> pages, pictures;
     check_members(&pages, &pictures);
     Progress progress("checking", static_cast<int>(pictures.size() + 2 * pages.size()));
-    check.progress = &progress;
     int done = 0;
     for (const std::string& picture : pictures) {
         check_picture(disk_find(picture.c_str()));
@@ -429,8 +484,8 @@ int cmd_check(int argc, char** argv)
             progress.step(++done, page.c_str());
         }
     }
-    check.progress = nullptr;
     progress.clear();
+    print_findings();
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %d error%s, %d warning%s\n", argv[0], check.errors, check.errors == 1 ? "" : "s",
                  check.warnings, check.warnings == 1 ? "" : "s");
