@@ -653,7 +653,7 @@ TEST_F(MovesTest, ColumnsWithoutAWholeLinkAreStepped)
             expect_enter_follows(c.want);
         } else {
             press(Key::Return);
-            EXPECT_EQ(std::string(nav_current()->path), "p.bml");
+            EXPECT_EQ(std::string(nav_current(reader.nav)->path), "p.bml");
         }
     }
 }

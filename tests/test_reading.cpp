@@ -244,7 +244,7 @@ TEST(Reading, LeaderDotsPastTheLengthOfATextFillTheLine)
     EXPECT_EQ(last + 2, display_current()->viewportWidth);
     const int gap = first - dotsEnd;
     EXPECT_GE(gap, 1);
-    EXPECT_LT(gap, 1 + d + view_page_view().document->lineFirstItem[0]->font->font.advance);
+    EXPECT_LT(gap, 1 + d + reader.run().view.document->lineFirstItem[0]->font->font.advance);
 }
 
 // The sample's contents page in one and two columns: after the leader dots every number is drawn
@@ -259,11 +259,11 @@ TEST(Reading, ContentsNumbersAreWholeAndRightAligned)
         ReaderHarness reader(settings);
         ASSERT_TRUE(reader.started());
         reader.frames(3);
-        ASSERT_EQ(shown(), "index.bml");
-        ASSERT_EQ(nav_current()->twoColumns, format);
-        const DeviceSurface* buffer = page_buffer(0, format == 1);
+        ASSERT_EQ(shown(reader), "index.bml");
+        ASSERT_EQ(nav_current(reader.run().nav)->twoColumns, format);
+        const DeviceSurface* buffer = page_buffer(reader, 0, format == 1);
         ASSERT_NE(buffer, nullptr);
-        const Document* doc = view_page_view().document;
+        const Document* doc = reader.run().view.document;
         const int column = format ? display_current()->viewportWidth / 2 : display_current()->viewportWidth;
         // The text's right edge, where its justified lines end too.
         int edge = 0;
@@ -314,8 +314,8 @@ TEST(Reading, TheHelpPageShowsItsTablesInOneAndTwoColumns)
         reader.frames(2);
         reader.key(Key::H);
         reader.frames(3);
-        ASSERT_EQ(shown(), "help.bml");
-        ASSERT_EQ(nav_current()->twoColumns, format);
+        ASSERT_EQ(shown(reader), "help.bml");
+        ASSERT_EQ(nav_current(reader.run().nav)->twoColumns, format);
         reader.checkpoint(format ? "help_two_columns" : "help_one_column");
     }
 }
