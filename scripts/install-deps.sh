@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang ccache lld clang-format clang-tidy
   libsdl2-dev libjpeg62-turbo-dev libopenmpt-dev libgtk-3-dev zlib1g-dev libdeflate-dev
-  libpng-dev libgtest-dev libbenchmark-dev
+  libpng-dev libgtest-dev libbenchmark-dev libopusenc-dev libwebp-dev
   xvfb xauth xdotool imagemagick desktop-file-utils man-db shared-mime-info xdg-utils libglib2.0-bin
   fonts-dejavu-core console-setup-linux
-  chromium
+  chromium tidy
 )
 
 missing=()

@@ -282,10 +282,10 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
     const bool twoColumns = GetParam();
     TempDir dir;
     std::string out;
-    ASSERT_EQ(
-        run_command(wirlo_disk_binary() + " web " + sample_issue() + " site" + (twoColumns ? " --two-columns" : ""),
-                    &out),
-        0)
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang pl" +
+                              (twoColumns ? " --two-columns" : ""),
+                          &out),
+              0)
         << out;
     ASSERT_TRUE(disk_open(sample_issue().c_str()));
     std::map<std::string, Page> site = read_site("site");
@@ -327,7 +327,8 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
                 std::string href;
                 if (k.target == "wirlo://exit") href = "index.html";
                 else if (k.target.rfind("mailto:", 0) == 0 || k.target.rfind("http://", 0) == 0) href = k.target;
-                else if (k.target.find(".xm") != std::string::npos) href = "music/" + k.target;
+                else if (k.target.find(".xm") != std::string::npos)
+                    href = "music/" + k.target.substr(0, k.target.find(".xm")) + ".opus";
                 else if (target.empty() || disk_find(target.c_str()) == disk_find(page.name.c_str())) href = "";
                 else href = file_of(site, target);
                 auto found = std::find_if(f.links.begin(), f.links.end(), [&](const Link& l) {
@@ -391,6 +392,97 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
     disk_close();
 }
 
+namespace {
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
+// What an Ogg Opus file says of itself: one logical stream (its serial) and its length.
+struct OggOpus {
+    bool valid = false;
+    std::uint32_t serial = 0;
+    double seconds = 0;
+};
+
+OggOpus ogg_opus(const std::string& bytes)
+{
+    OggOpus o;
+    std::uint64_t granule = 0;
+    std::size_t at = 0;
+    unsigned preSkip = 0;
+    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+        std::uint32_t serial = little_endian(bytes, at + 14);
+        if (at == 0) {
+            o.serial = serial;
+            if (bytes.compare(at + 28, 8, "OpusHead") != 0) return o;
+            preSkip = static_cast<unsigned char>(bytes[at + 38]) | static_cast<unsigned char>(bytes[at + 39]) << 8;
+        } else if (serial != o.serial) {
+            return o;
+        }
+        granule = little_endian(bytes, at + 6) | static_cast<std::uint64_t>(little_endian(bytes, at + 10)) << 32;
+        std::size_t segments = static_cast<unsigned char>(bytes[at + 26]), body = 0;
+        if (at + 27 + segments > bytes.size()) return o;
+        for (std::size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(bytes[at + 27 + i]);
+        at += 27 + segments + body;
+    }
+    o.valid = at == bytes.size() && at > 0;
+    o.seconds = static_cast<double>(granule - preSkip) / 48000.0;
+    return o;
+}
+
+}  // namespace
+
+// The sample's modules rendered as Ogg Opus (one stream each, its own serial, the length the
+// page names) and played by the music page's links and the panel's buttons; the modules stay
+// downloads; a second export is the same site byte for byte.
+TEST(SampleSiteMusic, RenderedOnceThroughNamedAndTheSameEveryRun)
+{
+    TempDir dir;
+    std::string out;
+    for (const char* folder : {"one", "two"})
+        ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " " + folder + " --lang pl", &out), 0)
+            << out;
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator("one")) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        fs::path twin = "two" / fs::relative(entry.path(), "one");
+        EXPECT_TRUE(read_text_file(entry.path()) == read_text_file(twin)) << entry.path() << " differs";
+        if (entry.path().extension() == ".html") {
+            EXPECT_NE(read_text_file(entry.path()).find("<html lang=\"pl\">"), std::string::npos) << entry.path();
+        }
+    }
+    EXPECT_GT(files, 20u);
+
+    std::string music = read_text_file("one/music.html");
+    const std::regex tune(
+        R"re(<li><a href="(music/([a-z]+)\.opus)" data-tune="(tune-\d+)">Play \2\.xm \((\d+):(\d\d)\)</a> )re"
+        R"re(<audio id="\3" src="\1" preload="none"></audio> <a href="music/\2\.xm" download>the module</a></li>)re");
+    std::set<std::uint32_t> serials;
+    int tunes = 0;
+    for (auto it = std::sregex_iterator(music.begin(), music.end(), tune); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        ++tunes;
+        OggOpus o = ogg_opus(read_text_file("one/" + m[1].str()));
+        ASSERT_TRUE(o.valid) << m[1];
+        EXPECT_TRUE(serials.insert(o.serial).second) << m[1] << ": a serial number twice";
+        EXPECT_NEAR(o.seconds, std::stoi(m[4]) * 60 + std::stoi(m[5]), 0.51) << m[1];
+        EXPECT_GT(o.seconds, 10) << m[1];
+        EXPECT_EQ(read_text_file("one/music/" + m[2].str() + ".xm"),
+                  read_text_file(std::string(WIRLO_BINARY_DIR) + "/issue/members/" + m[2].str() + ".xm"));
+        // The page's link and the panel's button to the module both play it.
+        const std::regex player("<a href=\"" + m[1].str() + "\" style=[^>]* data-tune=\"" + m[3].str() + "\"");
+        EXPECT_GE(std::distance(std::sregex_iterator(music.begin(), music.end(), player), std::sregex_iterator()), 2)
+            << m[1];
+    }
+    EXPECT_EQ(tunes, 3) << music;
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleSite, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "TwoColumns" : "OneColumn"; });
 
@@ -411,13 +503,13 @@ std::vector<ArchiveMember> small_issue(const std::string& index)
 // Every tag and attribute of the site's pages is one the export writes itself.
 void expect_only_own_markup(const fs::path& folder)
 {
-    const std::set<std::string> tags = {"!DOCTYPE", "html",   "head", "meta",  "title",  "link",  "script",
-                                        "body",     "main",   "h1",   "div",   "span",   "img",   "a",
-                                        "pre",      "footer", "form", "input", "button", "label", "ul"};
+    const std::set<std::string> tags = {"!DOCTYPE", "html",  "head",   "meta",  "title", "link", "script", "body",
+                                        "main",     "h1",    "div",    "span",  "img",   "a",    "pre",    "footer",
+                                        "form",     "input", "button", "label", "ul",    "li",   "audio"};
     const std::set<std::string> attributes = {"html",      "charset",    "name",  "content",  "rel",    "href",
                                               "src",       "defer",      "class", "id",       "width",  "height",
                                               "alt",       "style",      "title", "download", "hidden", "type",
-                                              "maxlength", "aria-label", "value", "checked"};
+                                              "maxlength", "aria-label", "value", "checked",  "lang",   "preload"};
     const std::regex tag("<(/?)([A-Za-z!][A-Za-z0-9]*)([^>]*)>");
     const std::regex attribute("\\s([A-Za-z-]+)(=\"[^\"]*\")?");
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -497,6 +589,11 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
         EXPECT_EQ(read_text_file(entry.path().string()).find("TOP SECRET"), std::string::npos) << entry.path();
     }
     EXPECT_TRUE(fs::is_regular_file("site/music/evil.xm"));
+    EXPECT_NE(out.find("wirlo-disk web: ../evil.xm: libopenmpt cannot play it; left as a download only"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(read_text_file("site/index.html").find("<a href=\"music/evil.xm\" download>Module ../evil.xm"),
+              std::string::npos);
     EXPECT_NE(read_text_file("site/notes.html").find("href=\"more.html\""), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file("site/more.html"));
     EXPECT_EQ(read_text_file("site/search-index.js").find('<'), std::string::npos);
@@ -544,6 +641,11 @@ TEST(WebUsage, RefusesWhatItCannotDo)
         {sample_issue() + " out --skin 2", 2, "--skin must be 0 or 1"},
         {sample_issue() + " out --skin", 2, "--skin needs a value"},
         {sample_issue() + " out --bits 8", 2, "unknown option '--bits'"},
+        {sample_issue() + " out --lang", 2, "--lang needs a value"},
+        {sample_issue() + " out --lang '\"><script>'", 2, "--lang must be a language tag"},
+        {sample_issue() + " out --lang e", 2, "--lang must be a language tag"},
+        {sample_issue() + " out --lang pl-", 2, "--lang must be a language tag"},
+        {sample_issue() + " out --lang 1a", 2, "--lang must be a language tag"},
         {sample_issue() + " out extra", 2, "unexpected argument 'extra'"},
         {"nowhere.res out", 1, "cannot open nowhere.res"},
         {sample_issue() + " plain", 1, "plain"},

@@ -42,6 +42,9 @@ footer a { color: #aab; }
 .search input[type=search] { width: 14em; }
 .search ul { list-style: none; padding: 0; text-align: left; }
 .search li a { color: #ddd; }
+.tunes { list-style: none; padding: 0; margin: 0.5em auto; }
+.tunes a { color: #aab; }
+.tunes a.playing { color: #fff; }
 )css";
 
 // Progressive: the reader's keys (Page Down and Up, the arrows, Home, End, Escape for back, H
@@ -90,11 +93,41 @@ const char* const kWebScript = R"js(// wirlo.js -- keys and search for the pages
     if (location.hash !== "#text") setTimeout(function () { show(shown, false); }, 0);
   });
 
+  // One tune at a time, as in the reader: a tune's link starts it from the beginning and stops
+  // whatever played; the same link again stops it.
+  var playing = null;
+  function mark(on) {
+    var links = document.querySelectorAll("a[data-tune=\"" + playing.id + "\"]");
+    for (var i = 0; i < links.length; i++) links[i].classList.toggle("playing", on);
+  }
+  function stopTune() {
+    if (!playing) return;
+    playing.pause();
+    mark(false);
+    playing = null;
+  }
+  function playTune(id) {
+    var audio = document.getElementById(id);
+    if (!audio || !audio.play) return false;
+    var again = audio === playing;
+    stopTune();
+    if (again) return true;
+    playing = audio;
+    audio.currentTime = 0;
+    mark(true);
+    var started = audio.play();
+    if (started && started.catch) started.catch(function () { if (playing === audio) stopTune(); });
+    audio.onended = function () { if (playing === audio) stopTune(); };
+    return true;
+  }
+
   document.addEventListener("click", function (e) {
     var a = e.target.closest ? e.target.closest("a") : null;
     if (!a) return;
     var href = a.getAttribute("href");
-    if (a.classList.contains("toggle")) {
+    if (a.dataset.tune) {
+      if (playTune(a.dataset.tune)) e.preventDefault();
+    } else if (a.classList.contains("toggle")) {
       e.preventDefault();
       var text = document.getElementById("text");
       text.classList.toggle("open");

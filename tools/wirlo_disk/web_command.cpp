@@ -6,17 +6,40 @@
 #include "commands.h"
 #include "web_site.h"
 
-const char* const kWebUsage = "web FILE OUTDIR [--two-columns] [--skin 0|1]";
+const char* const kWebUsage = "web FILE OUTDIR [--two-columns] [--skin 0|1] [--lang CODE]";
 const char* const kWebHelp =
     "write the issue as a static site into OUTDIR (made when missing): index.html\n"
     "      opens index.bml; every document the reader can reach gets one HTML file\n"
     "      holding each spread (--two-columns, as the two-column setting) or screenful\n"
     "      drawn as render draws it, inside the skin (--skin 0 panel.sdl, 1\n"
     "      panel1.sdl), its links over the picture, and its text; the pictures go to\n"
-    "      OUTDIR/img, linked modules to OUTDIR/music. Only the archive is read. Links\n"
-    "      left out and pages shown as error.bml are reported on stderr";
+    "      OUTDIR/img (animated pictures moving as animated WebP over them), linked\n"
+    "      modules to OUTDIR/music, each rendered once through as Ogg Opus that the\n"
+    "      pages play; --lang names the pages' language (<html lang>, e.g. pl). Only\n"
+    "      the archive is read. Links left out, modules libopenmpt refuses and pages\n"
+    "      shown as error.bml are reported on stderr";
 
 namespace {
+
+// A language tag as <html lang> takes it: a primary tag of 2 to 8 letters, then subtags of 1 to
+// 8 letters or digits, each after a hyphen.
+bool language_tag(const char* tag)
+{
+    std::size_t length = std::strlen(tag), start = 0;
+    if (length == 0 || length > 35) return false;
+    for (std::size_t i = 0; i <= length; ++i) {
+        char c = tag[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c == '-' || c == '\0') {
+            std::size_t part = i - start;
+            if (part < (start == 0 ? 2u : 1u) || part > 8) return false;
+            start = i + 1;
+        } else if (!letter && !(start > 0 && c >= '0' && c <= '9')) {
+            return false;
+        }
+    }
+    return true;
+}
 
 int usage_error(const std::string& what)
 {
@@ -38,6 +61,10 @@ int cmd_web(int argc, char** argv)
             const char* v = argv[++i];
             if (std::strcmp(v, "0") != 0 && std::strcmp(v, "1") != 0) return usage_error("--skin must be 0 or 1");
             options.skin = v[0] - '0';
+        } else if (!std::strcmp(a, "--lang")) {
+            if (i + 1 >= argc) return usage_error("--lang needs a value");
+            options.lang = argv[++i];
+            if (!language_tag(options.lang)) return usage_error("--lang must be a language tag such as pl or en-GB");
         } else if (a[0] == '-' && a[1]) {
             return usage_error(std::string("unknown option '") + a + "'");
         } else if (!options.archive) {

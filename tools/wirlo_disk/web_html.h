@@ -14,6 +14,16 @@ struct HtmlLink {
     std::string title;  // the description shown on hover (UTF-8), or ""
     std::string text;   // what a screen reader says (UTF-8)
     bool download = false;
+    std::string tune;  // the id of the <audio> element the script plays instead of following href, or ""
+};
+
+// A module of the page's links: its rendering played by an <audio> element, the module itself
+// a download.
+struct HtmlTune {
+    std::string id;        // of the <audio> element, "" when the module could not be rendered
+    std::string rendered;  // "music/NAME.opus", or ""
+    std::string module;    // "music/NAME.xm"
+    std::string label;     // the module's name and length (UTF-8)
 };
 
 struct HtmlFrame {
@@ -32,6 +42,8 @@ struct HtmlPage {
     std::string text;  // the article text (UTF-8)
     std::string help;  // where the H and M keys lead, or ""
     std::string music;
+    std::string lang;             // the language of <html lang>, or "" for none
+    std::vector<HtmlTune> tunes;  // the modules the page's links and panel play
 };
 
 // The whole HTML5 document of a page.

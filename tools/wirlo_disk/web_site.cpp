@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,6 +27,7 @@
 #include "web_draw.h"
 #include "web_files.h"
 #include "web_html.h"
+#include "web_music.h"
 #include "web_search.h"
 
 namespace {
@@ -56,6 +59,12 @@ struct PanelButton {
     int left, top, right, bottom;
 };
 
+// A module the site links, written below music/ with its rendering.
+struct SiteModule {
+    std::string file;  // below music/; "" when it could not be written
+    HtmlTune tune;
+};
+
 struct Site {
     int folderFd = -1;
     int picturesFd = -1;
@@ -66,11 +75,14 @@ struct Site {
     std::map<int, std::size_t> pageOfMember;
     std::set<std::string> stems;
     std::vector<std::map<std::string, std::string>> anchorIds;  // per page: "#name" -> id
-    std::map<int, std::string> moduleFiles;                     // member -> file below music/
+    std::map<int, SiteModule> modules;                          // member -> its files
     std::set<std::string> moduleNames;
     std::set<std::string> said;
     std::vector<PanelButton> panel;
     int pictures = 0;
+    int tunes = 0;           // modules rendered
+    double tuneSeconds = 0;  // their length
+    std::string lang;
     bool failed = false;  // a file of the site could not be written
 };
 
@@ -232,17 +244,47 @@ std::string module_file_name(const std::string& entry)
     return name;
 }
 
-// The module's member written below music/ once; "" (reported) when it cannot be.
-std::string module_href(const std::string& from, const std::string& target)
+// The rendering's file name beside the module's, unique among them.
+std::string rendered_file_name(const std::string& moduleFile)
+{
+    return module_file_name(moduleFile.substr(0, moduleFile.rfind('.')) + ".opus");
+}
+
+// Renders the module written as m.file below music/ into its Ogg Opus file (reported when it cannot be).
+void render_module(const std::string& entry, const std::string& bytes, SiteModule& m)
+{
+    std::string error, rendered = rendered_file_name(m.file);
+    WebTune tune = web_render_tune(site.musicFd, rendered, web_text(entry), bytes, &error);
+    int seconds = static_cast<int>(std::lround(tune.seconds));
+    m.tune.label = web_text(entry);
+    if (!tune.rendered) {
+        report(entry, "libopenmpt cannot play it; left as a download only");
+        return;
+    }
+    if (!tune.written) {
+        report(entry, "its rendering could not be written: " + error);
+        site.failed = true;
+        return;
+    }
+    if (tune.cut) report(entry, "plays longer than 20 minutes; its rendering is cut there");
+    m.tune.id = "tune-" + std::to_string(site.tunes++);
+    m.tune.rendered = std::string(kMusicFolder) + "/" + rendered;
+    m.tune.label +=
+        " (" + std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60) + ")";
+    site.tuneSeconds += tune.seconds;
+}
+
+// The module's member written below music/ once, with its rendering; null (reported) when it cannot be.
+const SiteModule* module_of(const std::string& from, const std::string& target)
 {
     int member = disk_find(target.c_str());
     if (member < 0) {
         report(from, "the link to the module '" + target + "' names no member; left out");
-        return "";
+        return nullptr;
     }
-    auto known = site.moduleFiles.find(member);
-    if (known != site.moduleFiles.end())
-        return known->second.empty() ? "" : std::string(kMusicFolder) + "/" + known->second;
+    auto known = site.modules.find(member);
+    if (known != site.modules.end()) return known->second.file.empty() ? nullptr : &known->second;
+    SiteModule& m = site.modules[member];
     std::string error, file = module_file_name(disk_entry_name(member));
     std::string bytes(disk_entry_size(member), '\0');
     if (site.musicFd < 0) site.musicFd = web_open_subfolder(site.folderFd, kMusicFolder, &error);
@@ -251,10 +293,26 @@ std::string module_href(const std::string& from, const std::string& target)
     if (!written) {
         report(from, "the module '" + target + "' could not be written: " + error);
         site.failed = true;
-        file.clear();
+        return nullptr;
     }
-    site.moduleFiles[member] = file;
-    return file.empty() ? "" : std::string(kMusicFolder) + "/" + file;
+    m.file = file;
+    m.tune.module = std::string(kMusicFolder) + "/" + file;
+    render_module(disk_entry_name(member), bytes, m);
+    return &m;
+}
+
+// A link to the module: its rendering, played by the page's <audio> element, or the module as a
+// download when there is none; the module joins the page's tunes. false when it is left out.
+bool module_link(const std::string& from, const std::string& target, HtmlLink* link, std::vector<HtmlTune>* tunes)
+{
+    const SiteModule* m = module_of(from, target);
+    if (!m) return false;
+    if (std::none_of(tunes->begin(), tunes->end(), [m](const HtmlTune& t) { return t.module == m->tune.module; }))
+        tunes->push_back(m->tune);
+    link->download = m->tune.rendered.empty();
+    link->href = link->download ? m->tune.module : m->tune.rendered;
+    link->tune = m->tune.id;
+    return true;
 }
 
 // Where a document target leads from page `from` showing frame `frame`; "" when the reader
@@ -290,10 +348,9 @@ std::string document_href(const WebPage* from, const std::string& fromName, std:
     return page_file(*page) + (section != ids.end() ? "#" + section->second : "");
 }
 
-std::string target_href(const WebPage& from, std::size_t frame, const std::string& target, bool* download)
+std::string target_href(const WebPage& from, std::size_t frame, const std::string& target)
 {
     const std::string& fromName = from.name;
-    *download = false;
     switch (target_kind(target)) {
     case TargetKind::Exit:
         return "index.html";
@@ -302,8 +359,7 @@ std::string target_href(const WebPage& from, std::size_t frame, const std::strin
         report(fromName, "the link to '" + target + "' is not a plain mail, web or ftp address; left out");
         return "";
     case TargetKind::Module:
-        *download = true;
-        return module_href(fromName, target);
+        return "";  // module_link
     case TargetKind::Document:
         break;
     }
@@ -312,7 +368,7 @@ std::string target_href(const WebPage& from, std::size_t frame, const std::strin
 
 // The panel's buttons in frame i of n: the arrows turn spreads or screenfuls, MENU and EXIT go
 // to the first page, MUZA and HELP open their pages, the numbered buttons give their modules.
-void add_panel_links(const WebPage& page, std::size_t i, std::vector<HtmlLink>& links)
+void add_panel_links(const WebPage& page, std::size_t i, std::vector<HtmlLink>& links, std::vector<HtmlTune>* tunes)
 {
     const std::size_t n = page.frames.size();
     for (const PanelButton& b : site.panel) {
@@ -329,7 +385,7 @@ void add_panel_links(const WebPage& page, std::size_t i, std::vector<HtmlLink>& 
             l.text = b.name;
         } else if (b.name.size() == 7 && b.name.compare(0, 6, "music0") == 0 && b.name[6] >= '1' && b.name[6] <= '8') {
             std::string file = skin_music_file(b.name[6] - '0');
-            if (!file.empty()) l.href = module_href("the panel", file), l.download = true, l.text = web_text(file);
+            if (!file.empty() && module_link("the panel", file, &l, tunes)) l.text = "play " + web_text(file);
         }
         if (l.href.empty()) continue;
         l.title = l.text;
@@ -361,6 +417,7 @@ HtmlPage html_for(const WebPage& page)
     html.text = web_text(page.text);
     html.help = document_href(nullptr, "", 0, kHelpPage);
     html.music = document_href(nullptr, "", 0, kMusicPage);
+    html.lang = site.lang;
     const auto& ids = site.anchorIds[index_of(page)];
     for (std::size_t i = 0; i < page.frames.size(); ++i) {
         const WebFrame& f = page.frames[i];
@@ -374,7 +431,11 @@ HtmlPage html_for(const WebPage& page)
         for (const WebLink& link : f.links) {
             HtmlLink l;
             l.left = link.left, l.top = link.top, l.right = link.right, l.bottom = link.bottom;
-            l.href = target_href(page, i, link.target, &l.download);
+            if (target_kind(link.target) == TargetKind::Module) {
+                if (!module_link(page.name, link.target, &l, &html.tunes)) continue;
+            } else {
+                l.href = target_href(page, i, link.target);
+            }
             if (l.href.empty()) continue;
             l.title = web_text(link.description);
             l.text = web_text(!link.text.empty()          ? link.text
@@ -382,7 +443,7 @@ HtmlPage html_for(const WebPage& page)
                                                           : link.target);
             frame.links.push_back(std::move(l));
         }
-        add_panel_links(page, i, frame.links);
+        add_panel_links(page, i, frame.links, &html.tunes);
         html.frames.push_back(std::move(frame));
     }
     return html;
@@ -435,9 +496,12 @@ bool write_pages()
     write_site_file(site.folderFd, "wirlo.css", kWebStyle);
     write_site_file(site.folderFd, "wirlo.js", kWebScript);
     write_site_file(site.folderFd, "search-index.js", search_index());
-    std::printf("%d page%s, %d picture%s and %zu module%s written into %s\n", written, written == 1 ? "" : "s",
-                site.pictures, site.pictures == 1 ? "" : "s", site.moduleNames.size(),
-                site.moduleNames.size() == 1 ? "" : "s", site.folder.c_str());
+    const int total = static_cast<int>(std::lround(site.tuneSeconds));
+    std::size_t modules = static_cast<std::size_t>(
+        std::count_if(site.modules.begin(), site.modules.end(), [](const auto& m) { return !m.second.file.empty(); }));
+    std::printf("%d page%s, %d picture%s and %zu module%s (%d rendered, %d:%02d) written into %s\n", written,
+                written == 1 ? "" : "s", site.pictures, site.pictures == 1 ? "" : "s", modules, modules == 1 ? "" : "s",
+                site.tunes, total / 60, total % 60, site.folder.c_str());
     return true;
 }
 
@@ -486,6 +550,7 @@ int web_export(const WebOptions& options)
     }
     site.archive = absolute;
     site.folder = options.folder;
+    site.lang = options.lang ? options.lang : "";
     site.folderFd = web_open_folder(options.folder, &error);
     if (site.folderFd >= 0) site.picturesFd = web_open_subfolder(site.folderFd, kPicturesFolder, &error);
     if (site.picturesFd < 0) {

@@ -46,10 +46,12 @@ struct WebOptions {
     const char* folder = nullptr;
     int twoColumns = 0;
     int skin = 0;
+    const char* lang = nullptr;  // <html lang> of every page, or null for none
 };
 
 // Writes the site into options.folder (made when missing): index.html, one HTML file per
-// reachable document, their pictures in img/, the modules linked in music/, wirlo.css,
+// reachable document, their pictures in img/, the modules linked in music/ each with its
+// rendering as Ogg Opus (NAME.opus, when libopenmpt plays it), wirlo.css,
 // wirlo.js and search-index.js. Links it cannot keep and pages it replaces are reported on
 // stderr. Returns the exit status: 0 written, 1 when the archive or the folder fails.
 int web_export(const WebOptions& options);
