@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <cmath>
@@ -481,6 +482,91 @@ TEST(SampleSiteMusic, RenderedOnceThroughNamedAndTheSameEveryRun)
             << m[1];
     }
     EXPECT_EQ(tunes, 3) << music;
+}
+
+namespace {
+
+struct Animation {
+    std::vector<std::vector<std::uint8_t>> frames;  // RGB
+    std::vector<int> ends;                          // each frame's end, in milliseconds
+    int width = 0, height = 0;
+    std::uint32_t loops = 1;
+};
+
+Animation decode_webp(const std::string& bytes)
+{
+    Animation a;
+    WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return a;
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* dec = WebPAnimDecoderNew(&data, &options);
+    if (!dec) return a;
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(dec, &info);
+    a.width = static_cast<int>(info.canvas_width), a.height = static_cast<int>(info.canvas_height);
+    a.loops = info.loop_count;
+    while (WebPAnimDecoderHasMoreFrames(dec)) {
+        std::uint8_t* rgba = nullptr;
+        int end = 0;
+        if (!WebPAnimDecoderGetNext(dec, &rgba, &end)) break;
+        std::vector<std::uint8_t> rgb;
+        for (int i = 0; i < a.width * a.height; ++i) rgb.insert(rgb.end(), rgba + i * 4, rgba + i * 4 + 3);
+        a.frames.push_back(std::move(rgb));
+        a.ends.push_back(end);
+    }
+    WebPAnimDecoderDelete(dec);
+    return a;
+}
+
+}  // namespace
+
+// Each animated picture of the sample moves over its frame as the reader moves it: the still
+// picture holds its first picture, the WebP starts there, changes, keeps the reader's timing
+// at 60 frames a second (round: 8 pictures of F=3; swing: forward and back, F=2) and loops
+// forever; reduced motion leaves the still.
+TEST(SampleSiteAnimations, MoveOverTheStillWithTheReadersTiming)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site", &out), 0) << out;
+    EXPECT_NE(read_text_file("site/wirlo.css")
+                  .find("@media (prefers-reduced-motion: reduce) {\n  .screen .anim { display: none; }"),
+              std::string::npos);
+    struct Case {
+        const char* page;
+        int frames;
+        int lastEnd;  // ms
+    } cases[] = {
+        {"art_pixels.html", 8, 8 * 4 * 1000 / 60},
+        {"index-2.html", 15, 16 * 3 * 1000 / 60},
+    };
+    const std::regex overlay(
+        R"re(<img class="anim" src="(img/[^"]+\.webp)" style="left:([\d.]+)%;top:([\d.]+)%;width:([\d.]+)%;height:([\d.]+)%" alt="animation of 8 pictures: spin1\.bmp, spin2\.bmp[^"]*">)re");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::string html = read_text_file(std::string("site/") + c.page);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(html, m, overlay)) << html;
+        const Page page = read_page(std::string("site/") + c.page);
+        std::vector<std::uint8_t> still = png_pixels("site/" + page.frames[0].picture);
+        ASSERT_EQ(still.size(), 640u * 480 * 3);
+        Animation a = decode_webp(read_text_file("site/" + m[1].str()));
+        ASSERT_EQ(static_cast<int>(a.frames.size()), c.frames);
+        EXPECT_EQ(a.loops, 0u);
+        EXPECT_EQ(a.ends.back(), c.lastEnd);
+        const int left = pixels(m[2], 640), top = pixels(m[3], 480);
+        EXPECT_EQ(a.width, pixels(m[4], 640));
+        EXPECT_EQ(a.height, pixels(m[5], 480));
+        ASSERT_TRUE(left >= kVx && top >= kVy && left + a.width <= kVx + kVw && top + a.height <= kVy + kVh);
+        std::vector<std::uint8_t> under;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width * 3; ++x)
+                under.push_back(still[(static_cast<std::size_t>(top + y) * 640 + left) * 3 + x]);
+        EXPECT_TRUE(a.frames[0] == under) << "the first picture is not the still's";
+        std::set<std::vector<std::uint8_t>> distinct(a.frames.begin(), a.frames.end());
+        EXPECT_EQ(distinct.size(), 8u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleSite, ::testing::Values(false, true),

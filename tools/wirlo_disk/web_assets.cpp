@@ -16,9 +16,13 @@ main { display: flex; flex-direction: column; align-items: center; }
 .js .frame.shown { display: block; }
 .screen { position: relative; width: 640px; height: 480px; }
 .screen img { display: block; width: 100%; height: 100%; image-rendering: pixelated; }
+.screen .anim { position: absolute; }
 .screen a { position: absolute; display: block; }
 .screen a:hover, .screen a:focus-visible { outline: 1px solid rgba(255, 255, 255, 0.6); outline-offset: 0; }
 .anchor { display: block; height: 0; }
+@media (prefers-reduced-motion: reduce) {
+  .screen .anim { display: none; }
+}
 @media (max-width: 639px) {
   .frame, .screen { width: 100vw; height: 75vw; }
 }

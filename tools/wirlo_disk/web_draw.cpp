@@ -22,6 +22,7 @@
 #include "navigation/view.h"
 #include "png_file.h"
 #include "reader_session.h"
+#include "web_anim.h"
 #include "web_files.h"
 
 namespace {
@@ -148,9 +149,8 @@ std::vector<WebAnchor> frame_anchors(const Document* doc, const NavEntry& entry,
     return anchors;
 }
 
-bool write_frame_picture(int picturesFd, const std::string& file, const Display* d, std::string* why)
+bool write_frame_picture(int picturesFd, const std::string& file, const RgbPicture& picture, std::string* why)
 {
-    RgbPicture picture = surface_to_rgb(d, d->backBuffer);
     return web_write_file(
         picturesFd, file,
         [&picture](FILE* f, std::string* error) { return write_png_stream(f, picture, kPngLevel, error); }, why);
@@ -175,9 +175,14 @@ bool draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cu
             entry->scrollOffset = static_cast<int>(positions[i]);
         }
         view_update_link_ranges();
+        const int titleScroll = doc->titleScroll;
         session.draw_page_frame();
         frame.picture = page.stem + "-" + std::to_string(i) + ".png";
-        if (!write_frame_picture(picturesFd, frame.picture, d, why)) return false;
+        RgbPicture still = surface_to_rgb(d, d->backBuffer);
+        if (!write_frame_picture(picturesFd, frame.picture, still, why) ||
+            !web_draw_animations(doc, titleScroll, still, picturesFd, page.stem, static_cast<int>(i), &frame.animations,
+                                 why))
+            return false;
         frame.links = visible_links(doc, *entry, d);
         page.frames.push_back(std::move(frame));
     }
@@ -224,6 +229,9 @@ std::string serialise(const WebPage& page, bool cut)
             out += "L\t" + std::to_string(l.left) + "\t" + std::to_string(l.top) + "\t" + std::to_string(l.right) +
                    "\t" + std::to_string(l.bottom) + "\t" + escape(l.target) + "\t" + escape(l.description) + "\t" +
                    escape(l.text) + "\n";
+        for (const WebAnimation& a : f.animations)
+            out += "N\t" + std::to_string(a.left) + "\t" + std::to_string(a.top) + "\t" + std::to_string(a.right) +
+                   "\t" + std::to_string(a.bottom) + "\t" + escape(a.file) + "\t" + escape(a.description) + "\n";
     }
     for (const WebAnchor& a : page.anchors) out += "A\t" + std::to_string(a.frame) + "\t" + escape(a.name) + "\n";
     out += "X\t" + escape(page.text) + "\n.\n";
@@ -271,6 +279,12 @@ bool parse_report(const std::string& report, WebPage& page, bool* cut)
                 l.bottom = std::stoi(f[4]);
                 l.target = unescape(f[5]), l.description = unescape(f[6]), l.text = unescape(f[7]);
                 page.frames.back().links.push_back(std::move(l));
+            } else if (kind == "N" && f.size() == 7 && !page.frames.empty()) {
+                WebAnimation a;
+                a.left = std::stoi(f[1]), a.top = std::stoi(f[2]), a.right = std::stoi(f[3]),
+                a.bottom = std::stoi(f[4]);
+                a.file = unescape(f[5]), a.description = unescape(f[6]);
+                page.frames.back().animations.push_back(std::move(a));
             } else if (kind == "A" && f.size() == 3) {
                 page.anchors.push_back(WebAnchor{unescape(f[2]), std::stoi(f[1])});
             } else if (kind == "X" && f.size() == 2) {

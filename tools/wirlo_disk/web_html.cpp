@@ -22,11 +22,17 @@ std::string percent(int pixels, int whole)
     return s + "%";
 }
 
+// A rectangle of the screen as CSS.
+std::string place(int left, int top, int right, int bottom)
+{
+    return "left:" + percent(left, kScreenWidth) + ";top:" + percent(top, kScreenHeight) +
+           ";width:" + percent(right - left, kScreenWidth) + ";height:" + percent(bottom - top, kScreenHeight);
+}
+
 std::string link_html(const HtmlLink& l)
 {
-    std::string out = "<a href=\"" + html_escape(l.href) + "\" style=\"left:" + percent(l.left, kScreenWidth) +
-                      ";top:" + percent(l.top, kScreenHeight) + ";width:" + percent(l.right - l.left, kScreenWidth) +
-                      ";height:" + percent(l.bottom - l.top, kScreenHeight) + "\"";
+    std::string out =
+        "<a href=\"" + html_escape(l.href) + "\" style=\"" + place(l.left, l.top, l.right, l.bottom) + "\"";
     if (!l.title.empty()) out += " title=\"" + html_escape(l.title) + "\"";
     if (l.download) out += " download";
     if (!l.tune.empty()) out += " data-tune=\"" + html_escape(l.tune) + "\"";
@@ -47,6 +53,9 @@ std::string frame_html(const HtmlPage& page, std::size_t index)
         alt += " (" + std::to_string(index + 1) + "/" + std::to_string(page.frames.size()) + ")";
     out +=
         "<img src=\"" + html_escape(f.picture) + "\" width=\"640\" height=\"480\" alt=\"" + html_escape(alt) + "\">\n";
+    for (const HtmlAnimation& a : f.animations)
+        out += "<img class=\"anim\" src=\"" + html_escape(a.picture) + "\" style=\"" +
+               place(a.left, a.top, a.right, a.bottom) + "\" alt=\"" + html_escape(a.text) + "\">\n";
     for (const HtmlLink& l : f.links) out += link_html(l);
     return out + "</div>\n</div>\n";
 }

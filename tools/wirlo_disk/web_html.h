@@ -26,12 +26,23 @@ struct HtmlTune {
     std::string label;     // the module's name and length (UTF-8)
 };
 
+// An animated picture laid over a frame's picture.
+struct HtmlAnimation {
+    int left = 0;  // on the 640 x 480 screen, right and bottom exclusive
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    std::string picture;  // "img/NAME.webp"
+    std::string text;     // what a screen reader says (UTF-8)
+};
+
 struct HtmlFrame {
     std::string id;       // "f0", "f1", ...
     std::string picture;  // "img/NAME.png"
     int spread = -1;      // as drawn: render --spread, or -1
     int scroll = -1;      // as drawn: render --scroll, or -1
     std::vector<HtmlLink> links;
+    std::vector<HtmlAnimation> animations;
     std::vector<std::string> anchorIds;  // the sections this frame shows
 };
 

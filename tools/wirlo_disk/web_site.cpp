@@ -426,6 +426,10 @@ HtmlPage html_for(const WebPage& page)
         frame.picture = std::string(kPicturesFolder) + "/" + f.picture;
         frame.spread = f.spread;
         frame.scroll = f.scroll;
+        for (const WebAnimation& a : f.animations)
+            frame.animations.push_back(HtmlAnimation{a.left, a.top, a.right, a.bottom,
+                                                     std::string(kPicturesFolder) + "/" + a.file,
+                                                     web_text(a.description)});
         for (const WebAnchor& a : page.anchors)
             if (a.frame == static_cast<int>(i)) frame.anchorIds.push_back(ids.at(a.name));
         for (const WebLink& link : f.links) {

@@ -15,12 +15,23 @@ struct WebLink {
     std::string text;         // the words the rectangle holds
 };
 
+// An animated picture of a frame: what it changes of the screen, moving.
+struct WebAnimation {
+    int left = 0;  // on the 640 x 480 screen, right and bottom exclusive
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    std::string file;         // its animated WebP below img/
+    std::string description;  // for screen readers: its pictures' names
+};
+
 // One screen of a document: a spread of two columns or a screenful of one.
 struct WebFrame {
     int spread = -1;      // two columns: the spread drawn (as render --spread); -1 in one column
     int scroll = -1;      // one column: the scroll position drawn (as render --scroll); -1 in two
-    std::string picture;  // its PNG below img/
+    std::string picture;  // its PNG below img/, the animations on their first pictures
     std::vector<WebLink> links;
+    std::vector<WebAnimation> animations;  // laid over the picture
 };
 
 // A SECTION and the frame that shows it.
