@@ -246,6 +246,22 @@ void expect_only_inside_references(const fs::path& folder)
     }
 }
 
+// Every page of the site is valid HTML5 to tidy: not an error, not a warning.
+void expect_tidy_clean(const fs::path& folder)
+{
+    if (access("/usr/bin/tidy", X_OK) != 0) {
+        ADD_FAILURE() << "tidy is not installed (scripts/install-deps.sh)";
+        return;
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".html") continue;
+        std::string said;
+        EXPECT_EQ(run_command("/usr/bin/tidy -q -e '" + entry.path().string() + "' 2>&1", &said), 0)
+            << entry.path() << ":\n" << said;
+        EXPECT_EQ(said, "") << entry.path();
+    }
+}
+
 // The files below folder, for seeing that nothing appeared outside the site.
 std::set<std::string> tree(const fs::path& folder, const fs::path& except)
 {
@@ -390,6 +406,7 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
         }
     }
     expect_only_inside_references("site");
+    expect_tidy_clean("site");
     disk_close();
 }
 
@@ -685,6 +702,7 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
     EXPECT_EQ(read_text_file("site/search-index.js").find('<'), std::string::npos);
     expect_only_own_markup("site");
     expect_only_inside_references("site");
+    expect_tidy_clean("site");
     std::string page = read_text_file("site/index.html");
     EXPECT_NE(page.find("<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;</title>"), std::string::npos);
     EXPECT_NE(page.find("href=\"http://example.org/%22%3E%3Cscript%3Ealert(5)%3C/script%3E\""), std::string::npos);
