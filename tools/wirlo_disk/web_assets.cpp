@@ -52,11 +52,11 @@ footer a { color: #aab; }
 )css";
 
 // Progressive: the reader's keys (Page Down and Up, the arrows, Home, End, Escape for back, H
-// and M, F7 for the search) and the search over search-index.js, which holds the words,
-// titles and authors of every article in the order the search dialog reads them and is
-// matched by the dialog's rules. Turning a page replaces the address, so the browser's back
+// and M, F7 for the search), its wheel and right button over the frame, the tunes, and the
+// search over search-index.js, which holds the words, titles and authors of every article in
+// the order the search dialog reads them and is matched by the dialog's rules. Turning a page replaces the address, so the browser's back
 // (and Escape) leaves the document as the reader's does.
-const char* const kWebScript = R"js(// wirlo.js -- keys and search for the pages of an issue exported by wirlo-disk web
+const char* const kWebScript = R"js(// wirlo.js -- keys, mouse, music and search for the pages of an issue exported by wirlo-disk web
 (function () {
   "use strict";
   var body = document.body;
@@ -159,6 +159,27 @@ const char* const kWebScript = R"js(// wirlo.js -- keys and search for the pages
     else if (e.key === "F7") openSearch();
     else return;
     e.preventDefault();
+  });
+
+  // Over the frame, as in the reader: the wheel turns one spread or screenful a notch (a
+  // touchpad's small steps add up to one) and the right button goes back. Elsewhere the page
+  // scrolls and the menu opens as usual.
+  function onScreen(e) {
+    return e.target && e.target.closest && e.target.closest(".screen");
+  }
+  var wheelSum = 0;
+  document.addEventListener("wheel", function (e) {
+    if (!onScreen(e) || e.ctrlKey || !e.deltaY) return;
+    e.preventDefault();
+    if (e.deltaMode === 0 && Math.abs(wheelSum += e.deltaY) < 50) return;
+    var forward = (e.deltaMode === 0 ? wheelSum : e.deltaY) > 0;
+    wheelSum = 0;
+    show(shown + (forward ? 1 : -1), true);
+  }, { passive: false });
+  document.addEventListener("contextmenu", function (e) {
+    if (e.button !== 2 || !onScreen(e)) return;
+    e.preventDefault();
+    history.back();
   });
 
   var form = document.getElementById("search");
