@@ -367,7 +367,7 @@ std::string target_href(const WebPage& from, std::size_t frame, const std::strin
 }
 
 // The panel's buttons in frame i of n: the arrows turn spreads or screenfuls, MENU and EXIT go
-// to the first page, MUZA and HELP open their pages, the numbered buttons give their modules.
+// to the first page, MUZA and HELP open their pages, the numbered buttons play their modules.
 void add_panel_links(const WebPage& page, std::size_t i, std::vector<HtmlLink>& links, std::vector<HtmlTune>* tunes)
 {
     const std::size_t n = page.frames.size();
