@@ -257,7 +257,8 @@ void expect_tidy_clean(const fs::path& folder)
         if (entry.path().extension() != ".html") continue;
         std::string said;
         EXPECT_EQ(run_command("/usr/bin/tidy -q -e '" + entry.path().string() + "' 2>&1", &said), 0)
-            << entry.path() << ":\n" << said;
+            << entry.path() << ":\n"
+            << said;
         EXPECT_EQ(said, "") << entry.path();
     }
 }

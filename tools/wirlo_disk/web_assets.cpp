@@ -56,7 +56,7 @@ footer a { color: #aab; }
 // search over search-index.js, which holds the words, titles and authors of every article in
 // the order the search dialog reads them and is matched by the dialog's rules. Turning a page replaces the address, so the browser's back
 // (and Escape) leaves the document as the reader's does.
-const char* const kWebScript = R"js(// wirlo.js -- keys, mouse, music and search for the pages of an issue exported by wirlo-disk web
+const char* const kWebScript = R"js(// wirlo.js -- keys, mouse, music and search for an issue exported by wirlo-disk web
 (function () {
   "use strict";
   var body = document.body;
