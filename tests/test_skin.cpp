@@ -301,3 +301,22 @@ TEST_F(SkinFixture, TheCustomCursorFadesOutOverSixtyFourFramesAndStopsAnimating)
     for (int i = 0; i < 8; ++i) draw_frame();
     EXPECT_EQ(frame_cursor_alpha(), 256);
 }
+
+// Positions at the ends of an int once overflowed where a button's right edge was added up;
+// they are held in range as the skin is read, and a button that far off is still off screen.
+TEST_F(SkinFixture, PositionsFarOffTheScreenAreHeldInRange)
+{
+    open(32,
+         "<BUTTON FILE=btn.bmp NAME=exit X=2147483647 Y=-2147483648>\n"
+         "<BUTTON FILE=btn.bmp NAME=menu X=99999999999 Y=2147483647>\n"
+         "<EMPTY NAME=viewport X=-2147483647 Y=2147483647 W=2147483647 H=2147483647>\n");
+    for (const char* name : {"exit", "menu", "viewport"}) {
+        const Sprite* s = sprite_find(d, name);
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_LE(std::abs(s->x), kSkinMaxPosition) << name;
+        EXPECT_LE(std::abs(s->y), kSkinMaxPosition) << name;
+    }
+    EXPECT_EQ(sprite_find(d, "exit")->x, kSkinMaxPosition);
+    EXPECT_EQ(sprite_find(d, "exit")->y, -kSkinMaxPosition);
+    EXPECT_EQ(panel_press(d, 639, 0), nullptr);
+}

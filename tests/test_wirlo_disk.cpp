@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -392,4 +393,83 @@ TEST(WirloDisk, PackWatchPacksAgainAfterEachChange)
     EXPECT_NE(log.find("] not packed: issue/bad.bml:1:1: '\xCE\xA9' (U+03A9) has no Windows-1250 form\n"),
               std::string::npos)
         << log;
+}
+
+// The output replaces only a regular file (or a link to one) that is none of the files packed,
+// and the order list is a regular file of bounded size: a FIFO, a device or a source page named
+// by mistake is refused with one line and status 1, before anything is read or written.
+TEST(WirloDisk, RefusesOutputsAndOrderListsItMustNotUse)
+{
+    TempDir dir;
+    fs::create_directories("src");
+    write_text_file("src/index.bml", "<B>index\n");
+    write_text_file("src/first.bml", "<B>first\n");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    // Generated here: an order list of comments past the bound (2 MiB).
+    write_text_file("big.txt", std::string(2 * 1024 * 1024, '#'));
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"src -o fifo", "fifo exists and is not a regular file; it is not replaced"},
+        {"src -o src/first.bml", "src/first.bml is one of the files being packed (no archive); it is not replaced"},
+        {"src -o x.res --order fifo", "the order list fifo is not a regular file"},
+        {"src -o x.res --order /dev/zero", "the order list /dev/zero is not a regular file"},
+        {"src -o x.res --order big.txt", "the order list big.txt is larger than 1024 KiB"},
+        {"src -o x.res --order missing.txt", "cannot read the order list missing.txt: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        // The timeout only keeps a reader of a FIFO or a device from hanging the run.
+        int status = run_command("timeout -s KILL 20 " + wirlo_disk_binary() + " pack " + c.args + " 2>&1", &out);
+        EXPECT_EQ(status, 1) << c.args;
+        EXPECT_EQ(out, std::string("wirlo-disk: pack: ") + c.says + "\n") << c.args;
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat("fifo", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(read_text_file("src/first.bml"), "<B>first\n");
+    EXPECT_FALSE(fs::exists("x.res"));
+
+    // A link to a regular file, and the archive packed into the folder before, are replaced.
+    write_text_file("old.res", "yesterday");
+    fs::create_symlink("old.res", "link.res");
+    int status = 0;
+    for (const char* args : {"pack src -o link.res", "pack src -o src/wirlo.res", "pack src -o src/wirlo.res"}) {
+        std::string out = tool(args, &status);
+        EXPECT_EQ(status, 0) << args << ": " << out;
+    }
+    EXPECT_EQ(member_list("link.res"), (std::vector<std::string>{"first.bml", "index.bml"}));
+}
+
+// A watched folder deleted and made again (a checkout, a restore) is said once and watched
+// again when it is back: later saves are packed as before.
+TEST(WirloDisk, PackWatchWatchesAFolderMadeAgain)
+{
+    TempDir dir;
+    fs::create_directories("issue");
+    write_text_file("issue/index.bml", "<B>index\n");
+    ChildProcess watch = spawn_process(
+        {"/bin/sh", "-c", "exec " + wirlo_disk_binary() + " pack --watch issue -o wirlo.res >watch.log 2>&1"},
+        dir.path(), {});
+    ASSERT_GT(watch.pid, 0);
+    auto wait_for = [&](const char* what, auto done) {
+        for (int i = 0; i < 3000 && !done(); ++i) usleep(10000);
+        EXPECT_TRUE(done()) << what << "\n" << read_text_file("watch.log");
+    };
+    auto said = [](const char* text) {
+        return [text] { return read_text_file("watch.log").find(text) != std::string::npos; };
+    };
+    wait_for("the first pack", [] { return member_bytes("wirlo.res", "index.bml") == "<B>index\n"; });
+    fs::remove_all("issue");
+    wait_for("the line of the folder gone", said("] issue is gone; packing again when it comes back\n"));
+    fs::create_directories("issue");
+    write_text_file("issue/index.bml", "<B>again\n");
+    wait_for("the pack of the folder made again",
+             [] { return member_bytes("wirlo.res", "index.bml") == "<B>again\n"; });
+    write_text_file("issue/news.bml", "<B>news\n");
+    wait_for("the pack after a save", [] { return member_bytes("wirlo.res", "news.bml") == "<B>news\n"; });
+    EXPECT_EQ(stop_process(watch, SIGINT), 0);
+    const std::string log = read_text_file("watch.log");
+    EXPECT_EQ(log.find("gone", log.find("gone") + 1), std::string::npos) << "said once\n" << log;
 }

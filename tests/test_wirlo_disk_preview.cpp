@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,4 +213,57 @@ TEST(NewIssue, PacksChecksAndRendersWithoutAFinding)
     EXPECT_EQ(run_command(wirlo_disk_binary() + " new issue", &out), 1) << out;
     EXPECT_NE(out.find("issue is not an empty folder"), std::string::npos) << out;
     EXPECT_EQ(run_command(wirlo_disk_binary() + " new", &out), 2) << out;
+}
+
+// An empty name is no folder: the current one, not empty, is never written into.
+TEST(NewIssue, AnEmptyNameIsAUsageError)
+{
+    TempDir dir;
+    write_text_file("mine.txt", "mine\n");
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " new '' 2>&1", &out), 2) << out;
+    EXPECT_NE(out.find("usage: wirlo-disk new DIR"), std::string::npos) << out;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"mine.txt"});
+}
+
+// A write that fails says what failed on which path with the system's reason, and what new
+// wrote before is removed again: the folder it made is gone.
+TEST(NewIssue, AFailedWriteNamesThePathAndLeavesNothing)
+{
+    struct Case {
+        const char* what;
+        SmallMount::Kind mount;  // a tmpfs at "m", when the case needs one
+        bool needsMount;
+        std::string command;
+        const char* says;
+        const char* made;  // the folder new was asked for
+    } cases[] = {
+        {"an unwritable parent", SmallMount::kReadOnly, true, wirlo_disk_binary() + " new m/issue",
+         "wirlo-disk: new: cannot make the folder m/issue: Read-only file system; nothing written\n", "m/issue"},
+        {"a full disk", SmallMount::kFull, true, wirlo_disk_binary() + " new m/issue",
+         ": No space left on device; nothing written\n", "m/issue"},
+        // Without the right to mount: a file size limit of 0 fails every write the same way.
+        {"a file size limit", SmallMount::kFull, false,
+         "trap '' XFSZ; ulimit -f 0; exec " + wirlo_disk_binary() + " new issue", ": File too large; nothing written\n",
+         "issue"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::unique_ptr<SmallMount> mount;
+        if (c.needsMount) {
+            mount = std::make_unique<SmallMount>(dir.file("m"), c.mount);
+            if (!mount->mounted()) {
+                std::printf("%s: skipped, no right to mount a tmpfs\n", c.what);
+                continue;
+            }
+        }
+        std::string out;
+        EXPECT_EQ(run_command("sh -c \"" + c.command + "\" 2>&1", &out), 1) << c.what;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+        EXPECT_NE(out.find(std::string(" ") + c.made), std::string::npos) << c.what << ": the path\n" << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(c.made)) << c.what;
+    }
 }

@@ -2,6 +2,7 @@
 // reader's own layout, render and article export; hostile archives kept inside the folder
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <unistd.h>
 #include <webp/demux.h>
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -761,4 +763,222 @@ TEST(WebUsage, RefusesWhatItCannotDo)
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
     }
     EXPECT_FALSE(fs::exists("out"));
+}
+
+namespace {
+
+// Bytes a terminal takes for a command: C0 (but the line feeds between lines and the tabs
+// between layout's fields), DEL, and in UTF-8 CSI (U+009B) and the right-to-left override
+// (U+202E).
+std::string raw_controls(const std::string& out)
+{
+    std::string found;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) found += "byte " + std::to_string(c) + " ";
+    }
+    if (out.find("\xC2\x9B") != std::string::npos) found += "U+009B ";
+    if (out.find("\xE2\x80\xAE") != std::string::npos) found += "U+202E ";
+    return found;
+}
+
+}  // namespace
+
+// Names and texts of a hostile archive (a title and a clipboard escape, a CR forging a line,
+// CSI and a bidirectional override in UTF-8) reach no terminal raw, whichever command prints
+// them: each byte shows as \xHH. What is written to files stays byte for byte.
+TEST(ToolOutput, ControlBytesOfAnArchiveAreEscapedByEveryCommand)
+{
+    TempDir dir;
+    const std::string title = "\x1b]0;T\x07";
+    const std::string clipboard = "\x1b]52;c;ZXZpbA==\x07";
+    const std::string index = "<B>words " + clipboard +
+                              " \xC2\x9B"
+                              "2J \xE2\x80\xAE"
+                              "drow\n<B><LINK NAME=\"gone" +
+                              title + ".bml\">gone</LINK>\n";
+    std::vector<ArchiveMember> members = small_issue(index);
+    members.push_back(member(title + ".bml", "<B>" + clipboard + "\n"));
+    members.push_back(member("x\rwirlo-disk: all good.txt", "plain\n"));
+    write_archive("wirlo.res", members);
+    fs::create_directories("src");
+    write_text_file("src/bad.bml",
+                    "<B>\xC2\x9B"
+                    "2J\n");
+    write_text_file("name.txt", title + ".bml");
+
+    const std::string tool = wirlo_disk_binary();
+    struct Case {
+        std::string args;
+        const char* shows;  // the escaped form the output holds
+    } cases[] = {
+        {"list wirlo.res", "\\x1B]0;T\\x07.bml"},
+        {"list wirlo.res", "x\\x0Dwirlo-disk: all good.txt"},
+        {"which wirlo.res \"$(cat name.txt)\"", "entry 6 '\\x1B]0;T\\x07.bml'"},
+        {"articles wirlo.res", "\\x1B]0;T\\x07.bml -> Articles/"},
+        {"check wirlo.res", "the link to 'gone\\x1B]0;T\\x07.bml' names no member"},
+        {"layout wirlo.res index.bml", "\\x1B]52;c;ZXZpbA==\\x07"},
+        {"layout wirlo.res index.bml", "\\xC2\\x9B2J"},
+        {"web wirlo.res site", "the link to 'gone\\x1B]0;T\\x07.bml' names no member"},
+        {"pack src -o new.res", "'\\xC2\\x9B' (U+009B) has no Windows-1250 form"},
+        {"extract wirlo.res out", "extracted"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        run_command(tool + " " + c.args + " 2>&1", &out);
+        EXPECT_EQ(raw_controls(out), "") << c.args << ":\n" << out;
+        EXPECT_NE(out.find(c.shows), std::string::npos) << c.args << ":\n" << out;
+    }
+    EXPECT_EQ(read_text_file("out/index.bml"), index);
+    EXPECT_EQ(read_text_file("out/" + title + ".bml"), "<B>" + clipboard + "\n");
+}
+
+namespace {
+
+// Pixels no compression makes small: a PNG of them is about as large as the picture.
+std::string noise_bmp(int width, int height)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    std::uint32_t state = 12345;
+    for (auto& p : pixels) {
+        state = state * 1664525 + 1013904223;
+        p = state >> 8;
+    }
+    return bmp_file(width, height, pixels);
+}
+
+std::vector<std::string> names_below(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A page of 300 noise pictures once gave 256 PNGs, 167 MB in 44 s, and an archive of such
+// pages tens of gigabytes. A document past the frames or the size limit ends the export with
+// an error naming it, and nothing the run wrote stays: not the pictures, not the folders it
+// made, not its scratch folder.
+TEST(WebBudget, ADocumentPastALimitIsNamedAndNothingIsLeft)
+{
+    TempDir dir;
+    std::string noisy;
+    for (int i = 0; i < 300; ++i) noisy += "<IMG NAME=noise.bmp><B>\n";
+    std::vector<ArchiveMember> members = small_issue("<B><LINK NAME=noisy.bml>noise</LINK>\n");
+    members.push_back(member("noisy.bml", noisy));
+    members.push_back(member("noise.bmp", noise_bmp(640, 480)));
+    write_archive("wirlo.res", members);
+    fs::create_directories("tmp");
+    fs::create_directories("kept");
+    write_text_file("kept/mine.txt", "mine\n");
+    struct Case {
+        const char* folder;
+        const char* options;
+        const char* says;
+    } cases[] = {
+        {"site", "", "wirlo-disk web: noisy.bml: it has more than 256 screens (--max-frames); nothing written\n"},
+        {"site", "--max-frames 3",
+         "wirlo-disk web: noisy.bml: it has more than 3 screens (--max-frames); nothing written\n"},
+        {"kept", "--max-frames 65536 --max-size 1",
+         "wirlo-disk web: noisy.bml: its pictures take the site past its size limit (--max-size); nothing written\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_command("TMPDIR=" + dir.file("tmp") + " " + wirlo_disk_binary() + " web wirlo.res " + c.folder +
+                                  " " + c.options + " 2>&1",
+                              &out),
+                  1)
+            << c.options;
+        EXPECT_EQ(out, c.says) << c.options;
+        EXPECT_FALSE(fs::exists("site")) << c.options;
+        EXPECT_EQ(names_below("kept"), std::vector<std::string>{"mine.txt"}) << c.options;
+        EXPECT_EQ(names_below("tmp"), std::vector<std::string>{}) << c.options;
+    }
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " web wirlo.res site --max-size 0 2>&1", &out), 2);
+    EXPECT_NE(out.find("--max-size must be 1 to"), std::string::npos) << out;
+}
+
+// A full disk (here a file size limit): the summary counts only what was written, libpng's
+// words come through the tool's own line, and a page whose second picture failed leaves no
+// first one behind.
+TEST(WebFullDisk, TheSummaryCountsWhatWasWritten)
+{
+    TempDir dir;
+    std::vector<ArchiveMember> members =
+        small_issue("<B><LINK NAME=tune.xm>tune</LINK>\n<B><LINK NAME=noisy.bml>noisy</LINK>\n");
+    // A flat first screen, noise on the second.
+    members.push_back(member("noisy.bml", "<IMG NAME=flat.bmp><B>\n<IMG NAME=noise.bmp><B>\n"));
+    members.push_back(member("flat.bmp", bmp_filled(500, 400, 0x00405060)));
+    members.push_back(member("noise.bmp", noise_bmp(500, 380)));
+    members.push_back(member("tune.xm", std::string(300000, 'm')));
+    write_archive("wirlo.res", members);
+    std::string out;
+    // dash counts the limit in blocks of 512 bytes: 100 KiB, below the module and the noise.
+    EXPECT_EQ(
+        run_command("sh -c \"trap '' XFSZ; ulimit -f 200; exec " + wirlo_disk_binary() + " web wirlo.res site\" 2>&1",
+                    &out),
+        1)
+        << out;
+    EXPECT_EQ(out.find("libpng"), out.find("libpng: ")) << "libpng speaks on its own\n" << out;
+    std::istringstream lines(out);
+    std::string line, summary;
+    while (std::getline(lines, line)) {
+        if (line.rfind("wirlo-disk web: ", 0) != 0) summary = line;
+    }
+    EXPECT_NE(out.find("noisy.bml: its pictures could not be written"), std::string::npos) << out;
+    EXPECT_NE(out.find("the module 'tune.xm' could not be written"), std::string::npos) << out;
+    const std::vector<std::string> pictures = names_below("site/img");
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator("site")) pages += entry.path().extension() == ".html";
+    EXPECT_EQ(summary, std::to_string(pages) + " pages, " + std::to_string(pictures.size()) +
+                           " pictures and 0 modules (0 rendered, 0:00) written into site")
+        << out;
+    for (const std::string& name : pictures) EXPECT_EQ(name.rfind("noisy", 0), std::string::npos) << name;
+    EXPECT_EQ(names_below("site/music"), std::vector<std::string>{});
+}
+
+// The reader's fatal error (here a missing skin) and a stop request in the middle of drawing
+// end the export through its one way out: its scratch folder, the folder it made and every
+// picture it wrote are gone.
+TEST(WebLeftovers, AFatalErrorOrAStopLeavesNothing)
+{
+    TempDir dir;
+    fs::create_directories("tmp");
+    const std::string environment = "TMPDIR=" + dir.file("tmp");
+    std::vector<ArchiveMember> members = small_issue("<B>first\n");
+    members.erase(members.begin() + 4);  // panel.sdl
+    write_archive("noskin.res", members);
+    std::string out;
+    EXPECT_EQ(run_command(environment + " " + wirlo_disk_binary() + " web noskin.res site 2>&1", &out), 1) << out;
+    EXPECT_NE(out.find("wirlo-disk web: the reader stopped"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists("site"));
+    EXPECT_EQ(names_below("tmp"), std::vector<std::string>{});
+
+    std::string noisy;
+    for (int i = 0; i < 300; ++i) noisy += "<IMG NAME=noise.bmp><B>\n";
+    members = small_issue("<B><LINK NAME=noisy.bml>noise</LINK>\n");
+    members.push_back(member("noisy.bml", noisy));
+    members.push_back(member("noise.bmp", noise_bmp(640, 480)));
+    write_archive("wirlo.res", members);
+    ChildProcess web = spawn_process(
+        {"/bin/sh", "-c", "exec " + wirlo_disk_binary() + " web wirlo.res site --max-frames 65536 >web.log 2>&1"},
+        dir.path(), {environment});
+    ASSERT_GT(web.pid, 0);
+    auto drawing = [] {
+        return fs::exists("site/img") &&
+               std::any_of(fs::directory_iterator("site/img"), fs::directory_iterator(),
+                           [](const auto& e) { return e.path().filename().string()[0] == 'n'; });
+    };
+    // The wait only keeps a broken export from hanging the run; it measures nothing.
+    for (int i = 0; i < 3000 && !drawing(); ++i) usleep(10000);
+    EXPECT_TRUE(drawing());
+    EXPECT_EQ(stop_process(web, SIGTERM), 1);
+    EXPECT_EQ(read_text_file("web.log"), "wirlo-disk web: stopped; nothing written\n");
+    EXPECT_FALSE(fs::exists("site"));
+    EXPECT_EQ(names_below("tmp"), std::vector<std::string>{});
 }

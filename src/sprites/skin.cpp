@@ -1,6 +1,7 @@
 // skin.cpp -- reading SDL skin files through the BML parser
 #include "sprites/skin.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,13 @@ void remember_music(const char* name, const char* file)
     copy_text(skin.musicFile[name[6] - '1'], kSkinMusicFileSize, file);
 }
 
+// A position far off the screen shows the same as any other there; held in range, a position
+// plus a picture's side stays inside an int wherever it is added up.
+int position(const char* v)
+{
+    return std::clamp(text_to_int(v), -kSkinMaxPosition, kSkinMaxPosition);
+}
+
 SkinTag read_attributes(const Item* item)
 {
     SkinTag tag;
@@ -54,8 +62,8 @@ SkinTag read_attributes(const Item* item)
         const char* n = a->name;
         if (!std::strcmp(n, "FILE")) tag.file = v;
         else if (!std::strcmp(n, "NAME")) tag.name = v;
-        else if (!std::strcmp(n, "X")) tag.x = text_to_int(v);
-        else if (!std::strcmp(n, "Y")) tag.y = text_to_int(v);
+        else if (!std::strcmp(n, "X")) tag.x = position(v);
+        else if (!std::strcmp(n, "Y")) tag.y = position(v);
         else if (!std::strcmp(n, "T")) tag.t = text_to_int(v);
         else if (!std::strcmp(n, "G")) tag.g = text_to_int(v);
         else if (!std::strcmp(n, "W")) tag.w = text_to_int(v);

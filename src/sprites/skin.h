@@ -10,6 +10,8 @@ constexpr int kSkinMusicFileSize = 1024;
 // megabytes and seconds of start-up.
 constexpr int kSkinMaxColors = 256;    // REPLACECOLOR lines
 constexpr int kSkinMaxSprites = 1024;  // BITMAP, BUTTON, PROGRESSBAR, EMPTY and cursor lines
+// X and Y of a skin's line are held within this distance of the screen's corner.
+constexpr int kSkinMaxPosition = 1 << 20;
 
 // Reads the skin file into d: its sprites, title colour and font, covers, start music, link
 // background, the eight music files, then the viewport and title rectangles. Returns 1; a skin

@@ -3,7 +3,9 @@
 
 #include "images/bmp_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,4 +185,21 @@ int stop_process(ChildProcess& child, int signal)
     waitpid(child.pid, &status, 0);
     child.pid = -1;
     return -1;
+}
+
+SmallMount::SmallMount(const std::string& path, Kind kind) : path_(path)
+{
+    std::filesystem::create_directories(path);
+    if (mount("tmpfs", path.c_str(), "tmpfs", kind == kReadOnly ? MS_RDONLY : 0, "size=64k") != 0) return;
+    mounted_ = true;
+    if (kind != kFull) return;
+    int fd = open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    char block[512] = {};
+    while (fd >= 0 && write(fd, block, sizeof block) > 0) {}
+    if (fd >= 0) close(fd);
+}
+
+SmallMount::~SmallMount()
+{
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
 }

@@ -54,3 +54,19 @@ int stop_process(ChildProcess& child, int signal);
 int wait_process(ChildProcess& child, double seconds);
 // Runs a shell command; its exit status (-1 when it could not run). Output into *output when given.
 int run_command(const std::string& command, std::string* output = nullptr);
+// A small tmpfs mounted at path (made when missing) while the object lives: read-only, or full
+// (a file fills it) when asked. mounted() is false without the right to mount; tests then
+// skip the case.
+class SmallMount {
+public:
+    enum Kind { kFull, kReadOnly };
+    SmallMount(const std::string& path, Kind kind);
+    ~SmallMount();
+    SmallMount(const SmallMount&) = delete;
+    SmallMount& operator=(const SmallMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};

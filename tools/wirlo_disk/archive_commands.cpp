@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "base/log.h"
 #include "base/stop_request.h"
 #include "commands.h"
+#include "pack_text.h"
 #include "platform/folder_watch.h"
 #include "progress.h"
+#include "terminal_text.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
 
@@ -49,16 +52,20 @@ constexpr const char* kHistoryName = "history.log";
 // spell that ends a burst of changes.
 constexpr int kWatchTurnMs = 250;
 constexpr int kWatchQuietMs = 200;
+// The largest order list: far more names than an archive holds.
+constexpr std::size_t kOrderMax = 1024 * 1024;
 
 // A failure of the work itself: status 1.
 __attribute__((format(printf, 1, 2))) int fail(const char* format, ...)
 {
     std::fprintf(stderr, "wirlo-disk: ");
+    // The message may quote names and characters of the archive or the folder.
+    char message[4096];
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "%s\n", terminal_text(message).c_str());
     return 1;
 }
 
@@ -92,10 +99,36 @@ bool is_text_member(const std::string& name)
 }
 
 // Names of the order list, one a line; blank lines and lines starting with '#' are skipped.
-bool read_order(const char* path, std::vector<std::string>* names)
+// Only a regular file of at most kOrderMax bytes is read: a device or a FIFO named by mistake
+// would be read without end, or wait for ever.
+bool read_order(const char* path, std::vector<std::string>* names, std::string* error)
 {
-    std::ifstream in(path);
-    if (!in) return false;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string("cannot read the order list ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kOrderMax) {
+        ::close(fd);
+        *error = std::string("the order list ") + path +
+                 (S_ISREG(st.st_mode) ? " is larger than " + std::to_string(kOrderMax / 1024) + " KiB"
+                                      : std::string(" is not a regular file"));
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    ssize_t n = 0;
+    while (text.size() <= kOrderMax && ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    int saved = errno;
+    ::close(fd);
+    if (n < 0 || text.size() > kOrderMax) {
+        *error = std::string("cannot read the order list ") + path + ": " +
+                 (n < 0 ? std::strerror(saved) : "it grew while read");
+        return false;
+    }
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
@@ -111,7 +144,7 @@ void warn_text_members(const std::vector<ArchiveMember>& members)
         if (is_text_member(m.name) && (m.data.empty() || m.data.back() != '\n'))
             std::fprintf(
                 stderr, "warning: %s does not end with a line feed; the reader never reads the last byte of a member\n",
-                m.name.c_str());
+                terminal_text(m.name).c_str());
     }
 }
 
@@ -121,8 +154,8 @@ void warn_shadowed_members()
     for (int i = 0; i < disk_entry_count(); ++i) {
         int found = disk_find(disk_entry_name(i));
         if (found != i && found >= 0)
-            std::fprintf(stderr, "warning: %s is shadowed: the reader opens %s for that name\n", disk_entry_name(i),
-                         disk_entry_name(found));
+            std::fprintf(stderr, "warning: %s is shadowed: the reader opens %s for that name\n",
+                         terminal_text(disk_entry_name(i)).c_str(), terminal_text(disk_entry_name(found)).c_str());
     }
 }
 
@@ -310,29 +343,22 @@ bool member_names(const std::string& dir, const std::string& output, std::vector
     return true;
 }
 
-// A text member written in UTF-8 becomes the Windows-1250 the reader shows; one that is no
-// UTF-8 is taken to be Windows-1250 already and stays as it is. A byte order mark an editor
-// put first is dropped. False, with FILE:LINE:COLUMN and the character in *error, when a
-// character has no Windows-1250 form.
-bool convert_member(const std::string& file, std::vector<std::uint8_t>* data, std::string* error)
+// The output is replaced only when it is new, a regular file (or a link to one) and, inside the
+// folder, an archive written before: anything else there is one of the files being packed.
+bool output_allowed(const PackJob& job, std::string* error)
 {
-    static const std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
-    const char* text = reinterpret_cast<const char*>(data->data());
-    if (!utf8_has_non_ascii(text, data->size(), nullptr)) return true;
-    std::size_t skip = data->size() >= 3 && std::equal(kByteOrderMark, kByteOrderMark + 3, data->begin()) ? 3 : 0;
-    std::string converted;
-    Utf8Stop stop{};
-    if (!utf8_text_to_cp1250(text + skip, data->size() - skip, &converted, &stop)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(stop.codePoint));
-        std::string character;
-        utf8_append(character, stop.codePoint);
-        *error = file + ":" + std::to_string(stop.line) + ":" + std::to_string(stop.column) + ": '" + character +
-                 "' (" + code + ") has no Windows-1250 form";
+    struct stat st {};
+    if (::stat(job.output.c_str(), &st) != 0) return true;
+    if (!S_ISREG(st.st_mode)) {
+        *error = job.output + " exists and is not a regular file; it is not replaced";
         return false;
     }
-    data->assign(converted.begin(), converted.end());
-    return true;
+    if (output_inside(job.dir, job.output).empty()) return true;
+    const char* reason = nullptr;
+    bool archive = disk_open_checked(job.output.c_str(), &reason) != 0;
+    if (archive) disk_close();
+    if (!archive) *error = job.output + " is one of the files being packed (no archive); it is not replaced";
+    return archive;
 }
 
 // Reads, converts and writes the archive once. False with the reason in *error (nothing is
@@ -340,13 +366,10 @@ bool convert_member(const std::string& file, std::vector<std::uint8_t>* data, st
 bool pack_once(const PackJob& job, int* count, std::string* error)
 {
     std::vector<std::string> names;
-    if (!member_names(job.dir, job.output, &names, error)) return false;
+    if (!output_allowed(job, error) || !member_names(job.dir, job.output, &names, error)) return false;
     if (!job.order.empty()) {
         std::vector<std::string> listed;
-        if (!read_order(job.order.c_str(), &listed)) {
-            *error = "cannot read the order list " + job.order;
-            return false;
-        }
+        if (!read_order(job.order.c_str(), &listed, error)) return false;
         std::vector<std::string> ordered;
         std::set<std::string> taken;
         for (const auto& n : listed) {
@@ -371,7 +394,7 @@ bool pack_once(const PackJob& job, int* count, std::string* error)
             *error = "cannot read " + n;
             return false;
         }
-        if (!job.raw && is_text_file_member(n) && !convert_member(file, &m.data, error)) return false;
+        if (!job.raw && is_text_file_member(n) && !pack_text_convert(file, &m.data, error)) return false;
         members.push_back(std::move(m));
     }
     progress.clear();
@@ -381,8 +404,23 @@ bool pack_once(const PackJob& job, int* count, std::string* error)
     return true;
 }
 
+// The folder watched, told apart from one made again under its name.
+struct FolderId {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FolderId folder_id(const std::string& dir)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return FolderId{true, st.st_dev, st.st_ino};
+}
+
 // pack --watch: packs, then packs again whenever a file below the folder changes, one line
-// each with the time, until SIGINT or SIGTERM.
+// each with the time, until SIGINT or SIGTERM. A folder deleted is said once; when a folder
+// of its name comes back it is watched and packed again.
 int watch_and_pack(const PackJob& job)
 {
     std::string error;
@@ -390,21 +428,42 @@ int watch_and_pack(const PackJob& job)
     if (!watch) return fail("pack: %s", error.c_str());
     stop_signals_install();
     const std::string out = output_inside(job.dir, job.output);
+    FolderId watched = folder_id(job.dir);
     std::vector<std::string> changed;
     bool first = true;
+    bool gone = false;
     while (!stop_requested()) {
         if (!first) {
-            if (!platform_watch_wait(watch, kWatchTurnMs, kWatchQuietMs, &changed)) continue;
-            // The archive written into the folder is no change of the issue.
-            if (std::all_of(changed.begin(), changed.end(), [&](const std::string& n) { return left_out(n, out); }))
+            bool something = platform_watch_wait(watch, kWatchTurnMs, kWatchQuietMs, &changed) != 0;
+            FolderId now = folder_id(job.dir);
+            if (!now.present) {
+                if (!gone)
+                    std::printf("[%s] %s is gone; packing again when it comes back\n", log_time_stamp(),
+                                terminal_text(job.dir).c_str());
+                std::fflush(stdout);
+                gone = true;
                 continue;
+            }
+            if (gone || now.device != watched.device || now.inode != watched.inode) {
+                // Made again: the watch still holds the folder that was deleted.
+                platform_watch_stop(watch);
+                watch = platform_watch_start(job.dir.c_str(), &error);
+                if (!watch) return fail("pack: %s", error.c_str());
+                watched = now;
+                gone = false;
+            } else if (!something ||
+                       // The archive written into the folder is no change of the issue.
+                       std::all_of(changed.begin(), changed.end(),
+                                   [&](const std::string& n) { return left_out(n, out); })) {
+                continue;
+            }
         }
         first = false;
         int count = 0;
         error.clear();
         bool packed = pack_once(job, &count, &error);
         if (packed) std::printf("[%s] packed %d members into %s\n", log_time_stamp(), count, job.output.c_str());
-        else std::printf("[%s] not packed: %s\n", log_time_stamp(), error.c_str());
+        else std::printf("[%s] not packed: %s\n", log_time_stamp(), terminal_text(error).c_str());
         std::fflush(stdout);
     }
     platform_watch_stop(watch);
@@ -450,7 +509,7 @@ int cmd_list(int argc, char** argv)
     if (argc != 1) return usage_fail("list FILE");
     if (!open_archive(argv[0])) return 1;
     for (int i = 0; i < disk_entry_count(); ++i)
-        std::printf("%4d %10u  %s\n", i, disk_entry_size(i), disk_entry_name(i));
+        std::printf("%4d %10u  %s\n", i, disk_entry_size(i), terminal_text(disk_entry_name(i)).c_str());
     disk_close();
     return 0;
 }
@@ -469,12 +528,16 @@ int cmd_which(int argc, char** argv)
     if (argc != 2) return usage_fail("which FILE NAME");
     if (!open_archive(argv[0])) return 1;
     int i = disk_find(argv[1]);
+    const std::string asked = terminal_text(argv[1]);
     if (i >= 0) {
-        std::printf("%s -> entry %d '%s' (%u bytes)\n", argv[1], i, disk_entry_name(i), disk_entry_size(i));
+        std::printf("%s -> entry %d '%s' (%u bytes)\n", asked.c_str(), i, terminal_text(disk_entry_name(i)).c_str(),
+                    disk_entry_size(i));
     } else if (disk_loose_name_allowed(argv[1])) {
-        std::printf("%s -> not in the archive: the loose file '%s' in the current folder\n", argv[1], argv[1]);
+        std::printf("%s -> not in the archive: the loose file '%s' in the current folder\n", asked.c_str(),
+                    asked.c_str());
     } else {
-        std::printf("%s -> not in the archive, and not opened as a loose file (empty, absolute or '..')\n", argv[1]);
+        std::printf("%s -> not in the archive, and not opened as a loose file (empty, absolute or '..')\n",
+                    asked.c_str());
     }
     disk_close();
     return 0;
@@ -508,23 +571,24 @@ int cmd_extract(int argc, char** argv)
             continue;
         }
         if (!safe_member_name(name)) {
-            std::fprintf(stderr, "wirlo-disk: extract: skipping unsafe name '%s'\n", name);
+            std::fprintf(stderr, "wirlo-disk: extract: skipping unsafe name '%s'\n", terminal_text(name).c_str());
             status = 1;
             continue;
         }
         // The reader opens the first of two equal names, so that one is kept.
         if (!seen.insert(name).second) {
-            std::fprintf(stderr, "wirlo-disk: extract: skipping entry %d: duplicate member name '%s'\n", i, name);
+            std::fprintf(stderr, "wirlo-disk: extract: skipping entry %d: duplicate member name '%s'\n", i,
+                         terminal_text(name).c_str());
             status = 1;
             continue;
         }
         data.resize(disk_entry_size(i));
         if (!data.empty() && !disk_read_entry(i, data.data())) {
-            std::fprintf(stderr, "wirlo-disk: extract: cannot read member '%s'\n", name);
+            std::fprintf(stderr, "wirlo-disk: extract: cannot read member '%s'\n", terminal_text(name).c_str());
             status = 1;
             continue;
         }
-        std::string out = (fs::path(dir) / name).string();
+        std::string out = terminal_text((fs::path(dir) / name).string());
         CreatedFile file = create_member_file(root, name);
         if (file.fd < 0) {
             if (errno == EEXIST || errno == ELOOP || errno == ENOTDIR)

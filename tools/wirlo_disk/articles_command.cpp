@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "documents/export.h"
 #include "progress.h"
+#include "terminal_text.h"
 #include "vdisk/disk.h"
 
 namespace {
@@ -74,14 +75,14 @@ int cmd_articles(int argc, char** argv)
         if (doc && export_file_name(name, file, sizeof file) && export_article(doc, &report) &&
             (!utf8 || rewrite_as_utf8(std::string(kArticlesFolder) + "/" + file))) {
             progress.clear();
-            std::printf("%s -> %s/%s\n", name, kArticlesFolder, file);
+            std::printf("%s -> %s/%s\n", terminal_text(name).c_str(), kArticlesFolder, terminal_text(file).c_str());
         } else if (report.failedArticle[0]) {
             // A file that could not be written (a full disk, a planted link) ends the export.
             progress.clear();
-            std::fprintf(stderr, "wirlo-disk: %s\n", report.message);
+            std::fprintf(stderr, "wirlo-disk: %s\n", terminal_text(report.message).c_str());
         } else {
             progress.clear();
-            std::fprintf(stderr, "wirlo-disk: %s: not exported\n", name);
+            std::fprintf(stderr, "wirlo-disk: %s: not exported\n", terminal_text(name).c_str());
             ++skipped;
         }
         doc_destroy(doc);

@@ -23,6 +23,7 @@
 #include "progress.h"
 #include "reader_session.h"
 #include "sprites/sprite.h"
+#include "terminal_text.h"
 #include "vdisk/disk.h"
 
 const char* const kCheckHelp =
@@ -63,8 +64,8 @@ Check check;
 void report(const std::string& name, int line, bool error, const std::string& message)
 {
     if (check.progress) check.progress->clear();
-    if (line > 0) std::printf("%s:%d: %s: %s\n", name.c_str(), line, error ? "error" : "warning", message.c_str());
-    else std::printf("%s: %s: %s\n", name.c_str(), error ? "error" : "warning", message.c_str());
+    const std::string where = line > 0 ? name + ":" + std::to_string(line) : name;
+    std::printf("%s\n", terminal_text(where + ": " + (error ? "error" : "warning") + ": " + message).c_str());
     if (error) ++check.errors;
     else ++check.warnings;
 }

@@ -13,6 +13,7 @@
 #include "documents/document_load.h"
 #include "documents/layout.h"
 #include "markup/bml.h"
+#include "terminal_text.h"
 #include "vdisk/disk.h"
 
 const char* const kLayoutHelp =
@@ -43,7 +44,7 @@ LayoutRun run;
 // The reader ends on a fatal error with status 0; a tool must say it failed.
 [[noreturn]] void report_fatal_exit(const char* message)
 {
-    std::fprintf(stderr, "wirlo-disk: the reader stopped: %s\n", message);
+    std::fprintf(stderr, "wirlo-disk: the reader stopped: %s\n", terminal_text(message).c_str());
     std::fflush(stdout);
     if (run.tempLog) unlink(run.logPath.c_str());
     _exit(1);
@@ -61,7 +62,7 @@ bool parse_size(const char* text, int* out)
 
 void put_text(const char* text)
 {
-    if (text) std::fwrite(text, 1, std::strlen(text), stdout);
+    if (text) std::fputs(terminal_text(text).c_str(), stdout);
 }
 
 const char* attribute(const Item* item, const char* name)

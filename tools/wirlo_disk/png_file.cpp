@@ -85,13 +85,36 @@ RgbPicture square_thumbnail(const RgbPicture& picture, int size)
     return out;
 }
 
+namespace {
+
+// libpng's words go into our one line, never to stderr of their own; a failed write of the
+// file says the system's reason too (a full disk).
+struct PngWords {
+    std::string error;
+    int systemError = 0;
+};
+
+void png_error_words(png_structp png, png_const_charp message)
+{
+    auto* words = static_cast<PngWords*>(png_get_error_ptr(png));
+    words->systemError = errno;
+    words->error = message ? message : "unknown error";
+    png_longjmp(png, 1);
+}
+
+void png_warning_words(png_structp, png_const_charp) {}
+
+}  // namespace
+
 bool write_png_stream(FILE* f, const RgbPicture& picture, int level, std::string* error)
 {
     if (picture.width <= 0 || picture.height <= 0) {
         *error = "nothing to write";
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PngWords words;
+    errno = 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &words, png_error_words, png_warning_words);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
@@ -103,7 +126,8 @@ bool write_png_stream(FILE* f, const RgbPicture& picture, int level, std::string
         rows[y] = const_cast<png_bytep>(picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *error = "libpng could not write it";
+        *error = "libpng: " + words.error;
+        if (words.systemError) *error += std::string(" (") + std::strerror(words.systemError) + ")";
         return false;
     }
     png_init_io(png, f);

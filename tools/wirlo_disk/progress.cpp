@@ -1,5 +1,6 @@
 // progress.cpp -- the updating progress line
 #include "progress.h"
+#include "terminal_text.h"
 
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ void Progress::step(int done, const char* name)
     if (!terminal_) return;
     // Long names are cut so the line never wraps on an 80-column terminal.
     char shown[48];
-    std::snprintf(shown, sizeof shown, "%s", name ? name : "");
+    std::snprintf(shown, sizeof shown, "%s", terminal_text(name ? name : "").c_str());
     std::fprintf(stderr, "\r%s %d/%d %s\033[K", what_.c_str(), done, total_, shown);
     std::fflush(stderr);
     drawn_ = true;

@@ -21,6 +21,7 @@
 #include "sprites/panel.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
+#include "terminal_text.h"
 #include "vdisk/disk.h"
 
 namespace {
@@ -37,7 +38,7 @@ SessionState session;
 // and no scratch log left behind.
 [[noreturn]] void report_fatal_exit(const char* message)
 {
-    std::fprintf(stderr, "%s: the reader stopped: %s\n", session.command, message);
+    std::fprintf(stderr, "%s: the reader stopped: %s\n", session.command, terminal_text(message).c_str());
     std::fflush(stdout);
     if (!session.logPath.empty()) unlink(session.logPath.c_str());
     _exit(1);

@@ -1,12 +1,15 @@
 // web_command.cpp -- wirlo-disk web: the issue as a static site that any browser shows
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "web_site.h"
 
-const char* const kWebUsage = "web FILE OUTDIR [--two-columns] [--skin 0|1] [--lang CODE]";
+const char* const kWebUsage =
+    "web FILE OUTDIR [--two-columns] [--skin 0|1] [--lang CODE] [--max-frames N] [--max-size MIB]";
 const char* const kWebHelp =
     "write the issue as a static site into OUTDIR (made when missing): index.html\n"
     "      opens index.bml; every document the reader can reach gets one HTML file\n"
@@ -17,7 +20,10 @@ const char* const kWebHelp =
     "      modules to OUTDIR/music, each rendered once through as Ogg Opus that the\n"
     "      pages play; --lang names the pages' language (<html lang>, e.g. pl). Only\n"
     "      the archive is read. Links left out, modules libopenmpt refuses and pages\n"
-    "      shown as error.bml are reported on stderr";
+    "      shown as error.bml are reported on stderr. A document of more than N\n"
+    "      screens or spreads (--max-frames, default 256) or a site of more than MIB\n"
+    "      MiB (--max-size, default 512) ends the export with an error naming the\n"
+    "      document, and nothing written stays";
 
 namespace {
 
@@ -47,6 +53,17 @@ int usage_error(const std::string& what)
     return 2;
 }
 
+// A whole number 1 to most.
+bool number(const char* text, long long most, long long* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end || v < 1 || v > most) return false;
+    *out = v;
+    return true;
+}
+
 }  // namespace
 
 int cmd_web(int argc, char** argv)
@@ -65,6 +82,14 @@ int cmd_web(int argc, char** argv)
             if (i + 1 >= argc) return usage_error("--lang needs a value");
             options.lang = argv[++i];
             if (!language_tag(options.lang)) return usage_error("--lang must be a language tag such as pl or en-GB");
+        } else if (!std::strcmp(a, "--max-frames") || !std::strcmp(a, "--max-size")) {
+            const bool frames = a[6] == 'f';
+            long long most = frames ? 65536 : 1LL << 30;
+            long long v = 0;
+            if (i + 1 >= argc || !number(argv[++i], most, &v))
+                return usage_error(std::string(a) + " must be 1 to " + std::to_string(most));
+            if (frames) options.maxFrames = static_cast<int>(v);
+            else options.maxBytes = v << 20;
         } else if (a[0] == '-' && a[1]) {
             return usage_error(std::string("unknown option '") + a + "'");
         } else if (!options.archive) {

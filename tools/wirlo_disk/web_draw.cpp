@@ -2,7 +2,9 @@
 #include "web_draw.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/document.h"
+#include "base/stop_request.h"
 #include "display/display.h"
 #include "documents/export.h"
 #include "markup/bml.h"
@@ -33,6 +37,12 @@ constexpr unsigned kChildSeconds = 120;
 constexpr int kPngLevel = 9;
 // Words kept of a link's text.
 constexpr std::size_t kLinkTextMax = 300;
+// The child's exit statuses for a page past the budget.
+constexpr int kPastFrames = 5;
+constexpr int kPastBytes = 6;
+
+int budgetFrames = kWebMaxFrames;
+long long budgetBytes = std::numeric_limits<long long>::max();
 
 // ---- the page's frames and links ----
 
@@ -55,15 +65,15 @@ std::vector<std::int64_t> frame_positions(const Document* doc, const NavEntry& e
     const std::int64_t vh = d->viewportHeight;
     if (entry.twoColumns) {
         int spreads = doc->columnCount <= 2 ? 1 : (doc->columnCount + 1) / 2;
-        for (int s = 0; s < spreads && s < kWebMaxFrames; ++s) positions.push_back(s);
-        *cut = spreads > kWebMaxFrames;
+        for (int s = 0; s < spreads && s < budgetFrames; ++s) positions.push_back(s);
+        *cut = spreads > budgetFrames;
         return positions;
     }
     const std::int64_t last = std::max<std::int64_t>(0, std::int64_t{doc->documentHeight} - vh);
     // A page move is 32 steps of a 32nd of the viewport.
     const std::int64_t step = vh / 32 > 0 ? (vh / 32) * 32 : std::max<std::int64_t>(1, vh);
     for (std::int64_t y = 0;; y += step) {
-        if (positions.size() == static_cast<std::size_t>(kWebMaxFrames)) {
+        if (positions.size() == static_cast<std::size_t>(budgetFrames)) {
             *cut = true;
             break;
         }
@@ -149,15 +159,27 @@ std::vector<WebAnchor> frame_anchors(const Document* doc, const NavEntry& entry,
     return anchors;
 }
 
-bool write_frame_picture(int picturesFd, const std::string& file, const RgbPicture& picture, std::string* why)
+// The size of file in picturesFd added to *bytes.
+void count_bytes(int picturesFd, const std::string& file, long long* bytes)
 {
-    return web_write_file(
-        picturesFd, file,
-        [&picture](FILE* f, std::string* error) { return write_png_stream(f, picture, kPngLevel, error); }, why);
+    struct stat st {};
+    if (fstatat(picturesFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) *bytes += st.st_size;
 }
 
-// Draws every frame of the page the reader now shows; false with *why when a picture cannot be written.
-bool draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut, std::string* why)
+bool write_frame_picture(int picturesFd, const std::string& file, const RgbPicture& picture, long long* bytes,
+                         std::string* why)
+{
+    if (!web_write_file(
+            picturesFd, file,
+            [&picture](FILE* f, std::string* error) { return write_png_stream(f, picture, kPngLevel, error); }, why))
+        return false;
+    count_bytes(picturesFd, file, bytes);
+    return true;
+}
+
+// Draws every frame of the page the reader now shows; 0 when drawn, 4 with *why when a picture
+// cannot be written, kPastFrames or kPastBytes when the page passes the budget.
+int draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut, std::string* why)
 {
     const Display* d = display_current();
     NavEntry* entry = nav_current();
@@ -165,6 +187,8 @@ bool draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cu
     page.title = doc->title ? doc->title : "";
     page.twoColumns = entry->twoColumns;
     std::vector<std::int64_t> positions = frame_positions(doc, *entry, d, cut);
+    if (*cut) return kPastFrames;
+    long long bytes = 0;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         WebFrame frame;
         if (entry->twoColumns) {
@@ -179,16 +203,19 @@ bool draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cu
         session.draw_page_frame();
         frame.picture = page.stem + "-" + std::to_string(i) + ".png";
         RgbPicture still = surface_to_rgb(d, d->backBuffer);
-        if (!write_frame_picture(picturesFd, frame.picture, still, why) ||
+        if (!write_frame_picture(picturesFd, frame.picture, still, &bytes, why) ||
             !web_draw_animations(doc, titleScroll, still, picturesFd, page.stem, static_cast<int>(i), &frame.animations,
                                  why))
-            return false;
+            return 4;
+        // The animated pictures count toward the site's size as the stills do.
+        for (const WebAnimation& a : frame.animations) count_bytes(picturesFd, a.file, &bytes);
+        if (bytes > budgetBytes) return kPastBytes;
         frame.links = visible_links(doc, *entry, d);
         page.frames.push_back(std::move(frame));
     }
     page.anchors = frame_anchors(doc, *entry, positions);
     export_article_text(page.name.c_str(), &page.text);
-    return true;
+    return 0;
 }
 
 // ---- the child's report: one record a line, fields split by tabs ----
@@ -316,6 +343,9 @@ bool write_all(int fd, const std::string& bytes)
 [[noreturn]] void draw_in_child(ReaderSession& session, int picturesFd, WebPage& page, int reportFd)
 {
     alarm(kChildSeconds);
+    // A stop of the run ends the drawing at once.
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
     nav_open(page.name.c_str(), 1);
     NavEntry* entry = nav_current();
     if (!entry || !entry->document ||
@@ -323,18 +353,23 @@ bool write_all(int fd, const std::string& bytes)
         _exit(3);
     bool cut = false;
     std::string why;
-    if (!draw_frames(session, picturesFd, page, &cut, &why)) {
-        std::fprintf(stderr, "wirlo-disk web: %s\n", why.c_str());
-        _exit(4);
-    }
+    int status = draw_frames(session, picturesFd, page, &cut, &why);
+    if (status == 4) std::fprintf(stderr, "wirlo-disk web: %s\n", why.c_str());
+    if (status != 0) _exit(status);
     _exit(write_all(reportFd, serialise(page, cut)) ? 0 : 4);
 }
 
-std::string read_all(int fd)
+// The child's report; a stop request of the run ends the child at once.
+std::string read_all(int fd, pid_t child)
 {
     std::string bytes;
     char buffer[65536];
     while (true) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 250) <= 0) {
+            if (stop_requested()) kill(child, SIGKILL);
+            continue;
+        }
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return bytes;
@@ -352,6 +387,10 @@ std::string why_child_failed(int status)
             return "the reader cannot open it";
         case 4:
             return "its pictures could not be written";
+        case kPastFrames:
+            return "it has more than " + std::to_string(budgetFrames) + " screens (--max-frames)";
+        case kPastBytes:
+            return "its pictures take the site past its size limit (--max-size)";
         default:
             return "drawing it failed";
         }
@@ -363,10 +402,16 @@ std::string why_child_failed(int status)
 
 }  // namespace
 
-void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* cut, std::string* why)
+void web_draw_set_budget(int frames, long long bytes)
+{
+    budgetFrames = frames;
+    budgetBytes = bytes;
+}
+
+void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* pastBudget, std::string* why)
 {
     page.drawn = false;
-    *cut = false;
+    *pastBudget = false;
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         *why = std::string("no pipe: ") + std::strerror(errno);
@@ -386,18 +431,20 @@ void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* 
         draw_in_child(session, picturesFd, page, channel[1]);
     }
     close(channel[1]);
-    std::string report = read_all(channel[0]);
+    std::string report = read_all(channel[0], child);
     close(channel[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         *why = why_child_failed(status);
+        *pastBudget = WIFEXITED(status) && (WEXITSTATUS(status) == kPastFrames || WEXITSTATUS(status) == kPastBytes);
         return;
     }
     WebPage drawn;
     drawn.name = page.name;
     drawn.stem = page.stem;
-    if (!parse_report(report, drawn, cut)) {
+    bool cut = false;
+    if (!parse_report(report, drawn, &cut)) {
         *why = "drawing it gave an incomplete report";
         return;
     }

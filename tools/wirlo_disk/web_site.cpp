@@ -1,19 +1,25 @@
 // web_site.cpp -- an issue as a static site: its documents as the reader draws them, as HTML pages
 #include "web_site.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/exit_path.h"
+#include "base/stop_request.h"
 #include "display/display.h"
 #include "navigation/nav.h"
 #include "platform/opener.h"
@@ -23,6 +29,7 @@
 #include "setup/search.h"
 #include "sprites/skin.h"
 #include "sprites/sprite.h"
+#include "terminal_text.h"
 #include "vdisk/disk.h"
 #include "web_draw.h"
 #include "web_files.h"
@@ -84,6 +91,17 @@ struct Site {
     double tuneSeconds = 0;  // their length
     std::string lang;
     bool failed = false;  // a file of the site could not be written
+    // What this run wrote (the open folder and the name in it) and the bytes it takes; all of
+    // it is removed again when the run ends without a whole site.
+    std::vector<std::pair<int*, std::string>> written;
+    long long bytes = 0;
+    long long maxBytes = 0;
+    bool complete = false;
+    bool overBudget = false;
+    bool madeFolder = false, madePictures = false, madeMusic = false;
+    std::string scratch;     // the empty folder the export runs in
+    pid_t owner = 0;         // the process that cleans up (not a drawing child)
+    int startFd = AT_FDCWD;  // the current folder the run started in, where site.folder is
 };
 
 Site site;
@@ -93,7 +111,85 @@ void report(const std::string& page, const std::string& message)
 {
     if (page.empty()) return;
     std::string line = std::string(kCommand) + ": " + web_text(page) + ": " + message;
-    if (site.said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+    if (site.said.insert(line).second) std::fprintf(stderr, "%s\n", terminal_text(line).c_str());
+}
+
+// ---- what the run writes ----
+
+// Removes a file of this run from a folder, and a folder this run made once it is empty.
+void remove_written()
+{
+    for (auto it = site.written.rbegin(); it != site.written.rend(); ++it)
+        if (*it->first >= 0) unlinkat(*it->first, it->second.c_str(), 0);
+    site.written.clear();
+    if (site.madeMusic && site.folderFd >= 0) unlinkat(site.folderFd, kMusicFolder, AT_REMOVEDIR);
+    if (site.madePictures && site.folderFd >= 0) unlinkat(site.folderFd, kPicturesFolder, AT_REMOVEDIR);
+    if (site.madeFolder) unlinkat(site.startFd, site.folder.c_str(), AT_REMOVEDIR);
+}
+
+// The last step of every way out: a normal end, a stop, the reader's fatal error.
+void leave_site()
+{
+    if (getpid() != site.owner) return;
+    if (!site.complete) remove_written();
+    if (!site.scratch.empty() && chdir("/") == 0) rmdir(site.scratch.c_str());
+    site.scratch.clear();
+    if (site.startFd >= 0) close(site.startFd);
+    site.startFd = AT_FDCWD;
+}
+
+// Whether name is one of the pictures of stem: "<stem>-N.png" or its animation "<stem>-N-aK.webp".
+bool page_picture(const std::string& name, const std::string& stem)
+{
+    auto digits = [&name](std::size_t at) {
+        std::size_t end = at;
+        while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+        return end;
+    };
+    const std::string start = stem + "-";
+    if (name.compare(0, start.size(), start) != 0) return false;
+    std::size_t at = digits(start.size());
+    if (at == start.size()) return false;
+    if (name.compare(at, std::string::npos, ".png") == 0) return true;
+    if (name.compare(at, 2, "-a") != 0) return false;
+    std::size_t end = digits(at + 2);
+    return end > at + 2 && name.compare(end, std::string::npos, ".webp") == 0;
+}
+
+// The pictures a page not drawn may have left, and their temporaries (".NAME.partPID").
+void remove_page_pictures(const std::string& stem)
+{
+    int fd = dup(site.picturesFd);
+    DIR* folder = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!folder) {
+        if (fd >= 0) close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    for (const dirent* e = readdir(folder); e; e = readdir(folder)) {
+        std::string name = e->d_name, picture = name;
+        if (name[0] == '.') {
+            std::size_t part = name.rfind(".part");
+            if (part == std::string::npos) continue;
+            picture = name.substr(1, part - 1);
+        }
+        if (page_picture(picture, stem)) names.push_back(name);
+    }
+    closedir(folder);
+    for (const std::string& name : names) unlinkat(site.picturesFd, name.c_str(), 0);
+}
+
+// Counts a file written into the folder *fd; false, said once naming what it belongs to, when
+// the site passes its size limit.
+bool count_written(int* fd, const std::string& name, const std::string& of)
+{
+    site.written.emplace_back(fd, name);
+    struct stat st {};
+    if (fstatat(*fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) site.bytes += st.st_size;
+    if (site.bytes <= site.maxBytes) return true;
+    std::fprintf(stderr, "%s: %s: the site passes its size limit of %lld MiB (--max-size); nothing written\n", kCommand,
+                 terminal_text(web_text(of)).c_str(), site.maxBytes >> 20);
+    return false;
 }
 
 // ---- documents ----
@@ -177,16 +273,19 @@ void add_start_pages()
 }
 
 // Draws every page, the ones found on the way included; false when the archive cannot be read
-// again after a page.
-bool draw_pages(ReaderSession& session)
+// again after a page, a page passes the budget or a stop is requested.
+bool draw_pages(ReaderSession& session, int maxFrames)
 {
     Progress progress("drawing", static_cast<int>(site.pages.size()));
-    for (std::size_t i = 0; i < site.pages.size(); ++i) {
+    for (std::size_t i = 0; i < site.pages.size() && !stop_requested(); ++i) {
         WebPage& page = site.pages[i];
         progress.step(static_cast<int>(i + 1), page.name.c_str());
-        bool cut = false;
+        bool pastBudget = false;
         std::string why;
-        web_draw_page(session, site.picturesFd, page, &cut, &why);
+        web_draw_set_budget(maxFrames, site.maxBytes - site.bytes);
+        web_draw_page(session, site.picturesFd, page, &pastBudget, &why);
+        // Pictures are kept only of a page drawn whole.
+        if (!page.drawn) remove_page_pictures(page.stem);
         // The child read the archive through the same open file; a fresh one keeps this
         // process's reads where they belong.
         const char* reason = nullptr;
@@ -197,15 +296,27 @@ bool draw_pages(ReaderSession& session)
             return false;
         }
         progress.clear();
+        if (stop_requested()) break;
+        if (pastBudget) {
+            std::fprintf(stderr, "%s: %s: %s; nothing written\n", kCommand, terminal_text(web_text(page.name)).c_str(),
+                         why.c_str());
+            return false;
+        }
         if (!page.drawn) {
             report(page.name, why + "; links to it open " + kNavErrorDocument + " instead, as in the reader");
             continue;
         }
-        if (cut) report(page.name, "only its first " + std::to_string(kWebMaxFrames) + " screens are exported");
+        for (const WebFrame& frame : page.frames) {
+            if (!count_written(&site.picturesFd, frame.picture, page.name)) return false;
+            for (const WebAnimation& a : frame.animations)
+                if (!count_written(&site.picturesFd, a.file, page.name)) return false;
+        }
         site.pictures += static_cast<int>(page.frames.size());
         find_linked_pages(i);
     }
-    return true;
+    if (!stop_requested()) return true;
+    std::fprintf(stderr, "%s: stopped; nothing written\n", kCommand);
+    return false;
 }
 
 // ---- links ----
@@ -266,6 +377,7 @@ void render_module(const std::string& entry, const std::string& bytes, SiteModul
         site.failed = true;
         return;
     }
+    if (!count_written(&site.musicFd, rendered, entry)) site.overBudget = true;
     if (tune.cut) report(entry, "plays longer than 20 minutes; its rendering is cut there");
     m.tune.id = "tune-" + std::to_string(site.tunes++);
     m.tune.rendered = std::string(kMusicFolder) + "/" + rendered;
@@ -287,9 +399,14 @@ const SiteModule* module_of(const std::string& from, const std::string& target)
     SiteModule& m = site.modules[member];
     std::string error, file = module_file_name(disk_entry_name(member));
     std::string bytes(disk_entry_size(member), '\0');
-    if (site.musicFd < 0) site.musicFd = web_open_subfolder(site.folderFd, kMusicFolder, &error);
+    if (site.musicFd < 0) {
+        struct stat st {};
+        site.madeMusic = fstatat(site.folderFd, kMusicFolder, &st, AT_SYMLINK_NOFOLLOW) != 0;
+        site.musicFd = web_open_subfolder(site.folderFd, kMusicFolder, &error);
+    }
     bool written = site.musicFd >= 0 && (bytes.empty() || disk_read_entry(member, bytes.data())) &&
                    web_write_text(site.musicFd, file, bytes, &error);
+    if (written && !count_written(&site.musicFd, file, target)) site.overBudget = true;
     if (!written) {
         report(from, "the module '" + target + "' could not be written: " + error);
         site.failed = true;
@@ -453,12 +570,17 @@ HtmlPage html_for(const WebPage& page)
     return html;
 }
 
-void write_site_file(int fd, const std::string& name, const std::string& bytes)
+// Writes a file of the site's folder for document `of`; false when it could not be written.
+bool write_site_file(const std::string& name, const std::string& bytes, const std::string& of)
 {
     std::string error;
-    if (web_write_text(fd, name, bytes, &error)) return;
-    std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
+    if (web_write_text(site.folderFd, name, bytes, &error)) {
+        if (!count_written(&site.folderFd, name, of)) site.overBudget = true;
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s\n", kCommand, terminal_text(error).c_str());
     site.failed = true;
+    return false;
 }
 
 std::string search_index()
@@ -483,8 +605,8 @@ bool write_pages()
     int written = 0;
     for (const WebPage& page : site.pages) {
         if (!page.drawn) continue;
-        write_site_file(site.folderFd, page_file(page), html_page(html_for(page)));
-        ++written;
+        if (write_site_file(page_file(page), html_page(html_for(page)), page.name)) ++written;
+        if (site.overBudget) return false;
     }
     if (!drawn_page(kFirstPage)) {
         const WebPage* error = error_page();
@@ -495,41 +617,35 @@ bool write_pages()
         }
         report(kFirstPage,
                std::string("cannot be shown; index.html shows ") + kNavErrorDocument + ", as the reader does");
-        write_site_file(site.folderFd, "index.html", html_page(html_for(*error)));
+        write_site_file("index.html", html_page(html_for(*error)), kFirstPage);
     }
-    write_site_file(site.folderFd, "wirlo.css", kWebStyle);
-    write_site_file(site.folderFd, "wirlo.js", kWebScript);
-    write_site_file(site.folderFd, "search-index.js", search_index());
+    const std::pair<const char*, std::string> shared[] = {
+        {"wirlo.css", kWebStyle}, {"wirlo.js", kWebScript}, {"search-index.js", search_index()}};
+    for (const auto& [name, bytes] : shared) {
+        write_site_file(name, bytes, name);
+        if (site.overBudget) return false;
+    }
+    // What was written, not what was meant to be.
     const int total = static_cast<int>(std::lround(site.tuneSeconds));
     std::size_t modules = static_cast<std::size_t>(
         std::count_if(site.modules.begin(), site.modules.end(), [](const auto& m) { return !m.second.file.empty(); }));
     std::printf("%d page%s, %d picture%s and %zu module%s (%d rendered, %d:%02d) written into %s\n", written,
                 written == 1 ? "" : "s", site.pictures, site.pictures == 1 ? "" : "s", modules, modules == 1 ? "" : "s",
-                site.tunes, total / 60, total % 60, site.folder.c_str());
+                site.tunes, total / 60, total % 60, terminal_text(site.folder).c_str());
     return true;
 }
 
-// The export reads nothing but the archive: it runs in an empty folder of its own, so that no
-// loose file beside the user's current folder can end up on a public site.
-class EmptyFolder {
-public:
-    EmptyFolder()
-    {
-        char name[] = "/tmp/wirlo-disk-web-XXXXXX";
-        if (mkdtemp(name) && chdir(name) == 0) path_ = name;
-    }
-    ~EmptyFolder()
-    {
-        if (path_.empty()) return;
-        if (chdir("/") == 0) rmdir(path_.c_str());
-    }
-    EmptyFolder(const EmptyFolder&) = delete;
-    EmptyFolder& operator=(const EmptyFolder&) = delete;
-    bool entered() const { return !path_.empty(); }
-
-private:
-    std::string path_;
-};
+// The export reads nothing but the archive: it runs in an empty folder of its own (below
+// $TMPDIR or /tmp), so that no loose file beside the user's current folder can end up on a
+// public site. leave_site removes it.
+bool enter_scratch()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string name = std::string(base && *base ? base : "/tmp") + "/wirlo-disk-web-XXXXXX";
+    if (!mkdtemp(name.data())) return false;
+    site.scratch = name;
+    return chdir(name.c_str()) == 0;
+}
 
 void close_folders()
 {
@@ -544,6 +660,8 @@ void close_folders()
 int web_export(const WebOptions& options)
 {
     site = Site{};
+    site.owner = getpid();
+    site.maxBytes = options.maxBytes;
     ReaderSession session(kCommand);
     if (!session.open_archive(options.archive)) return 1;
     char absolute[PATH_MAX];
@@ -555,25 +673,35 @@ int web_export(const WebOptions& options)
     site.archive = absolute;
     site.folder = options.folder;
     site.lang = options.lang ? options.lang : "";
+    site.startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Every way out, the reader's fatal error and a stop included, leaves through leave_site.
+    stop_signals_install();
+    exit_path_push(leave_site);
+    struct stat st {};
+    site.madeFolder = lstat(options.folder, &st) != 0;
     site.folderFd = web_open_folder(options.folder, &error);
-    if (site.folderFd >= 0) site.picturesFd = web_open_subfolder(site.folderFd, kPicturesFolder, &error);
+    if (site.folderFd >= 0) {
+        site.madePictures = fstatat(site.folderFd, kPicturesFolder, &st, AT_SYMLINK_NOFOLLOW) != 0;
+        site.picturesFd = web_open_subfolder(site.folderFd, kPicturesFolder, &error);
+    }
+    bool done = false;
     if (site.picturesFd < 0) {
-        std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
-        close_folders();
-        return 1;
+        std::fprintf(stderr, "%s: %s\n", kCommand, terminal_text(error).c_str());
+    } else if (!enter_scratch()) {
+        std::fprintf(stderr, "%s: no scratch folder below %s\n", kCommand,
+                     std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    } else {
+        Display* d = session.open_display(32);
+        session.load_skin_and_page_buffers(options.skin);
+        settings().format = options.twoColumns;
+        collect_panel(d);
+        add_start_pages();
+        done = draw_pages(session, options.maxFrames) && write_pages();
     }
-    EmptyFolder scratch;
-    if (!scratch.entered()) {
-        std::fprintf(stderr, "%s: no scratch folder below /tmp\n", kCommand);
-        close_folders();
-        return 1;
-    }
-    Display* d = session.open_display(32);
-    session.load_skin_and_page_buffers(options.skin);
-    settings().format = options.twoColumns;
-    collect_panel(d);
-    add_start_pages();
-    bool done = draw_pages(session) && write_pages();
+    // A site written whole stays, also when a file of it failed (said above).
+    site.complete = done;
+    exit_path_drop(leave_site);
+    leave_site();
     close_folders();
     return done && !site.failed ? 0 : 1;
 }

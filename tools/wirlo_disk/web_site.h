@@ -58,11 +58,16 @@ struct WebOptions {
     int twoColumns = 0;
     int skin = 0;
     const char* lang = nullptr;  // <html lang> of every page, or null for none
+    // The budget: frames of one document, and bytes of the whole site (pictures, pages,
+    // modules). A document past either ends the export with nothing of it left.
+    int maxFrames = 256;
+    long long maxBytes = 512LL << 20;
 };
 
 // Writes the site into options.folder (made when missing): index.html, one HTML file per
 // reachable document, their pictures in img/, the modules linked in music/ each with its
 // rendering as Ogg Opus (NAME.opus, when libopenmpt plays it), wirlo.css,
 // wirlo.js and search-index.js. Links it cannot keep and pages it replaces are reported on
-// stderr. Returns the exit status: 0 written, 1 when the archive or the folder fails.
+// stderr. Returns the exit status: 0 written, 1 when the archive or the folder fails, a file
+// cannot be written, the budget is passed or a stop is requested (then nothing written stays).
 int web_export(const WebOptions& options);
