@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webp/demux.h>
 
@@ -465,7 +466,8 @@ TEST(SampleSiteMusic, RenderedOnceThroughNamedAndTheSameEveryRun)
 {
     TempDir dir;
     std::string out;
-    for (const char* folder : {"one", "two"})
+    // One worker and two: the same bytes whichever child ends first.
+    for (const char* folder : {"one -j1", "two -j 2 --quiet"})
         ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " " + folder + " --lang pl", &out), 0)
             << out;
     std::size_t files = 0;
@@ -754,6 +756,10 @@ TEST(WebUsage, RefusesWhatItCannotDo)
         {sample_issue() + " out --lang pl-", 2, "--lang must be a language tag"},
         {sample_issue() + " out --lang 1a", 2, "--lang must be a language tag"},
         {sample_issue() + " out extra", 2, "unexpected argument 'extra'"},
+        {sample_issue() + " out -j 0", 2, "-j must be 1 to 64"},
+        {sample_issue() + " out -j65", 2, "-j must be 1 to 64"},
+        {sample_issue() + " out -j", 2, "-j must be 1 to 64"},
+        {sample_issue() + " out -jx", 2, "-j must be 1 to 64"},
         {"nowhere.res out", 1, "cannot open nowhere.res"},
         {sample_issue() + " plain", 1, "plain"},
     };
@@ -763,6 +769,134 @@ TEST(WebUsage, RefusesWhatItCannotDo)
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
     }
     EXPECT_FALSE(fs::exists("out"));
+}
+
+namespace {
+
+// Every file below folder but those named in except, with its bytes.
+std::map<std::string, std::string> files_below(const fs::path& folder, const std::set<std::string>& except = {})
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_regular_file() && !except.count(name)) files[name] = read_text_file(entry.path());
+    }
+    return files;
+}
+
+// Each file's inode and modification time.
+std::map<std::string, std::pair<ino_t, long long>> identities(const fs::path& folder)
+{
+    std::map<std::string, std::pair<ino_t, long long>> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (entry.is_regular_file() && stat(entry.path().c_str(), &st) == 0)
+            out[fs::relative(entry.path(), folder).string()] = {st.st_ino,
+                                                                st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return out;
+}
+
+}  // namespace
+
+// Second exports into the same folder: after one page changed only that page is drawn again;
+// after a page went (the archive's directory changed, so all is drawn again) its files go,
+// while files the export never wrote stay; each time the folder then holds what a fresh
+// export into a new folder holds, byte for byte.
+TEST(WebIncremental, AChangedSourceGivesWhatAFreshExportGives)
+{
+    TempDir dir;
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "<B>line " + std::to_string(i) + " of a page long enough to scroll\n";
+    const std::string index =
+        "<B><LINK NAME=\"a.bml\">a</LINK>\n<B><LINK NAME=\"b.bml\">b</LINK>\n"
+        "<B><LINK NAME=\"c.bml\">c</LINK>\n";
+    std::vector<ArchiveMember> first = small_issue(index);
+    first.push_back(member("a.bml", lines));
+    first.push_back(member("b.bml", "<B>b as it was\n"));
+    first.push_back(member("c.bml", "<B>c, gone in the third\n"));
+    std::vector<ArchiveMember> second = first;
+    second[second.size() - 2] = member("b.bml", "<B>b changed\n" + lines);
+    std::vector<ArchiveMember> third = second;
+    third.pop_back();
+    write_archive("one.res", first);
+    write_archive("two.res", second);
+    write_archive("three.res", third);
+    const std::set<std::string> mine = {"mine.txt", "img/c-9.png"};
+
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web one.res site -j2 2>&1", &out), 0) << out;
+    ASSERT_TRUE(fs::exists("site/c.html")) << out;
+    ASSERT_TRUE(fs::exists("site/wirlo-web.manifest"));
+    write_text_file("site/mine.txt", "the maker's own notes\n");
+    write_text_file("site/img/c-9.png", "not the export's\n");
+    const auto before = identities("site");
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web two.res site -j2 2>&1", &out), 0) << out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web two.res fresh -j1 2>&1", &out), 0) << out;
+    EXPECT_EQ(files_below("site", mine), files_below("fresh"));
+    const auto after = identities("site");
+    EXPECT_EQ(after.at("img/a-0.png"), before.at("img/a-0.png")) << "a did not change, yet was drawn again";
+    EXPECT_EQ(after.at("img/a-1.png"), before.at("img/a-1.png"));
+    EXPECT_EQ(after.at("img/c-0.png"), before.at("img/c-0.png"));
+    EXPECT_NE(after.at("img/b-0.png"), before.at("img/b-0.png")) << "b changed, yet was not drawn again";
+
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web three.res site 2>&1", &out), 0) << out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web three.res fresh3 2>&1", &out), 0) << out;
+    EXPECT_EQ(files_below("site", mine), files_below("fresh3"));
+    EXPECT_EQ(read_text_file("site/mine.txt"), "the maker's own notes\n");
+    EXPECT_EQ(read_text_file("site/img/c-9.png"), "not the export's\n");
+    EXPECT_FALSE(fs::exists("site/c.html"));
+    EXPECT_FALSE(fs::exists("site/img/c-0.png"));
+
+    // A manifest that does not hold what it should is none: everything is drawn again.
+    write_text_file("site/wirlo-web.manifest", "something else\n");
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web two.res site 2>&1", &out), 0) << out;
+    EXPECT_EQ(files_below("site", mine), files_below("fresh"));
+}
+
+// The sample exported twice into one folder: the second run rewrites no file at all (the
+// pictures, animations, pages, modules and their renderings keep their inodes and times).
+TEST(WebIncremental, NothingChangedRewritesNothing)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang pl", &out), 0) << out;
+    const auto before = identities("site");
+    const auto bytes = files_below("site");
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang pl", &out), 0) << out;
+    EXPECT_EQ(identities("site"), before);
+    EXPECT_EQ(files_below("site"), bytes);
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const auto& f) { return f.first.find(".opus") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const auto& f) { return f.first.find(".webp") != std::string::npos; }));
+    // Another language changes only the pages.
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang en", &out), 0) << out;
+    for (const auto& [file, identity] : identities("site"))
+        if (fs::path(file).extension() != ".html" && file != "wirlo-web.manifest") {
+            EXPECT_EQ(identity, before.at(file)) << file;
+        }
+}
+
+// On a terminal one line counts the documents and pictures done, rewritten in place and erased
+// before the closing line; --quiet, or stderr not a terminal, shows none.
+TEST(WebProgress, OneLineOnATerminalOnly)
+{
+    if (run_command("command -v script > /dev/null") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+    TempDir dir;
+    const std::string web = wirlo_disk_binary() + " web " + sample_issue();
+    std::string shown, quiet, piped;
+    ASSERT_EQ(run_command("script -qec '" + web + " a' /dev/null", &shown), 0) << shown;
+    ASSERT_EQ(run_command("script -qec '" + web + " b --quiet' /dev/null", &quiet), 0) << quiet;
+    ASSERT_EQ(run_command(web + " c 2>&1", &piped), 0) << piped;
+    EXPECT_NE(shown.find("\rweb 1/"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" documents, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[K14 pages, "), std::string::npos) << shown;
+    for (const std::string* out : {&quiet, &piped}) {
+        EXPECT_EQ(out->find("documents"), std::string::npos) << *out;
+        EXPECT_EQ(out->find('\r'), out->find("\r\n")) << *out;
+        EXPECT_NE(out->find("14 pages, "), std::string::npos) << *out;
+    }
 }
 
 namespace {

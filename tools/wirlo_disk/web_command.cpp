@@ -9,7 +9,8 @@
 #include "web_site.h"
 
 const char* const kWebUsage =
-    "web FILE OUTDIR [--two-columns] [--skin 0|1] [--lang CODE] [--max-frames N] [--max-size MIB]";
+    "web FILE OUTDIR [--two-columns] [--skin 0|1] [--lang CODE] [--max-frames N] [--max-size MIB] [-j N] "
+    "[--quiet]";
 const char* const kWebHelp =
     "write the issue as a static site into OUTDIR (made when missing): index.html\n"
     "      opens index.bml; every document the reader can reach gets one HTML file\n"
@@ -23,7 +24,11 @@ const char* const kWebHelp =
     "      shown as error.bml are reported on stderr. A document of more than N\n"
     "      screens or spreads (--max-frames, default 256) or a site of more than MIB\n"
     "      MiB (--max-size, default 512) ends the export with an error naming the\n"
-    "      document, and nothing written stays";
+    "      document, and nothing written stays. Documents are drawn N at once (-j,\n"
+    "      default one a core); the site is the same for any N. On a terminal one line\n"
+    "      shows the documents and pictures done (--quiet: none). OUTDIR/wirlo-web.manifest\n"
+    "      lets the next export into OUTDIR draw again only what changed and remove\n"
+    "      only the files it wrote that are no longer part of the site";
 
 namespace {
 
@@ -90,6 +95,14 @@ int cmd_web(int argc, char** argv)
                 return usage_error(std::string(a) + " must be 1 to " + std::to_string(most));
             if (frames) options.maxFrames = static_cast<int>(v);
             else options.maxBytes = v << 20;
+        } else if (!std::strncmp(a, "-j", 2)) {
+            // -j N or -jN, as make takes it.
+            long long v = 0;
+            const char* n = a[2] ? a + 2 : i + 1 < argc ? argv[++i] : nullptr;
+            if (!n || !number(n, kWebMaxJobs, &v)) return usage_error("-j must be 1 to " + std::to_string(kWebMaxJobs));
+            options.jobs = static_cast<int>(v);
+        } else if (!std::strcmp(a, "--quiet")) {
+            options.quiet = true;
         } else if (a[0] == '-' && a[1]) {
             return usage_error(std::string("unknown option '") + a + "'");
         } else if (!options.archive) {

@@ -339,13 +339,20 @@ bool write_all(int fd, const std::string& bytes)
 }
 
 // The child: opens the page as a link does and reports it; exit status 0 drawn, 3 shown as
-// error.bml instead, 4 a picture that could not be written (its reason on stderr).
-[[noreturn]] void draw_in_child(ReaderSession& session, int picturesFd, WebPage& page, int reportFd)
+// error.bml instead, 4 a picture that could not be written (its reason the report).
+[[noreturn]] void draw_in_child(ReaderSession& session, int picturesFd, WebPage& page, int reportFd,
+                                const std::string& archive)
 {
     alarm(kChildSeconds);
     // A stop of the run ends the drawing at once.
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    // Children drawing side by side each read the archive through a file of their own: a
+    // shared one would share its position too.
+    if (!disk_reopen_checked(archive.c_str(), nullptr)) {
+        write_all(reportFd, "the archive cannot be read again");
+        _exit(4);
+    }
     nav_open(page.name.c_str(), 1);
     NavEntry* entry = nav_current();
     if (!entry || !entry->document ||
@@ -354,27 +361,9 @@ bool write_all(int fd, const std::string& bytes)
     bool cut = false;
     std::string why;
     int status = draw_frames(session, picturesFd, page, &cut, &why);
-    if (status == 4) std::fprintf(stderr, "wirlo-disk web: %s\n", why.c_str());
+    if (status == 4) write_all(reportFd, why);
     if (status != 0) _exit(status);
     _exit(write_all(reportFd, serialise(page, cut)) ? 0 : 4);
-}
-
-// The child's report; a stop request of the run ends the child at once.
-std::string read_all(int fd, pid_t child)
-{
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 250) <= 0) {
-            if (stop_requested()) kill(child, SIGKILL);
-            continue;
-        }
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 std::string why_child_failed(int status)
@@ -408,14 +397,21 @@ void web_draw_set_budget(int frames, long long bytes)
     budgetBytes = bytes;
 }
 
-void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* pastBudget, std::string* why)
+WebDrawPool::~WebDrawPool()
 {
-    page.drawn = false;
-    *pastBudget = false;
+    for (Job& job : jobs_) {
+        kill(job.pid, SIGKILL);
+        close(job.fd);
+        while (waitpid(job.pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+}
+
+bool WebDrawPool::start(std::size_t index, const WebPage& page, std::string* why)
+{
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         *why = std::string("no pipe: ") + std::strerror(errno);
-        return;
+        return false;
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -424,30 +420,84 @@ void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* 
         *why = std::string("no child process: ") + std::strerror(errno);
         close(channel[0]);
         close(channel[1]);
-        return;
+        return false;
     }
     if (child == 0) {
         close(channel[0]);
-        draw_in_child(session, picturesFd, page, channel[1]);
+        // The other children's pipes stay with the parent.
+        for (const Job& job : jobs_) close(job.fd);
+        WebPage mine = page;
+        draw_in_child(session_, picturesFd_, mine, channel[1], archive_);
     }
     close(channel[1]);
-    std::string report = read_all(channel[0], child);
-    close(channel[0]);
+    Job job;
+    job.pid = child;
+    job.fd = channel[0];
+    job.index = index;
+    job.name = page.name;
+    job.stem = page.stem;
+    jobs_.push_back(std::move(job));
+    return true;
+}
+
+WebDrawPool::Done WebDrawPool::wait()
+{
+    std::vector<pollfd> ready(jobs_.size());
+    char buffer[65536];
+    while (true) {
+        for (std::size_t i = 0; i < jobs_.size(); ++i) ready[i] = pollfd{jobs_[i].fd, POLLIN, 0};
+        if (poll(ready.data(), ready.size(), 250) <= 0) {
+            // A stop request of the run ends the children at once.
+            if (stop_requested())
+                for (const Job& job : jobs_) kill(job.pid, SIGKILL);
+            continue;
+        }
+        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+            if (!ready[i].revents) continue;
+            ssize_t n = read(jobs_[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                jobs_[i].report.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            Job job = std::move(jobs_[i]);
+            jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
+            return finish(job);
+        }
+    }
+}
+
+WebDrawPool::Done WebDrawPool::finish(Job& job)
+{
+    close(job.fd);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {}
+    Done done;
+    done.index = job.index;
+    done.page.name = job.name;
+    done.page.stem = job.stem;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *why = why_child_failed(status);
-        *pastBudget = WIFEXITED(status) && (WEXITSTATUS(status) == kPastFrames || WEXITSTATUS(status) == kPastBytes);
-        return;
+        done.why = why_child_failed(status);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4 && !job.report.empty()) done.why += " (" + job.report + ")";
+        done.pastBudget =
+            WIFEXITED(status) && (WEXITSTATUS(status) == kPastFrames || WEXITSTATUS(status) == kPastBytes);
+        return done;
     }
-    WebPage drawn;
-    drawn.name = page.name;
-    drawn.stem = page.stem;
     bool cut = false;
-    if (!parse_report(report, drawn, &cut)) {
-        *why = "drawing it gave an incomplete report";
-        return;
+    if (!parse_report(job.report, done.page, &cut)) {
+        done.page = WebPage{};
+        done.page.name = job.name;
+        done.page.stem = job.stem;
+        done.why = "drawing it gave an incomplete report";
+        return done;
     }
-    drawn.drawn = true;
-    page = std::move(drawn);
+    done.page.drawn = true;
+    done.report = std::move(job.report);
+    return done;
+}
+
+bool web_parse_report(const std::string& report, WebPage& page)
+{
+    bool cut = false;
+    return parse_report(report, page, &cut);
 }

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "web_draw.h"
 #include "web_files.h"
 #include "web_html.h"
+#include "web_manifest.h"
 #include "web_music.h"
 #include "web_search.h"
 
@@ -102,6 +105,13 @@ struct Site {
     std::string scratch;     // the empty folder the export runs in
     pid_t owner = 0;         // the process that cleans up (not a drawing child)
     int startFd = AT_FDCWD;  // the current folder the run started in, where site.folder is
+    Progress* progress = nullptr;
+    // The manifest an earlier export left in the folder, and the one this run writes.
+    WebManifest before, after;
+    std::string inputs;                 // the key of what every document's drawing reads
+    std::vector<std::string> pageKeys;  // per page: the key of its drawing's inputs
+    std::vector<bool> pageReused;       // per page: its pictures kept from an earlier export
+    int reused = 0;
 };
 
 Site site;
@@ -111,7 +121,9 @@ void report(const std::string& page, const std::string& message)
 {
     if (page.empty()) return;
     std::string line = std::string(kCommand) + ": " + web_text(page) + ": " + message;
-    if (site.said.insert(line).second) std::fprintf(stderr, "%s\n", terminal_text(line).c_str());
+    if (!site.said.insert(line).second) return;
+    if (site.progress) site.progress->clear();
+    std::fprintf(stderr, "%s\n", terminal_text(line).c_str());
 }
 
 // ---- what the run writes ----
@@ -181,15 +193,127 @@ void remove_page_pictures(const std::string& stem)
 
 // Counts a file written into the folder *fd; false, said once naming what it belongs to, when
 // the site passes its size limit.
-bool count_written(int* fd, const std::string& name, const std::string& of)
+bool count_written(int* fd, const std::string& name, const std::string& of, bool wrote = true)
 {
-    site.written.emplace_back(fd, name);
+    if (wrote) site.written.emplace_back(fd, name);
     struct stat st {};
     if (fstatat(*fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) site.bytes += st.st_size;
     if (site.bytes <= site.maxBytes) return true;
     std::fprintf(stderr, "%s: %s: the site passes its size limit of %lld MiB (--max-size); nothing written\n", kCommand,
                  terminal_text(web_text(of)).c_str(), site.maxBytes >> 20);
     return false;
+}
+
+// ---- what an earlier export left ----
+
+std::string read_manifest()
+{
+    int fd = openat(site.folderFd, kWebManifestFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    struct stat st {};
+    // A manifest past this is none this program wrote.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (64LL << 20)) {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        ssize_t n = pread(fd, text.data(), text.size(), 0);
+        text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    close(fd);
+    return text;
+}
+
+// What every drawing may read besides its own document: the program, the options, the
+// archive's directory (lookups go by the first name that begins alike) and every member that
+// is no document page (skins, pictures, fonts, modules, the hidden document).
+std::string inputs_key(const WebOptions& options)
+{
+    WebHash h;
+    h.field(WIRLO_VERSION);
+    h.field(web_hash_file(AT_FDCWD, "/proc/self/exe", true));
+    h.field(std::to_string(options.twoColumns) + " " + std::to_string(options.skin) + " " +
+            std::to_string(options.maxFrames));
+    std::string bytes;
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        std::string name = disk_entry_name(i);
+        h.field(name);
+        if (name.find(".bml") != std::string::npos) continue;
+        bytes.assign(disk_entry_size(i), '\0');
+        h.field(bytes.empty() || disk_read_entry(i, bytes.data()) ? bytes : std::string("unreadable"));
+    }
+    return h.hex();
+}
+
+// The key of page's drawing: the inputs of all, its name and file stem, its member.
+std::string page_key(const WebPage& page)
+{
+    WebHash h;
+    h.field(site.inputs);
+    h.field(page.name);
+    h.field(page.stem);
+    int member = disk_find(page.name.c_str());
+    std::string bytes(disk_entry_size(member), '\0');
+    h.field(member < 0                                               ? std::string("none")
+            : bytes.empty() || disk_read_entry(member, bytes.data()) ? bytes
+                                                                     : "unreadable");
+    return h.hex();
+}
+
+// The page as an earlier export drew it, when its inputs are the same and its pictures are
+// still in the folder as that export wrote them.
+bool drawn_before(const WebPage& page, const std::string& key, WebDrawPool::Done* done)
+{
+    auto known = site.before.drawings.find(page.stem);
+    if (known == site.before.drawings.end() || known->second.key != key) return false;
+    WebPage drawn;
+    drawn.name = page.name;
+    drawn.stem = page.stem;
+    if (!web_parse_report(known->second.report, drawn)) return false;
+    for (const WebFrame& frame : drawn.frames) {
+        std::vector<std::string> files = {frame.picture};
+        for (const WebAnimation& a : frame.animations) files.push_back(a.file);
+        for (const std::string& file : files) {
+            auto hash = site.before.files.find(std::string(kPicturesFolder) + "/" + file);
+            if (!page_picture(file, page.stem) || hash == site.before.files.end() ||
+                web_hash_file(site.picturesFd, file) != hash->second)
+                return false;
+        }
+    }
+    drawn.drawn = true;
+    done->page = std::move(drawn);
+    done->report = known->second.report;
+    return true;
+}
+
+// Files an earlier export wrote that this one did not: removed, each only while it still
+// holds what that export wrote into it.
+void remove_stale_files()
+{
+    for (const auto& [path, hash] : site.before.files) {
+        if (site.after.files.count(path)) continue;
+        std::size_t slash = path.find('/');
+        std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name == kWebManifestFile) continue;
+        if (!folder.empty() && folder != kPicturesFolder && folder != kMusicFolder) continue;
+        int fd = folder.empty()
+                     ? dup(site.folderFd)
+                     : openat(site.folderFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (web_hash_file(fd, name) == hash) unlinkat(fd, name.c_str(), 0);
+        close(fd);
+    }
+}
+
+// Writes bytes as name into the folder *fd unless it holds them already, so a file that did
+// not change keeps its time and inode; *wrote says which. Recorded in the manifest as path.
+bool put_file(int fd, const std::string& path, const std::string& name, const std::string& bytes, bool* wrote,
+              std::string* error)
+{
+    const std::string hash = web_hash(bytes);
+    *wrote = web_hash_file(fd, name) != hash;
+    if (*wrote && !web_write_text(fd, name, bytes, error)) return false;
+    site.after.files[path] = hash;
+    return true;
 }
 
 // ---- documents ----
@@ -272,48 +396,113 @@ void add_start_pages()
     page_for(kSearchHiddenDocument);
 }
 
-// Draws every page, the ones found on the way included; false when the archive cannot be read
-// again after a page, a page passes the budget or a stop is requested.
-bool draw_pages(ReaderSession& session, int maxFrames)
+// Workers when -j does not say: the cores this process may run on.
+int cores()
 {
-    Progress progress("drawing", static_cast<int>(site.pages.size()));
-    for (std::size_t i = 0; i < site.pages.size() && !stop_requested(); ++i) {
-        WebPage& page = site.pages[i];
-        progress.step(static_cast<int>(i + 1), page.name.c_str());
-        bool pastBudget = false;
-        std::string why;
-        web_draw_set_budget(maxFrames, site.maxBytes - site.bytes);
-        web_draw_page(session, site.picturesFd, page, &pastBudget, &why);
-        // Pictures are kept only of a page drawn whole.
-        if (!page.drawn) remove_page_pictures(page.stem);
-        // The child read the archive through the same open file; a fresh one keeps this
-        // process's reads where they belong.
-        const char* reason = nullptr;
-        if (!disk_open_checked(site.archive.c_str(), &reason)) {
-            progress.clear();
-            std::fprintf(stderr, "%s: %s cannot be read again: %s\n", kCommand, site.archive.c_str(),
-                         reason ? reason : "not an archive");
-            return false;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::clamp(CPU_COUNT(&set), 1, kWebMaxJobs);
+}
+
+// Draws every page, the ones found on the way included, up to `workers` at once. Pages are
+// taken up in the order they were found, whichever child ends first, so the site, its file
+// names and its reports are the same for any number of workers. false when the archive cannot
+// be read again after a page, a page passes the budget or a stop is requested.
+bool draw_pages(ReaderSession& session, const WebOptions& options)
+{
+    const int workers = options.jobs > 0 ? options.jobs : cores();
+    Progress& progress = *site.progress;
+    std::vector<std::optional<WebDrawPool::Done>> finished;
+    std::size_t next = 0, taken = 0;
+    bool ok = true;
+    {
+        WebDrawPool pool(session, site.picturesFd, site.archive);
+        while (taken < site.pages.size() && !stop_requested()) {
+            finished.resize(site.pages.size());
+            while (pool.running() < workers && next < site.pages.size()) {
+                site.pageKeys.resize(site.pages.size());
+                site.pageReused.resize(site.pages.size());
+                site.pageKeys[next] = page_key(site.pages[next]);
+                WebDrawPool::Done before;
+                before.index = next;
+                if (drawn_before(site.pages[next], site.pageKeys[next], &before)) {
+                    site.pageReused[next] = true;
+                    ++site.reused;
+                    finished[next] = std::move(before);
+                    ++next;
+                    continue;
+                }
+                std::string why;
+                web_draw_set_budget(options.maxFrames, site.maxBytes - site.bytes);
+                if (!pool.start(next, site.pages[next], &why)) {
+                    WebDrawPool::Done failed;
+                    failed.index = next;
+                    failed.page.name = site.pages[next].name;
+                    failed.page.stem = site.pages[next].stem;
+                    failed.why = why;
+                    finished[next] = std::move(failed);
+                }
+                ++next;
+            }
+            if (!finished[taken]) {
+                WebDrawPool::Done done = pool.wait();
+                std::size_t index = done.index;
+                finished[index] = std::move(done);
+                continue;
+            }
+            WebDrawPool::Done done = std::move(*finished[taken]);
+            finished[taken].reset();
+            WebPage& page = site.pages[taken];
+            ++taken;
+            page = std::move(done.page);
+            // Pictures are kept only of a page drawn whole.
+            if (!page.drawn) remove_page_pictures(page.stem);
+            // The parent reads the archive again later (the modules); a fresh file keeps its
+            // reads where they belong.
+            const char* reason = nullptr;
+            if (!disk_open_checked(site.archive.c_str(), &reason)) {
+                progress.clear();
+                std::fprintf(stderr, "%s: %s cannot be read again: %s\n", kCommand, terminal_text(site.archive).c_str(),
+                             reason ? reason : "not an archive");
+                ok = false;
+                break;
+            }
+            if (done.pastBudget) {
+                progress.clear();
+                std::fprintf(stderr, "%s: %s: %s; nothing written\n", kCommand,
+                             terminal_text(web_text(page.name)).c_str(), done.why.c_str());
+                ok = false;
+                break;
+            }
+            if (!page.drawn) {
+                progress.clear();
+                report(page.name, done.why + "; links to it open " + kNavErrorDocument + " instead, as in the reader");
+            } else {
+                const bool wrote = !site.pageReused[taken - 1];
+                for (const WebFrame& frame : page.frames) {
+                    std::vector<std::string> files = {frame.picture};
+                    for (const WebAnimation& a : frame.animations) files.push_back(a.file);
+                    for (const std::string& file : files) {
+                        ok = ok && count_written(&site.picturesFd, file, page.name, wrote);
+                        const std::string path = std::string(kPicturesFolder) + "/" + file;
+                        site.after.files[path] = wrote ? web_hash_file(site.picturesFd, file) : site.before.files[path];
+                    }
+                }
+                if (!ok) break;
+                site.after.drawings[page.stem] = WebManifest::Drawing{site.pageKeys[taken - 1], done.report};
+                site.pictures += static_cast<int>(page.frames.size());
+                find_linked_pages(taken - 1);
+            }
+            progress.show(std::to_string(taken) + "/" + std::to_string(site.pages.size()) + " documents, " +
+                          std::to_string(site.pictures) +
+                          " pictures: " + (taken < site.pages.size() ? site.pages[taken].name : page.name));
         }
-        progress.clear();
-        if (stop_requested()) break;
-        if (pastBudget) {
-            std::fprintf(stderr, "%s: %s: %s; nothing written\n", kCommand, terminal_text(web_text(page.name)).c_str(),
-                         why.c_str());
-            return false;
-        }
-        if (!page.drawn) {
-            report(page.name, why + "; links to it open " + kNavErrorDocument + " instead, as in the reader");
-            continue;
-        }
-        for (const WebFrame& frame : page.frames) {
-            if (!count_written(&site.picturesFd, frame.picture, page.name)) return false;
-            for (const WebAnimation& a : frame.animations)
-                if (!count_written(&site.picturesFd, a.file, page.name)) return false;
-        }
-        site.pictures += static_cast<int>(page.frames.size());
-        find_linked_pages(i);
     }
+    // The pool is closed, its children ended: what a page taken up by none left goes.
+    for (std::size_t i = taken; i < next; ++i) remove_page_pictures(site.pages[i].stem);
+    progress.clear();
+    if (!ok) return false;
     if (!stop_requested()) return true;
     std::fprintf(stderr, "%s: stopped; nothing written\n", kCommand);
     return false;
@@ -365,7 +554,28 @@ std::string rendered_file_name(const std::string& moduleFile)
 void render_module(const std::string& entry, const std::string& bytes, SiteModule& m)
 {
     std::string error, rendered = rendered_file_name(m.file);
-    WebTune tune = web_render_tune(site.musicFd, rendered, web_text(entry), bytes, &error);
+    WebHash key;
+    key.field(site.inputs);
+    key.field(entry);
+    key.field(rendered);
+    key.field(bytes);
+    const std::string path = std::string(kMusicFolder) + "/" + rendered;
+    WebTune tune;
+    auto known = site.before.renderings.find(rendered);
+    auto hash = site.before.files.find(path);
+    const std::string k = key.hex();
+    bool kept = known != site.before.renderings.end() && known->second.key == k && hash != site.before.files.end() &&
+                web_hash_file(site.musicFd, rendered) == hash->second;
+    if (kept) {
+        // Rendered by an earlier export from the same module by the same program.
+        tune.rendered = true;
+        tune.seconds = known->second.seconds;
+        tune.faded = known->second.faded;
+        tune.cut = known->second.cut;
+    } else {
+        site.progress->show("music: " + entry);
+        tune = web_render_tune(site.musicFd, rendered, web_text(entry), bytes, &error);
+    }
     int seconds = static_cast<int>(std::lround(tune.seconds));
     m.tune.label = web_text(entry);
     if (!tune.rendered) {
@@ -377,7 +587,9 @@ void render_module(const std::string& entry, const std::string& bytes, SiteModul
         site.failed = true;
         return;
     }
-    if (!count_written(&site.musicFd, rendered, entry)) site.overBudget = true;
+    if (!count_written(&site.musicFd, rendered, entry, !kept)) site.overBudget = true;
+    site.after.renderings[rendered] = WebManifest::Rendering{k, rendered, tune.seconds, tune.faded, tune.cut};
+    site.after.files[path] = kept ? hash->second : web_hash_file(site.musicFd, rendered);
     if (tune.cut) report(entry, "plays longer than 20 minutes; its rendering is cut there");
     m.tune.id = "tune-" + std::to_string(site.tunes++);
     m.tune.rendered = std::string(kMusicFolder) + "/" + rendered;
@@ -404,9 +616,10 @@ const SiteModule* module_of(const std::string& from, const std::string& target)
         site.madeMusic = fstatat(site.folderFd, kMusicFolder, &st, AT_SYMLINK_NOFOLLOW) != 0;
         site.musicFd = web_open_subfolder(site.folderFd, kMusicFolder, &error);
     }
+    bool wrote = false;
     bool written = site.musicFd >= 0 && (bytes.empty() || disk_read_entry(member, bytes.data())) &&
-                   web_write_text(site.musicFd, file, bytes, &error);
-    if (written && !count_written(&site.musicFd, file, target)) site.overBudget = true;
+                   put_file(site.musicFd, std::string(kMusicFolder) + "/" + file, file, bytes, &wrote, &error);
+    if (written && !count_written(&site.musicFd, file, target, wrote)) site.overBudget = true;
     if (!written) {
         report(from, "the module '" + target + "' could not be written: " + error);
         site.failed = true;
@@ -574,8 +787,9 @@ HtmlPage html_for(const WebPage& page)
 bool write_site_file(const std::string& name, const std::string& bytes, const std::string& of)
 {
     std::string error;
-    if (web_write_text(site.folderFd, name, bytes, &error)) {
-        if (!count_written(&site.folderFd, name, of)) site.overBudget = true;
+    bool wrote = false;
+    if (put_file(site.folderFd, name, name, bytes, &wrote, &error)) {
+        if (!count_written(&site.folderFd, name, of, wrote)) site.overBudget = true;
         return true;
     }
     std::fprintf(stderr, "%s: %s\n", kCommand, terminal_text(error).c_str());
@@ -625,6 +839,7 @@ bool write_pages()
         write_site_file(name, bytes, name);
         if (site.overBudget) return false;
     }
+    site.progress->clear();
     // What was written, not what was meant to be.
     const int total = static_cast<int>(std::lround(site.tuneSeconds));
     std::size_t modules = static_cast<std::size_t>(
@@ -695,8 +910,23 @@ int web_export(const WebOptions& options)
         session.load_skin_and_page_buffers(options.skin);
         settings().format = options.twoColumns;
         collect_panel(d);
+        site.before.read(read_manifest());
+        site.inputs = inputs_key(options);
         add_start_pages();
-        done = draw_pages(session, options.maxFrames) && write_pages();
+        Progress progress("web", 0, options.quiet);
+        site.progress = &progress;
+        done = draw_pages(session, options) && write_pages();
+        if (done) {
+            remove_stale_files();
+            std::string text = site.after.text();
+            bool wrote = false;
+            if (!put_file(site.folderFd, kWebManifestFile, kWebManifestFile, text, &wrote, &error)) {
+                std::fprintf(stderr, "%s: %s\n", kCommand, terminal_text(error).c_str());
+                site.failed = true;
+            }
+        }
+        progress.clear();
+        site.progress = nullptr;
     }
     // A site written whole stays, also when a file of it failed (said above).
     site.complete = done;

@@ -52,6 +52,9 @@ struct WebPage {
     std::string text;  // the article export (Windows-1250)
 };
 
+// Most documents drawn at once.
+constexpr int kWebMaxJobs = 64;
+
 struct WebOptions {
     const char* archive = nullptr;
     const char* folder = nullptr;
@@ -62,6 +65,8 @@ struct WebOptions {
     // modules). A document past either ends the export with nothing of it left.
     int maxFrames = 256;
     long long maxBytes = 512LL << 20;
+    int jobs = 0;        // documents drawn at once; 0: one a core
+    bool quiet = false;  // no progress line
 };
 
 // Writes the site into options.folder (made when missing): index.html, one HTML file per
