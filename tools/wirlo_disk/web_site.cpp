@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +75,13 @@ struct PanelButton {
 struct SiteModule {
     std::string file;  // below music/; "" when it could not be written
     HtmlTune tune;
+    // Its rendering, done by a child process while the documents are drawn and taken up when
+    // a page first links it.
+    std::string entry, rendered, key;
+    bool pending = false, kept = false;
+    pid_t renderer = -1;
+    int reportFd = -1;
+    WebTune tune_;
 };
 
 struct Site {
@@ -396,6 +405,23 @@ void add_start_pages()
     page_for(kSearchHiddenDocument);
 }
 
+const SiteModule* module_of(const std::string& from, const std::string& target, bool finish);
+
+// The modules page links and the panel's, written and their renderings started in the order
+// the page's frames link them, while the next documents are drawn.
+void start_modules(const WebPage& page)
+{
+    for (const WebFrame& frame : page.frames) {
+        for (const WebLink& link : frame.links)
+            if (target_kind(link.target) == TargetKind::Module) module_of(page.name, link.target, false);
+        for (const PanelButton& b : site.panel)
+            if (b.name.size() == 7 && b.name.compare(0, 6, "music0") == 0 && b.name[6] >= '1' && b.name[6] <= '8') {
+                std::string file = skin_music_file(b.name[6] - '0');
+                if (!file.empty()) module_of("the panel", file, false);
+            }
+    }
+}
+
 // Workers when -j does not say: the cores this process may run on.
 int cores()
 {
@@ -493,6 +519,11 @@ bool draw_pages(ReaderSession& session, const WebOptions& options)
                 site.after.drawings[page.stem] = WebManifest::Drawing{site.pageKeys[taken - 1], done.report};
                 site.pictures += static_cast<int>(page.frames.size());
                 find_linked_pages(taken - 1);
+                start_modules(page);
+                if (site.overBudget) {
+                    ok = false;
+                    break;
+                }
             }
             progress.show(std::to_string(taken) + "/" + std::to_string(site.pages.size()) + " documents, " +
                           std::to_string(site.pictures) +
@@ -550,32 +581,113 @@ std::string rendered_file_name(const std::string& moduleFile)
     return module_file_name(moduleFile.substr(0, moduleFile.rfind('.')) + ".opus");
 }
 
-// Renders the module written as m.file below music/ into its Ogg Opus file (reported when it cannot be).
-void render_module(const std::string& entry, const std::string& bytes, SiteModule& m)
+// Starts rendering the module written as m.file below music/ into its Ogg Opus file in a child
+// process, unless an earlier export rendered it from the same module by the same program.
+void start_render(const std::string& entry, const std::string& bytes, SiteModule& m)
 {
-    std::string error, rendered = rendered_file_name(m.file);
+    m.entry = entry;
+    m.rendered = rendered_file_name(m.file);
+    m.pending = true;
     WebHash key;
     key.field(site.inputs);
     key.field(entry);
-    key.field(rendered);
+    key.field(m.rendered);
     key.field(bytes);
-    const std::string path = std::string(kMusicFolder) + "/" + rendered;
-    WebTune tune;
-    auto known = site.before.renderings.find(rendered);
+    m.key = key.hex();
+    const std::string path = std::string(kMusicFolder) + "/" + m.rendered;
+    auto known = site.before.renderings.find(m.rendered);
     auto hash = site.before.files.find(path);
-    const std::string k = key.hex();
-    bool kept = known != site.before.renderings.end() && known->second.key == k && hash != site.before.files.end() &&
-                web_hash_file(site.musicFd, rendered) == hash->second;
-    if (kept) {
-        // Rendered by an earlier export from the same module by the same program.
-        tune.rendered = true;
-        tune.seconds = known->second.seconds;
-        tune.faded = known->second.faded;
-        tune.cut = known->second.cut;
-    } else {
-        site.progress->show("music: " + entry);
-        tune = web_render_tune(site.musicFd, rendered, web_text(entry), bytes, &error);
+    m.kept = known != site.before.renderings.end() && known->second.key == m.key && hash != site.before.files.end() &&
+             web_hash_file(site.musicFd, m.rendered) == hash->second;
+    if (m.kept) {
+        m.tune_.rendered = true;
+        m.tune_.seconds = known->second.seconds;
+        m.tune_.faded = known->second.faded;
+        m.tune_.cut = known->second.cut;
+        return;
     }
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) == 0) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        m.renderer = fork();
+        if (m.renderer == 0) {
+            signal(SIGTERM, SIG_DFL);
+            signal(SIGINT, SIG_DFL);
+            close(channel[0]);
+            std::string error;
+            WebTune tune = web_render_tune(site.musicFd, m.rendered, web_text(entry), bytes, &error);
+            char head[96];
+            std::snprintf(head, sizeof head, "%d %d %d %d %.17g\n", tune.rendered, tune.written, tune.faded, tune.cut,
+                          tune.seconds);
+            std::string out = head + error;
+            for (std::size_t done = 0; done < out.size();) {
+                ssize_t n = write(channel[1], out.data() + done, out.size() - done);
+                if (n <= 0 && errno != EINTR) break;
+                if (n > 0) done += static_cast<std::size_t>(n);
+            }
+            _exit(0);
+        }
+        close(channel[1]);
+        if (m.renderer > 0) {
+            m.reportFd = channel[0];
+            return;
+        }
+        close(channel[0]);
+    }
+    // No child: rendered here.
+    std::string error;
+    m.tune_ = web_render_tune(site.musicFd, m.rendered, web_text(entry), bytes, &error);
+}
+
+// What the child rendering m found; *error its reason when the file could not be written.
+void await_render(SiteModule& m, std::string* error)
+{
+    if (m.renderer <= 0) return;
+    std::string report;
+    char buffer[4096];
+    while (true) {
+        ssize_t n = read(m.reportFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(m.reportFd);
+    m.reportFd = -1;
+    int status = 0;
+    while (waitpid(m.renderer, &status, 0) < 0 && errno == EINTR) {}
+    // A child ended by a stop leaves its temporary file.
+    const std::string temporary = "." + m.rendered + ".part" + std::to_string(m.renderer);
+    unlinkat(site.musicFd, temporary.c_str(), 0);
+    m.renderer = -1;
+    int rendered = 0, written = 0, faded = 0, cut = 0;
+    double seconds = 0;
+    std::size_t line = report.find('\n');
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || line == std::string::npos ||
+        std::sscanf(report.c_str(), "%d %d %d %d %lf", &rendered, &written, &faded, &cut, &seconds) != 5) {
+        m.tune_.rendered = true;
+        m.tune_.written = false;
+        *error = "rendering it failed";
+        return;
+    }
+    m.tune_.rendered = rendered != 0, m.tune_.written = written != 0;
+    m.tune_.faded = faded != 0, m.tune_.cut = cut != 0;
+    m.tune_.seconds = seconds;
+    *error = report.substr(line + 1);
+}
+
+// Takes up the rendering of m (reported when it cannot be had), in the order the pages link
+// the modules, so names and numbers do not depend on which child ends first.
+void finish_render(SiteModule& m)
+{
+    if (!m.pending) return;
+    m.pending = false;
+    std::string error;
+    if (m.renderer > 0) site.progress->show("music: " + m.entry);
+    await_render(m, &error);
+    const std::string& entry = m.entry;
+    const WebTune& tune = m.tune_;
+    const std::string path = std::string(kMusicFolder) + "/" + m.rendered;
     int seconds = static_cast<int>(std::lround(tune.seconds));
     m.tune.label = web_text(entry);
     if (!tune.rendered) {
@@ -587,19 +699,31 @@ void render_module(const std::string& entry, const std::string& bytes, SiteModul
         site.failed = true;
         return;
     }
-    if (!count_written(&site.musicFd, rendered, entry, !kept)) site.overBudget = true;
-    site.after.renderings[rendered] = WebManifest::Rendering{k, rendered, tune.seconds, tune.faded, tune.cut};
-    site.after.files[path] = kept ? hash->second : web_hash_file(site.musicFd, rendered);
+    if (!count_written(&site.musicFd, m.rendered, entry, !m.kept)) site.overBudget = true;
+    site.after.renderings[m.rendered] = WebManifest::Rendering{m.key, m.rendered, tune.seconds, tune.faded, tune.cut};
+    site.after.files[path] = m.kept ? site.before.files[path] : web_hash_file(site.musicFd, m.rendered);
     if (tune.cut) report(entry, "plays longer than 20 minutes; its rendering is cut there");
     m.tune.id = "tune-" + std::to_string(site.tunes++);
-    m.tune.rendered = std::string(kMusicFolder) + "/" + rendered;
+    m.tune.rendered = std::string(kMusicFolder) + "/" + m.rendered;
     m.tune.label +=
         " (" + std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60) + ")";
     site.tuneSeconds += tune.seconds;
 }
 
+// Every rendering still running is waited for; on a way out without a whole site, what they
+// wrote goes with the rest.
+void settle_renders()
+{
+    for (auto& [member, m] : site.modules) {
+        if (m.renderer <= 0) continue;
+        std::string error;
+        await_render(m, &error);
+        if (m.tune_.written && m.tune_.rendered) site.written.emplace_back(&site.musicFd, m.rendered);
+    }
+}
+
 // The module's member written below music/ once, with its rendering; null (reported) when it cannot be.
-const SiteModule* module_of(const std::string& from, const std::string& target)
+const SiteModule* module_of(const std::string& from, const std::string& target, bool finish = true)
 {
     int member = disk_find(target.c_str());
     if (member < 0) {
@@ -607,7 +731,10 @@ const SiteModule* module_of(const std::string& from, const std::string& target)
         return nullptr;
     }
     auto known = site.modules.find(member);
-    if (known != site.modules.end()) return known->second.file.empty() ? nullptr : &known->second;
+    if (known != site.modules.end()) {
+        if (finish) finish_render(known->second);
+        return known->second.file.empty() ? nullptr : &known->second;
+    }
     SiteModule& m = site.modules[member];
     std::string error, file = module_file_name(disk_entry_name(member));
     std::string bytes(disk_entry_size(member), '\0');
@@ -627,7 +754,8 @@ const SiteModule* module_of(const std::string& from, const std::string& target)
     }
     m.file = file;
     m.tune.module = std::string(kMusicFolder) + "/" + file;
-    render_module(disk_entry_name(member), bytes, m);
+    start_render(disk_entry_name(member), bytes, m);
+    if (finish) finish_render(m);
     return &m;
 }
 
@@ -929,6 +1057,7 @@ int web_export(const WebOptions& options)
         site.progress = nullptr;
     }
     // A site written whole stays, also when a file of it failed (said above).
+    settle_renders();
     site.complete = done;
     exit_path_drop(leave_site);
     leave_site();
