@@ -530,8 +530,10 @@ bool draw_pages(ReaderSession& session, const WebOptions& options)
                           " pictures: " + (taken < site.pages.size() ? site.pages[taken].name : page.name));
         }
     }
-    // The pool is closed, its children ended: what a page taken up by none left goes.
-    for (std::size_t i = taken; i < next; ++i) remove_page_pictures(site.pages[i].stem);
+    // The pool is closed, its children ended: what a page taken up by none left goes (a page
+    // kept from an earlier export keeps its pictures).
+    for (std::size_t i = taken; i < next; ++i)
+        if (!site.pageReused[i]) remove_page_pictures(site.pages[i].stem);
     progress.clear();
     if (!ok) return false;
     if (!stop_requested()) return true;
