@@ -6,11 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang ccache lld clang-format clang-tidy
   libsdl2-dev libjpeg62-turbo-dev libopenmpt-dev libgtk-3-dev zlib1g-dev libdeflate-dev
-  libpng-dev libgtest-dev libbenchmark-dev
+  libpng-dev libgtest-dev libbenchmark-dev libopusenc-dev libwebp-dev
   xvfb xauth xdotool imagemagick desktop-file-utils appstream man-db shared-mime-info xdg-utils libglib2.0-bin
   x11-utils xfonts-base
   fonts-dejavu-core console-setup-linux
-  chromium
+  chromium tidy
 )
 # The package build and its checks: debhelper, lintian, blhc, hardening-check (devscripts),
 # autopkgtest, and diffoscope to say where two builds differ.

@@ -1,11 +1,14 @@
 // test_music.cpp -- the music layer: device set-up, module loading and swapping, offline rendering
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "platform/music.h"
+#include "platform/music_render.h"
 #include "test_support.h"
 
 namespace {
@@ -176,3 +179,54 @@ TEST(MusicRender, RefusesEmptyAndBadArguments)
 }
 
 }  // namespace
+
+namespace {
+
+float peak(const std::vector<float>& pcm, std::size_t from, std::size_t to)
+{
+    float most = 0;
+    for (std::size_t i = from; i < to && i < pcm.size(); ++i) most = std::max(most, std::fabs(pcm[i]));
+    return most;
+}
+
+}  // namespace
+
+// A song rendered once through: the same samples on every run, the pass's length (with the fade
+// into the repeat when it ends sounding), a limit cut with the fade, refused modules refused.
+TEST(MusicRenderSong, OnePassFadedCutOrRefused)
+{
+    if (shared_testdata().empty()) GTEST_SKIP() << "shared test data absent";
+    constexpr int kRate = 22050;
+    std::string song = module_bytes("modules/megazeuxtests/bit_loader.xm");
+    std::vector<float> first, again;
+    SongRender how = platform_music_render_song(song.data(), song.size(), kRate, 2.0, 600, &first);
+    ASSERT_NE(how, SongRender::Refused);
+    EXPECT_EQ(platform_music_render_song(song.data(), song.size(), kRate, 2.0, 600, &again), how);
+    EXPECT_TRUE(first == again) << "two renderings differ";
+    const double seconds = static_cast<double>(first.size() / 2) / kRate;
+    // The song jumps back to its start still sounding.
+    EXPECT_EQ(how, SongRender::Faded);
+    EXPECT_NEAR(seconds, 84.5 + 2.0, 0.1);
+    EXPECT_LT(peak(first, first.size() - 64, first.size()), 0.01f);
+    EXPECT_GT(peak(first, first.size() - 2 * kRate * 2, first.size() - kRate * 2), 0.05f);
+
+    // OpenMPT's test module ends in silence: no fade, nothing past its pass.
+    std::string quiet = module_bytes("modules/openmpt/test.xm");
+    std::vector<float> ended;
+    EXPECT_EQ(platform_music_render_song(quiet.data(), quiet.size(), kRate, 2.0, 600, &ended), SongRender::Ended);
+    EXPECT_NEAR(static_cast<double>(ended.size() / 2) / kRate, 6.9, 0.2);
+
+    std::vector<float> cut;
+    EXPECT_EQ(platform_music_render_song(song.data(), song.size(), kRate, 1.0, 10, &cut), SongRender::Cut);
+    ASSERT_EQ(cut.size(), 10u * kRate * 2);
+    EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + 9 * kRate * 2, first.begin()));
+    EXPECT_LT(peak(cut, cut.size() - 64, cut.size()), 0.01f);
+
+    std::string refused = module_bytes("modules/libxmp/load_xm_orders_mismatch.xm");
+    std::vector<float> none{1.0f};
+    EXPECT_EQ(platform_music_render_song(refused.data(), refused.size(), kRate, 1.0, 10, &none), SongRender::Refused);
+    EXPECT_TRUE(none.empty());
+    const char text[] = "Extended Module: but nothing after";
+    EXPECT_EQ(platform_music_render_song(text, sizeof text, kRate, 1.0, 10, &none), SongRender::Refused);
+    EXPECT_EQ(platform_music_render_song(song.data(), song.size(), 0, 1.0, 10, &none), SongRender::Refused);
+}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <cmath>
@@ -247,6 +249,23 @@ void expect_only_inside_references(const fs::path& folder)
     }
 }
 
+// Every page of the site is valid HTML5 to tidy: not an error, not a warning.
+void expect_tidy_clean(const fs::path& folder)
+{
+    if (access("/usr/bin/tidy", X_OK) != 0) {
+        ADD_FAILURE() << "tidy is not installed (scripts/install-deps.sh)";
+        return;
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".html") continue;
+        std::string said;
+        EXPECT_EQ(run_command("/usr/bin/tidy -q -e '" + entry.path().string() + "' 2>&1", &said), 0)
+            << entry.path() << ":\n"
+            << said;
+        EXPECT_EQ(said, "") << entry.path();
+    }
+}
+
 // The files below folder, for seeing that nothing appeared outside the site.
 std::set<std::string> tree(const fs::path& folder, const fs::path& except)
 {
@@ -284,10 +303,10 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
     const bool twoColumns = GetParam();
     TempDir dir;
     std::string out;
-    ASSERT_EQ(
-        run_command(wirlo_disk_binary() + " web " + sample_issue() + " site" + (twoColumns ? " --two-columns" : ""),
-                    &out),
-        0)
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang pl" +
+                              (twoColumns ? " --two-columns" : ""),
+                          &out),
+              0)
         << out;
     ASSERT_TRUE(disk_open(sample_issue().c_str()));
     std::map<std::string, Page> site = read_site("site");
@@ -329,7 +348,8 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
                 std::string href;
                 if (k.target == "wirlo://exit") href = "index.html";
                 else if (k.target.rfind("mailto:", 0) == 0 || k.target.rfind("http://", 0) == 0) href = k.target;
-                else if (k.target.find(".xm") != std::string::npos) href = "music/" + k.target;
+                else if (k.target.find(".xm") != std::string::npos)
+                    href = "music/" + k.target.substr(0, k.target.find(".xm")) + ".opus";
                 else if (target.empty() || disk_find(target.c_str()) == disk_find(page.name.c_str())) href = "";
                 else href = file_of(site, target);
                 auto found = std::find_if(f.links.begin(), f.links.end(), [&](const Link& l) {
@@ -390,7 +410,185 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
         }
     }
     expect_only_inside_references("site");
+    expect_tidy_clean("site");
     disk_close();
+}
+
+namespace {
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
+// What an Ogg Opus file says of itself: one logical stream (its serial) and its length.
+struct OggOpus {
+    bool valid = false;
+    std::uint32_t serial = 0;
+    double seconds = 0;
+};
+
+OggOpus ogg_opus(const std::string& bytes)
+{
+    OggOpus o;
+    std::uint64_t granule = 0;
+    std::size_t at = 0;
+    unsigned preSkip = 0;
+    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+        std::uint32_t serial = little_endian(bytes, at + 14);
+        if (at == 0) {
+            o.serial = serial;
+            if (bytes.compare(at + 28, 8, "OpusHead") != 0) return o;
+            preSkip = static_cast<unsigned char>(bytes[at + 38]) | static_cast<unsigned char>(bytes[at + 39]) << 8;
+        } else if (serial != o.serial) {
+            return o;
+        }
+        granule = little_endian(bytes, at + 6) | static_cast<std::uint64_t>(little_endian(bytes, at + 10)) << 32;
+        std::size_t segments = static_cast<unsigned char>(bytes[at + 26]), body = 0;
+        if (at + 27 + segments > bytes.size()) return o;
+        for (std::size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(bytes[at + 27 + i]);
+        at += 27 + segments + body;
+    }
+    o.valid = at == bytes.size() && at > 0;
+    o.seconds = static_cast<double>(granule - preSkip) / 48000.0;
+    return o;
+}
+
+}  // namespace
+
+// The sample's modules rendered as Ogg Opus (one stream each, its own serial, the length the
+// page names) and played by the music page's links and the panel's buttons; the modules stay
+// downloads; a second export is the same site byte for byte.
+TEST(SampleSiteMusic, RenderedOnceThroughNamedAndTheSameEveryRun)
+{
+    TempDir dir;
+    std::string out;
+    // One worker and two: the same bytes whichever child ends first.
+    for (const char* folder : {"one -j1", "two -j 2 --quiet"})
+        ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " " + folder + " --lang pl", &out), 0)
+            << out;
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator("one")) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        fs::path twin = "two" / fs::relative(entry.path(), "one");
+        EXPECT_TRUE(read_text_file(entry.path()) == read_text_file(twin)) << entry.path() << " differs";
+        if (entry.path().extension() == ".html") {
+            EXPECT_NE(read_text_file(entry.path()).find("<html lang=\"pl\">"), std::string::npos) << entry.path();
+        }
+    }
+    EXPECT_GT(files, 20u);
+
+    std::string music = read_text_file("one/music.html");
+    const std::regex tune(
+        R"re(<li><a href="(music/([a-z]+)\.opus)" data-tune="(tune-\d+)">Play \2\.xm \((\d+):(\d\d)\)</a> )re"
+        R"re(<audio id="\3" src="\1" preload="none"></audio> <a href="music/\2\.xm" download>the module</a></li>)re");
+    std::set<std::uint32_t> serials;
+    int tunes = 0;
+    for (auto it = std::sregex_iterator(music.begin(), music.end(), tune); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        ++tunes;
+        OggOpus o = ogg_opus(read_text_file("one/" + m[1].str()));
+        ASSERT_TRUE(o.valid) << m[1];
+        EXPECT_TRUE(serials.insert(o.serial).second) << m[1] << ": a serial number twice";
+        EXPECT_NEAR(o.seconds, std::stoi(m[4]) * 60 + std::stoi(m[5]), 0.51) << m[1];
+        EXPECT_GT(o.seconds, 10) << m[1];
+        EXPECT_EQ(read_text_file("one/music/" + m[2].str() + ".xm"),
+                  read_text_file(std::string(WIRLO_BINARY_DIR) + "/issue/members/" + m[2].str() + ".xm"));
+        // The page's link and the panel's button to the module both play it.
+        const std::regex player("<a href=\"" + m[1].str() + "\" style=[^>]* data-tune=\"" + m[3].str() + "\"");
+        EXPECT_GE(std::distance(std::sregex_iterator(music.begin(), music.end(), player), std::sregex_iterator()), 2)
+            << m[1];
+    }
+    EXPECT_EQ(tunes, 3) << music;
+}
+
+namespace {
+
+struct Animation {
+    std::vector<std::vector<std::uint8_t>> frames;  // RGB
+    std::vector<int> ends;                          // each frame's end, in milliseconds
+    int width = 0, height = 0;
+    std::uint32_t loops = 1;
+};
+
+Animation decode_webp(const std::string& bytes)
+{
+    Animation a;
+    WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return a;
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* dec = WebPAnimDecoderNew(&data, &options);
+    if (!dec) return a;
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(dec, &info);
+    a.width = static_cast<int>(info.canvas_width), a.height = static_cast<int>(info.canvas_height);
+    a.loops = info.loop_count;
+    while (WebPAnimDecoderHasMoreFrames(dec)) {
+        std::uint8_t* rgba = nullptr;
+        int end = 0;
+        if (!WebPAnimDecoderGetNext(dec, &rgba, &end)) break;
+        std::vector<std::uint8_t> rgb;
+        for (int i = 0; i < a.width * a.height; ++i) rgb.insert(rgb.end(), rgba + i * 4, rgba + i * 4 + 3);
+        a.frames.push_back(std::move(rgb));
+        a.ends.push_back(end);
+    }
+    WebPAnimDecoderDelete(dec);
+    return a;
+}
+
+}  // namespace
+
+// Each animated picture of the sample moves over its frame as the reader moves it: the still
+// picture holds its first picture, the WebP starts there, changes, keeps the reader's timing
+// at 60 frames a second (round: 8 pictures of F=3; swing: forward and back, F=2) and loops
+// forever; reduced motion leaves the still.
+TEST(SampleSiteAnimations, MoveOverTheStillWithTheReadersTiming)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site", &out), 0) << out;
+    EXPECT_NE(read_text_file("site/wirlo.css")
+                  .find("@media (prefers-reduced-motion: reduce) {\n  .screen .anim { display: none; }"),
+              std::string::npos);
+    struct Case {
+        const char* page;
+        int frames;
+        int lastEnd;  // ms
+    } cases[] = {
+        {"art_pixels.html", 8, 8 * 4 * 1000 / 60},
+        {"index-2.html", 15, 16 * 3 * 1000 / 60},
+    };
+    const std::regex overlay(
+        R"re(<img class="anim" src="(img/[^"]+\.webp)" style="left:([\d.]+)%;top:([\d.]+)%;width:([\d.]+)%;height:([\d.]+)%" alt="animation of 8 pictures: spin1\.bmp, spin2\.bmp[^"]*">)re");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::string html = read_text_file(std::string("site/") + c.page);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(html, m, overlay)) << html;
+        const Page page = read_page(std::string("site/") + c.page);
+        std::vector<std::uint8_t> still = png_pixels("site/" + page.frames[0].picture);
+        ASSERT_EQ(still.size(), 640u * 480 * 3);
+        Animation a = decode_webp(read_text_file("site/" + m[1].str()));
+        ASSERT_EQ(static_cast<int>(a.frames.size()), c.frames);
+        EXPECT_EQ(a.loops, 0u);
+        EXPECT_EQ(a.ends.back(), c.lastEnd);
+        const int left = pixels(m[2], 640), top = pixels(m[3], 480);
+        EXPECT_EQ(a.width, pixels(m[4], 640));
+        EXPECT_EQ(a.height, pixels(m[5], 480));
+        ASSERT_TRUE(left >= kVx && top >= kVy && left + a.width <= kVx + kVw && top + a.height <= kVy + kVh);
+        std::vector<std::uint8_t> under;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width * 3; ++x)
+                under.push_back(still[(static_cast<std::size_t>(top + y) * 640 + left) * 3 + x]);
+        EXPECT_TRUE(a.frames[0] == under) << "the first picture is not the still's";
+        std::set<std::vector<std::uint8_t>> distinct(a.frames.begin(), a.frames.end());
+        EXPECT_EQ(distinct.size(), 8u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleSite, ::testing::Values(false, true),
@@ -413,13 +611,13 @@ std::vector<ArchiveMember> small_issue(const std::string& index)
 // Every tag and attribute of the site's pages is one the export writes itself.
 void expect_only_own_markup(const fs::path& folder)
 {
-    const std::set<std::string> tags = {"!DOCTYPE", "html",   "head", "meta",  "title",  "link",  "script",
-                                        "body",     "main",   "h1",   "div",   "span",   "img",   "a",
-                                        "pre",      "footer", "form", "input", "button", "label", "ul"};
+    const std::set<std::string> tags = {"!DOCTYPE", "html",  "head",   "meta",  "title", "link", "script", "body",
+                                        "main",     "h1",    "div",    "span",  "img",   "a",    "pre",    "footer",
+                                        "form",     "input", "button", "label", "ul",    "li",   "audio"};
     const std::set<std::string> attributes = {"html",      "charset",    "name",  "content",  "rel",    "href",
                                               "src",       "defer",      "class", "id",       "width",  "height",
                                               "alt",       "style",      "title", "download", "hidden", "type",
-                                              "maxlength", "aria-label", "value", "checked"};
+                                              "maxlength", "aria-label", "value", "checked",  "lang",   "preload"};
     const std::regex tag("<(/?)([A-Za-z!][A-Za-z0-9]*)([^>]*)>");
     const std::regex attribute("\\s([A-Za-z-]+)(=\"[^\"]*\")?");
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -499,11 +697,17 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
         EXPECT_EQ(read_text_file(entry.path().string()).find("TOP SECRET"), std::string::npos) << entry.path();
     }
     EXPECT_TRUE(fs::is_regular_file("site/music/evil.xm"));
+    EXPECT_NE(out.find("wirlo-disk web: ../evil.xm: libopenmpt cannot play it; left as a download only"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(read_text_file("site/index.html").find("<a href=\"music/evil.xm\" download>Module ../evil.xm"),
+              std::string::npos);
     EXPECT_NE(read_text_file("site/notes.html").find("href=\"more.html\""), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file("site/more.html"));
     EXPECT_EQ(read_text_file("site/search-index.js").find('<'), std::string::npos);
     expect_only_own_markup("site");
     expect_only_inside_references("site");
+    expect_tidy_clean("site");
     std::string page = read_text_file("site/index.html");
     EXPECT_NE(page.find("<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;</title>"), std::string::npos);
     EXPECT_NE(page.find("href=\"http://example.org/%22%3E%3Cscript%3Ealert(5)%3C/script%3E\""), std::string::npos);
@@ -546,7 +750,16 @@ TEST(WebUsage, RefusesWhatItCannotDo)
         {sample_issue() + " out --skin 2", 2, "--skin must be 0 or 1"},
         {sample_issue() + " out --skin", 2, "--skin needs a value"},
         {sample_issue() + " out --bits 8", 2, "unknown option '--bits'"},
+        {sample_issue() + " out --lang", 2, "--lang needs a value"},
+        {sample_issue() + " out --lang '\"><script>'", 2, "--lang must be a language tag"},
+        {sample_issue() + " out --lang e", 2, "--lang must be a language tag"},
+        {sample_issue() + " out --lang pl-", 2, "--lang must be a language tag"},
+        {sample_issue() + " out --lang 1a", 2, "--lang must be a language tag"},
         {sample_issue() + " out extra", 2, "unexpected argument 'extra'"},
+        {sample_issue() + " out -j 0", 2, "-j must be 1 to 64"},
+        {sample_issue() + " out -j65", 2, "-j must be 1 to 64"},
+        {sample_issue() + " out -j", 2, "-j must be 1 to 64"},
+        {sample_issue() + " out -jx", 2, "-j must be 1 to 64"},
         {"nowhere.res out", 1, "cannot open nowhere.res"},
         {sample_issue() + " plain", 1, "plain"},
     };
@@ -556,6 +769,134 @@ TEST(WebUsage, RefusesWhatItCannotDo)
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
     }
     EXPECT_FALSE(fs::exists("out"));
+}
+
+namespace {
+
+// Every file below folder but those named in except, with its bytes.
+std::map<std::string, std::string> files_below(const fs::path& folder, const std::set<std::string>& except = {})
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_regular_file() && !except.count(name)) files[name] = read_text_file(entry.path());
+    }
+    return files;
+}
+
+// Each file's inode and modification time.
+std::map<std::string, std::pair<ino_t, long long>> identities(const fs::path& folder)
+{
+    std::map<std::string, std::pair<ino_t, long long>> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (entry.is_regular_file() && stat(entry.path().c_str(), &st) == 0)
+            out[fs::relative(entry.path(), folder).string()] = {st.st_ino,
+                                                                st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return out;
+}
+
+}  // namespace
+
+// Second exports into the same folder: after one page changed only that page is drawn again;
+// after a page went (the archive's directory changed, so all is drawn again) its files go,
+// while files the export never wrote stay; each time the folder then holds what a fresh
+// export into a new folder holds, byte for byte.
+TEST(WebIncremental, AChangedSourceGivesWhatAFreshExportGives)
+{
+    TempDir dir;
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "<B>line " + std::to_string(i) + " of a page long enough to scroll\n";
+    const std::string index =
+        "<B><LINK NAME=\"a.bml\">a</LINK>\n<B><LINK NAME=\"b.bml\">b</LINK>\n"
+        "<B><LINK NAME=\"c.bml\">c</LINK>\n";
+    std::vector<ArchiveMember> first = small_issue(index);
+    first.push_back(member("a.bml", lines));
+    first.push_back(member("b.bml", "<B>b as it was\n"));
+    first.push_back(member("c.bml", "<B>c, gone in the third\n"));
+    std::vector<ArchiveMember> second = first;
+    second[second.size() - 2] = member("b.bml", "<B>b changed\n" + lines);
+    std::vector<ArchiveMember> third = second;
+    third.pop_back();
+    write_archive("one.res", first);
+    write_archive("two.res", second);
+    write_archive("three.res", third);
+    const std::set<std::string> mine = {"mine.txt", "img/c-9.png"};
+
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web one.res site -j2 2>&1", &out), 0) << out;
+    ASSERT_TRUE(fs::exists("site/c.html")) << out;
+    ASSERT_TRUE(fs::exists("site/wirlo-web.manifest"));
+    write_text_file("site/mine.txt", "the maker's own notes\n");
+    write_text_file("site/img/c-9.png", "not the export's\n");
+    const auto before = identities("site");
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web two.res site -j2 2>&1", &out), 0) << out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web two.res fresh -j1 2>&1", &out), 0) << out;
+    EXPECT_EQ(files_below("site", mine), files_below("fresh"));
+    const auto after = identities("site");
+    EXPECT_EQ(after.at("img/a-0.png"), before.at("img/a-0.png")) << "a did not change, yet was drawn again";
+    EXPECT_EQ(after.at("img/a-1.png"), before.at("img/a-1.png"));
+    EXPECT_EQ(after.at("img/c-0.png"), before.at("img/c-0.png"));
+    EXPECT_NE(after.at("img/b-0.png"), before.at("img/b-0.png")) << "b changed, yet was not drawn again";
+
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web three.res site 2>&1", &out), 0) << out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web three.res fresh3 2>&1", &out), 0) << out;
+    EXPECT_EQ(files_below("site", mine), files_below("fresh3"));
+    EXPECT_EQ(read_text_file("site/mine.txt"), "the maker's own notes\n");
+    EXPECT_EQ(read_text_file("site/img/c-9.png"), "not the export's\n");
+    EXPECT_FALSE(fs::exists("site/c.html"));
+    EXPECT_FALSE(fs::exists("site/img/c-0.png"));
+
+    // A manifest that does not hold what it should is none: everything is drawn again.
+    write_text_file("site/wirlo-web.manifest", "something else\n");
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web two.res site 2>&1", &out), 0) << out;
+    EXPECT_EQ(files_below("site", mine), files_below("fresh"));
+}
+
+// The sample exported twice into one folder: the second run rewrites no file at all (the
+// pictures, animations, pages, modules and their renderings keep their inodes and times).
+TEST(WebIncremental, NothingChangedRewritesNothing)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang pl", &out), 0) << out;
+    const auto before = identities("site");
+    const auto bytes = files_below("site");
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang pl", &out), 0) << out;
+    EXPECT_EQ(identities("site"), before);
+    EXPECT_EQ(files_below("site"), bytes);
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const auto& f) { return f.first.find(".opus") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const auto& f) { return f.first.find(".webp") != std::string::npos; }));
+    // Another language changes only the pages.
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang en", &out), 0) << out;
+    for (const auto& [file, identity] : identities("site"))
+        if (fs::path(file).extension() != ".html" && file != "wirlo-web.manifest") {
+            EXPECT_EQ(identity, before.at(file)) << file;
+        }
+}
+
+// On a terminal one line counts the documents and pictures done, rewritten in place and erased
+// before the closing line; --quiet, or stderr not a terminal, shows none.
+TEST(WebProgress, OneLineOnATerminalOnly)
+{
+    if (run_command("command -v script > /dev/null") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+    TempDir dir;
+    const std::string web = wirlo_disk_binary() + " web " + sample_issue();
+    std::string shown, quiet, piped;
+    ASSERT_EQ(run_command("script -qec '" + web + " a' /dev/null", &shown), 0) << shown;
+    ASSERT_EQ(run_command("script -qec '" + web + " b --quiet' /dev/null", &quiet), 0) << quiet;
+    ASSERT_EQ(run_command(web + " c 2>&1", &piped), 0) << piped;
+    EXPECT_NE(shown.find("\rweb 1/"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" documents, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[K14 pages, "), std::string::npos) << shown;
+    for (const std::string* out : {&quiet, &piped}) {
+        EXPECT_EQ(out->find("documents"), std::string::npos) << *out;
+        EXPECT_EQ(out->find('\r'), out->find("\r\n")) << *out;
+        EXPECT_NE(out->find("14 pages, "), std::string::npos) << *out;
+    }
 }
 
 namespace {
@@ -729,7 +1070,7 @@ TEST(WebFullDisk, TheSummaryCountsWhatWasWritten)
     int pages = 0;
     for (const auto& entry : fs::directory_iterator("site")) pages += entry.path().extension() == ".html";
     EXPECT_EQ(summary, std::to_string(pages) + " pages, " + std::to_string(pictures.size()) +
-                           " pictures and 0 modules written into site")
+                           " pictures and 0 modules (0 rendered, 0:00) written into site")
         << out;
     for (const std::string& name : pictures) EXPECT_EQ(name.rfind("noisy", 0), std::string::npos) << name;
     EXPECT_EQ(names_below("site/music"), std::vector<std::string>{});

@@ -134,7 +134,8 @@ public:
             execl(kChromium, kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                   "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
                   "--hide-scrollbars", "--force-device-scale-factor=1", "--window-size=640,480",
-                  "--remote-debugging-pipe", userData.c_str(), "about:blank", static_cast<char*>(nullptr));
+                  "--autoplay-policy=no-user-gesture-required", "--remote-debugging-pipe", userData.c_str(),
+                  "about:blank", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -231,6 +232,44 @@ public:
                  std::string("{\"type\":\"") + type + "\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
                      ",\"button\":\"left\",\"clickCount\":1}",
                  true);
+    }
+
+    void right_click(int x, int y)
+    {
+        for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"})
+            call("Input.dispatchMouseEvent",
+                 std::string("{\"type\":\"") + type + "\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                     ",\"button\":\"right\",\"buttons\":2,\"clickCount\":1}",
+                 true);
+    }
+
+    // One notch of the wheel at (x, y): down (towards the reader) for a positive deltaY.
+    void wheel(int x, int y, int deltaY)
+    {
+        call("Input.dispatchMouseEvent",
+             "{\"type\":\"mouseWheel\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                 ",\"deltaX\":0,\"deltaY\":" + std::to_string(deltaY) + "}",
+             true);
+    }
+
+    // Polls a script expression until it gives want; the last value.
+    std::string wait_until(const std::string& expression, const std::string& want)
+    {
+        std::string got;
+        for (int i = 0; i < kAnswerSeconds * 10; ++i) {
+            got = evaluate(expression);
+            if (got == want) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return got;
+    }
+
+    // The centre of the first element the selector finds, as "x y", or "".
+    std::string centre(const std::string& selector)
+    {
+        return evaluate("(function(){var e=document.querySelector(" + json_text(selector) +
+                        ");if(!e)return '';var r=e.getBoundingClientRect();"
+                        "return Math.round(r.left+r.width/2)+' '+Math.round(r.top+r.height/2);})()");
     }
 
     void press(const std::string& key, int code)
@@ -358,4 +397,98 @@ TEST(WebBrowser, ReadsTheSampleIssueLikeTheReader)
         EXPECT_EQ(found, expected) << q.text << " " << q.options.bta << q.options.btb << q.options.btc;
     }
     disk_close();
+}
+
+namespace {
+
+bool at(const std::string& centre, int* x, int* y)
+{
+    return std::sscanf(centre.c_str(), "%d %d", x, y) == 2;
+}
+
+// Whether the tune with that id plays: "playing" once it has reached the event with time on it.
+const char* const kTuneState =
+    "(function(id){var a=document.getElementById(id);"
+    "return a&&!a.paused&&a.currentTime>0&&(window.playedTunes||[]).indexOf(id)>=0?'playing':'not';})";
+const char* const kWatchTunes =
+    "(function(){window.playedTunes=[];document.querySelectorAll('audio').forEach(function(a){"
+    "a.addEventListener('playing',function(){window.playedTunes.push(a.id);});});return 'watching';})()";
+
+}  // namespace
+
+// What the first step left: the wheel over the frame turns spreads and the right button goes
+// back; the music page's first tune and the panel's music button play their renderings, one
+// at a time; an animated picture moves.
+TEST(WebBrowser, WheelRightClickMusicAndAnimations)
+{
+    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --two-columns --lang pl 2>&1", &out),
+              0)
+        << out;
+    Browser browser(dir.file("profile"));
+    ASSERT_TRUE(browser.ready());
+    int x = 0, y = 0;
+
+    // The wheel, then the right button back to the page the link came from.
+    browser.call("Page.navigate", "{\"url\":" + json_text("file://" + dir.file("site/index.html")) + "}", true);
+    ASSERT_TRUE(browser.wait_for("/index.html"));
+    ASSERT_TRUE(at(browser.centre(".frame.shown a[href='art_editor.html']"), &x, &y));
+    browser.click(x, y);
+    ASSERT_TRUE(browser.wait_for("/art_editor.html"));
+    ASSERT_TRUE(at(browser.centre(".frame.shown .screen"), &x, &y));
+    browser.wheel(x, y, 100);
+    EXPECT_EQ(browser.wait_until("document.querySelector('.frame.shown').id", "f1"), "f1");
+    browser.wheel(x, y, -100);
+    EXPECT_EQ(browser.wait_until("document.querySelector('.frame.shown').id", "f0"), "f0");
+    for (int i = 0; i < 3; ++i) browser.wheel(x, y, 20);  // a touchpad's small steps: one turn
+    EXPECT_EQ(browser.wait_until("document.querySelector('.frame.shown').id", "f1"), "f1");
+    browser.right_click(x, y);
+    ASSERT_TRUE(browser.wait_for("/index.html"));
+
+    // The music page's first tune, started by its link.
+    browser.call("Page.navigate", "{\"url\":" + json_text("file://" + dir.file("site/music.html")) + "}", true);
+    ASSERT_TRUE(browser.wait_for("/music.html"));
+    ASSERT_EQ(browser.evaluate(kWatchTunes), "watching");
+    std::string first = browser.evaluate("document.querySelector('.tunes a[data-tune]').dataset.tune");
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(at(browser.centre(".frame.shown .screen a[data-tune='" + first + "']"), &x, &y));
+    browser.click(x, y);
+    EXPECT_EQ(browser.wait_until(std::string(kTuneState) + "('" + first + "')", "playing"), "playing");
+
+    // The panel's button of another tune stops the first and starts its own.
+    std::string panel = browser.evaluate(
+        "(function(){var l=document.querySelectorAll('.frame.shown .screen a[data-tune]');"
+        "return l[l.length-1].dataset.tune;})()");
+    ASSERT_NE(panel, first);
+    ASSERT_TRUE(at(browser.centre(".frame.shown .screen a[title^='play '][data-tune='" + panel + "']"), &x, &y));
+    browser.click(x, y);
+    EXPECT_EQ(browser.wait_until(std::string(kTuneState) + "('" + panel + "')", "playing"), "playing");
+    EXPECT_EQ(browser.evaluate("String(document.getElementById('" + first + "').paused)"), "true");
+
+    // The ring of the pixels page turns: its pixels change within a second.
+    browser.call("Page.navigate", "{\"url\":" + json_text("file://" + dir.file("site/art_pixels.html")) + "}", true);
+    ASSERT_TRUE(browser.wait_for("/art_pixels.html"));
+    std::string box = browser.evaluate(
+        "(function(){var i=document.querySelector('.frame.shown img.anim');if(!i)return '';"
+        "var r=i.getBoundingClientRect();return [r.left,r.top,r.width,r.height].map(Math.round).join(' ');})()");
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(box.c_str(), "%d %d %d %d", &left, &top, &width, &height), 4) << box;
+    auto crop = [&](const Picture& p) {
+        std::vector<std::uint8_t> pixels;
+        for (int row = top; row < top + height && row < p.height; ++row)
+            for (int column = left; column < left + width && column < p.width; ++column)
+                for (int c = 0; c < 3; ++c)
+                    pixels.push_back(p.rgb[(static_cast<std::size_t>(row) * p.width + column) * 3 + c]);
+        return pixels;
+    };
+    std::vector<std::uint8_t> before = crop(browser.screenshot());
+    ASSERT_FALSE(before.empty());
+    bool moved = false;
+    for (int i = 0; i < 10 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        moved = crop(browser.screenshot()) != before;
+    }
+    EXPECT_TRUE(moved) << "the animation stood still for a second";
 }

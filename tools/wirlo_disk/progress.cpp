@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-Progress::Progress(const char* what, int total) : what_(what), total_(total), terminal_(isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(const char* what, int total, bool quiet)
+    : what_(what), total_(total), terminal_(!quiet && isatty(STDERR_FILENO) == 1)
+{
+}
 
 Progress::~Progress()
 {
@@ -21,6 +24,22 @@ void Progress::step(int done, const char* name)
     char shown[48];
     std::snprintf(shown, sizeof shown, "%s", terminal_text(name ? name : "").c_str());
     std::fprintf(stderr, "\r%s %d/%d %s\033[K", what_.c_str(), done, total_, shown);
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+void Progress::show(const std::string& text)
+{
+    if (!terminal_) return;
+    // Cut so the line never wraps on an 80-column terminal.
+    std::string line = terminal_text(what_ + " " + text);
+    if (line.size() > 79) {
+        line.resize(79);
+        // Not in the middle of a character.
+        while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+        if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0) line.pop_back();
+    }
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -16,9 +16,13 @@ main { display: flex; flex-direction: column; align-items: center; }
 .js .frame.shown { display: block; }
 .screen { position: relative; width: 640px; height: 480px; }
 .screen img { display: block; width: 100%; height: 100%; image-rendering: pixelated; }
+.screen .anim { position: absolute; }
 .screen a { position: absolute; display: block; }
 .screen a:hover, .screen a:focus-visible { outline: 1px solid rgba(255, 255, 255, 0.6); outline-offset: 0; }
 .anchor { display: block; height: 0; }
+@media (prefers-reduced-motion: reduce) {
+  .screen .anim { display: none; }
+}
 @media (max-width: 639px) {
   .frame, .screen { width: 100vw; height: 75vw; }
 }
@@ -42,14 +46,17 @@ footer a { color: #aab; }
 .search input[type=search] { width: 14em; }
 .search ul { list-style: none; padding: 0; text-align: left; }
 .search li a { color: #ddd; }
+.tunes { list-style: none; padding: 0; margin: 0.5em auto; }
+.tunes a { color: #aab; }
+.tunes a.playing { color: #fff; }
 )css";
 
 // Progressive: the reader's keys (Page Down and Up, the arrows, Home, End, Escape for back, H
-// and M, F7 for the search) and the search over search-index.js, which holds the words,
-// titles and authors of every article in the order the search dialog reads them and is
-// matched by the dialog's rules. Turning a page replaces the address, so the browser's back
+// and M, F7 for the search), its wheel and right button over the frame, the tunes, and the
+// search over search-index.js, which holds the words, titles and authors of every article in
+// the order the search dialog reads them and is matched by the dialog's rules. Turning a page replaces the address, so the browser's back
 // (and Escape) leaves the document as the reader's does.
-const char* const kWebScript = R"js(// wirlo.js -- keys and search for the pages of an issue exported by wirlo-disk web
+const char* const kWebScript = R"js(// wirlo.js -- keys, mouse, music and search for an issue exported by wirlo-disk web
 (function () {
   "use strict";
   var body = document.body;
@@ -90,11 +97,41 @@ const char* const kWebScript = R"js(// wirlo.js -- keys and search for the pages
     if (location.hash !== "#text") setTimeout(function () { show(shown, false); }, 0);
   });
 
+  // One tune at a time, as in the reader: a tune's link starts it from the beginning and stops
+  // whatever played; the same link again stops it.
+  var playing = null;
+  function mark(on) {
+    var links = document.querySelectorAll("a[data-tune=\"" + playing.id + "\"]");
+    for (var i = 0; i < links.length; i++) links[i].classList.toggle("playing", on);
+  }
+  function stopTune() {
+    if (!playing) return;
+    playing.pause();
+    mark(false);
+    playing = null;
+  }
+  function playTune(id) {
+    var audio = document.getElementById(id);
+    if (!audio || !audio.play) return false;
+    var again = audio === playing;
+    stopTune();
+    if (again) return true;
+    playing = audio;
+    audio.currentTime = 0;
+    mark(true);
+    var started = audio.play();
+    if (started && started.catch) started.catch(function () { if (playing === audio) stopTune(); });
+    audio.onended = function () { if (playing === audio) stopTune(); };
+    return true;
+  }
+
   document.addEventListener("click", function (e) {
     var a = e.target.closest ? e.target.closest("a") : null;
     if (!a) return;
     var href = a.getAttribute("href");
-    if (a.classList.contains("toggle")) {
+    if (a.dataset.tune) {
+      if (playTune(a.dataset.tune)) e.preventDefault();
+    } else if (a.classList.contains("toggle")) {
       e.preventDefault();
       var text = document.getElementById("text");
       text.classList.toggle("open");
@@ -122,6 +159,27 @@ const char* const kWebScript = R"js(// wirlo.js -- keys and search for the pages
     else if (e.key === "F7") openSearch();
     else return;
     e.preventDefault();
+  });
+
+  // Over the frame, as in the reader: the wheel turns one spread or screenful a notch (a
+  // touchpad's small steps add up to one) and the right button goes back. Elsewhere the page
+  // scrolls and the menu opens as usual.
+  function onScreen(e) {
+    return e.target && e.target.closest && e.target.closest(".screen");
+  }
+  var wheelSum = 0;
+  document.addEventListener("wheel", function (e) {
+    if (!onScreen(e) || e.ctrlKey || !e.deltaY) return;
+    e.preventDefault();
+    if (e.deltaMode === 0 && Math.abs(wheelSum += e.deltaY) < 50) return;
+    var forward = (e.deltaMode === 0 ? wheelSum : e.deltaY) > 0;
+    wheelSum = 0;
+    show(shown + (forward ? 1 : -1), true);
+  }, { passive: false });
+  document.addEventListener("contextmenu", function (e) {
+    if (e.button !== 2 || !onScreen(e)) return;
+    e.preventDefault();
+    history.back();
   });
 
   var form = document.getElementById("search");

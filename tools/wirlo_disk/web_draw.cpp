@@ -26,6 +26,7 @@
 #include "navigation/reader_core.h"
 #include "png_file.h"
 #include "reader_session.h"
+#include "web_anim.h"
 #include "web_files.h"
 
 namespace {
@@ -158,15 +159,21 @@ std::vector<WebAnchor> frame_anchors(const Document* doc, const NavEntry& entry,
     return anchors;
 }
 
-bool write_frame_picture(int picturesFd, const std::string& file, const Display* d, long long* bytes, std::string* why)
+// The size of file in picturesFd added to *bytes.
+void count_bytes(int picturesFd, const std::string& file, long long* bytes)
 {
-    RgbPicture picture = surface_to_rgb(d, d->backBuffer);
+    struct stat st {};
+    if (fstatat(picturesFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) *bytes += st.st_size;
+}
+
+bool write_frame_picture(int picturesFd, const std::string& file, const RgbPicture& picture, long long* bytes,
+                         std::string* why)
+{
     if (!web_write_file(
             picturesFd, file,
             [&picture](FILE* f, std::string* error) { return write_png_stream(f, picture, kPngLevel, error); }, why))
         return false;
-    struct stat st {};
-    if (fstatat(picturesFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) *bytes += st.st_size;
+    count_bytes(picturesFd, file, bytes);
     return true;
 }
 
@@ -192,9 +199,16 @@ int draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut
             entry->scrollOffset = static_cast<int>(positions[i]);
         }
         view_update_link_ranges(session.reader().view);
+        const int titleScroll = doc->titleScroll;
         session.draw_page_frame();
         frame.picture = page.stem + "-" + std::to_string(i) + ".png";
-        if (!write_frame_picture(picturesFd, frame.picture, d, &bytes, why)) return 4;
+        RgbPicture still = surface_to_rgb(d, d->backBuffer);
+        if (!write_frame_picture(picturesFd, frame.picture, still, &bytes, why) ||
+            !web_draw_animations(doc, titleScroll, still, picturesFd, page.stem, static_cast<int>(i), &frame.animations,
+                                 why))
+            return 4;
+        // The animated pictures count toward the site's size as the stills do.
+        for (const WebAnimation& a : frame.animations) count_bytes(picturesFd, a.file, &bytes);
         if (bytes > budgetBytes) return kPastBytes;
         frame.links = visible_links(doc, *entry, d);
         page.frames.push_back(std::move(frame));
@@ -242,6 +256,9 @@ std::string serialise(const WebPage& page, bool cut)
             out += "L\t" + std::to_string(l.left) + "\t" + std::to_string(l.top) + "\t" + std::to_string(l.right) +
                    "\t" + std::to_string(l.bottom) + "\t" + escape(l.target) + "\t" + escape(l.description) + "\t" +
                    escape(l.text) + "\n";
+        for (const WebAnimation& a : f.animations)
+            out += "N\t" + std::to_string(a.left) + "\t" + std::to_string(a.top) + "\t" + std::to_string(a.right) +
+                   "\t" + std::to_string(a.bottom) + "\t" + escape(a.file) + "\t" + escape(a.description) + "\n";
     }
     for (const WebAnchor& a : page.anchors) out += "A\t" + std::to_string(a.frame) + "\t" + escape(a.name) + "\n";
     out += "X\t" + escape(page.text) + "\n.\n";
@@ -289,6 +306,12 @@ bool parse_report(const std::string& report, WebPage& page, bool* cut)
                 l.bottom = std::stoi(f[4]);
                 l.target = unescape(f[5]), l.description = unescape(f[6]), l.text = unescape(f[7]);
                 page.frames.back().links.push_back(std::move(l));
+            } else if (kind == "N" && f.size() == 7 && !page.frames.empty()) {
+                WebAnimation a;
+                a.left = std::stoi(f[1]), a.top = std::stoi(f[2]), a.right = std::stoi(f[3]),
+                a.bottom = std::stoi(f[4]);
+                a.file = unescape(f[5]), a.description = unescape(f[6]);
+                page.frames.back().animations.push_back(std::move(a));
             } else if (kind == "A" && f.size() == 3) {
                 page.anchors.push_back(WebAnchor{unescape(f[2]), std::stoi(f[1])});
             } else if (kind == "X" && f.size() == 2) {
@@ -316,13 +339,20 @@ bool write_all(int fd, const std::string& bytes)
 }
 
 // The child: opens the page as a link does and reports it; exit status 0 drawn, 3 shown as
-// error.bml instead, 4 a picture that could not be written (its reason on stderr).
-[[noreturn]] void draw_in_child(ReaderSession& session, int picturesFd, WebPage& page, int reportFd)
+// error.bml instead, 4 a picture that could not be written (its reason the report).
+[[noreturn]] void draw_in_child(ReaderSession& session, int picturesFd, WebPage& page, int reportFd,
+                                const std::string& archive)
 {
     alarm(kChildSeconds);
     // A stop of the run ends the drawing at once.
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    // Children drawing side by side each read the archive through a file of their own: a
+    // shared one would share its position too.
+    if (!disk_reopen_checked(archive.c_str(), nullptr)) {
+        write_all(reportFd, "the archive cannot be read again");
+        _exit(4);
+    }
     nav_open(session.reader(), page.name.c_str(), 1);
     NavEntry* entry = nav_current(session.reader().nav);
     if (!entry || !entry->document ||
@@ -331,27 +361,9 @@ bool write_all(int fd, const std::string& bytes)
     bool cut = false;
     std::string why;
     int status = draw_frames(session, picturesFd, page, &cut, &why);
-    if (status == 4) std::fprintf(stderr, "wirlo-disk web: %s\n", why.c_str());
+    if (status == 4) write_all(reportFd, why);
     if (status != 0) _exit(status);
     _exit(write_all(reportFd, serialise(page, cut)) ? 0 : 4);
-}
-
-// The child's report; a stop request of the run ends the child at once.
-std::string read_all(int fd, pid_t child)
-{
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 250) <= 0) {
-            if (stop_requested()) kill(child, SIGKILL);
-            continue;
-        }
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 std::string why_child_failed(int status)
@@ -385,14 +397,21 @@ void web_draw_set_budget(int frames, long long bytes)
     budgetBytes = bytes;
 }
 
-void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* pastBudget, std::string* why)
+WebDrawPool::~WebDrawPool()
 {
-    page.drawn = false;
-    *pastBudget = false;
+    for (Job& job : jobs_) {
+        kill(job.pid, SIGKILL);
+        close(job.fd);
+        while (waitpid(job.pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+}
+
+bool WebDrawPool::start(std::size_t index, const WebPage& page, std::string* why)
+{
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         *why = std::string("no pipe: ") + std::strerror(errno);
-        return;
+        return false;
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -401,30 +420,84 @@ void web_draw_page(ReaderSession& session, int picturesFd, WebPage& page, bool* 
         *why = std::string("no child process: ") + std::strerror(errno);
         close(channel[0]);
         close(channel[1]);
-        return;
+        return false;
     }
     if (child == 0) {
         close(channel[0]);
-        draw_in_child(session, picturesFd, page, channel[1]);
+        // The other children's pipes stay with the parent.
+        for (const Job& job : jobs_) close(job.fd);
+        WebPage mine = page;
+        draw_in_child(session_, picturesFd_, mine, channel[1], archive_);
     }
     close(channel[1]);
-    std::string report = read_all(channel[0], child);
-    close(channel[0]);
+    Job job;
+    job.pid = child;
+    job.fd = channel[0];
+    job.index = index;
+    job.name = page.name;
+    job.stem = page.stem;
+    jobs_.push_back(std::move(job));
+    return true;
+}
+
+WebDrawPool::Done WebDrawPool::wait()
+{
+    std::vector<pollfd> ready(jobs_.size());
+    char buffer[65536];
+    while (true) {
+        for (std::size_t i = 0; i < jobs_.size(); ++i) ready[i] = pollfd{jobs_[i].fd, POLLIN, 0};
+        if (poll(ready.data(), ready.size(), 250) <= 0) {
+            // A stop request of the run ends the children at once.
+            if (stop_requested())
+                for (const Job& job : jobs_) kill(job.pid, SIGKILL);
+            continue;
+        }
+        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+            if (!ready[i].revents) continue;
+            ssize_t n = read(jobs_[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                jobs_[i].report.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            Job job = std::move(jobs_[i]);
+            jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
+            return finish(job);
+        }
+    }
+}
+
+WebDrawPool::Done WebDrawPool::finish(Job& job)
+{
+    close(job.fd);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {}
+    Done done;
+    done.index = job.index;
+    done.page.name = job.name;
+    done.page.stem = job.stem;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *why = why_child_failed(status);
-        *pastBudget = WIFEXITED(status) && (WEXITSTATUS(status) == kPastFrames || WEXITSTATUS(status) == kPastBytes);
-        return;
+        done.why = why_child_failed(status);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4 && !job.report.empty()) done.why += " (" + job.report + ")";
+        done.pastBudget =
+            WIFEXITED(status) && (WEXITSTATUS(status) == kPastFrames || WEXITSTATUS(status) == kPastBytes);
+        return done;
     }
-    WebPage drawn;
-    drawn.name = page.name;
-    drawn.stem = page.stem;
     bool cut = false;
-    if (!parse_report(report, drawn, &cut)) {
-        *why = "drawing it gave an incomplete report";
-        return;
+    if (!parse_report(job.report, done.page, &cut)) {
+        done.page = WebPage{};
+        done.page.name = job.name;
+        done.page.stem = job.stem;
+        done.why = "drawing it gave an incomplete report";
+        return done;
     }
-    drawn.drawn = true;
-    page = std::move(drawn);
+    done.page.drawn = true;
+    done.report = std::move(job.report);
+    return done;
+}
+
+bool web_parse_report(const std::string& report, WebPage& page)
+{
+    bool cut = false;
+    return parse_report(report, page, &cut);
 }

@@ -22,13 +22,20 @@ std::string percent(int pixels, int whole)
     return s + "%";
 }
 
+// A rectangle of the screen as CSS.
+std::string place(int left, int top, int right, int bottom)
+{
+    return "left:" + percent(left, kScreenWidth) + ";top:" + percent(top, kScreenHeight) +
+           ";width:" + percent(right - left, kScreenWidth) + ";height:" + percent(bottom - top, kScreenHeight);
+}
+
 std::string link_html(const HtmlLink& l)
 {
-    std::string out = "<a href=\"" + html_escape(l.href) + "\" style=\"left:" + percent(l.left, kScreenWidth) +
-                      ";top:" + percent(l.top, kScreenHeight) + ";width:" + percent(l.right - l.left, kScreenWidth) +
-                      ";height:" + percent(l.bottom - l.top, kScreenHeight) + "\"";
+    std::string out =
+        "<a href=\"" + html_escape(l.href) + "\" style=\"" + place(l.left, l.top, l.right, l.bottom) + "\"";
     if (!l.title.empty()) out += " title=\"" + html_escape(l.title) + "\"";
     if (l.download) out += " download";
+    if (!l.tune.empty()) out += " data-tune=\"" + html_escape(l.tune) + "\"";
     return out + "><span class=\"sr\">" + html_escape(l.text) + "</span></a>\n";
 }
 
@@ -46,6 +53,9 @@ std::string frame_html(const HtmlPage& page, std::size_t index)
         alt += " (" + std::to_string(index + 1) + "/" + std::to_string(page.frames.size()) + ")";
     out +=
         "<img src=\"" + html_escape(f.picture) + "\" width=\"640\" height=\"480\" alt=\"" + html_escape(alt) + "\">\n";
+    for (const HtmlAnimation& a : f.animations)
+        out += "<img class=\"anim\" src=\"" + html_escape(a.picture) + "\" style=\"" +
+               place(a.left, a.top, a.right, a.bottom) + "\" alt=\"" + html_escape(a.text) + "\">\n";
     for (const HtmlLink& l : f.links) out += link_html(l);
     return out + "</div>\n</div>\n";
 }
@@ -59,6 +69,25 @@ const char* const kSearchForm =
     "<label><input type=\"checkbox\" name=\"whole\"> Whole Words</label>\n"
     "<ul class=\"results\"></ul>\n"
     "</form>\n";
+
+// The page's music: each rendering a plain link (the browser's own player without the script)
+// with the <audio> element the script plays, and the module as a download.
+std::string tunes_html(const std::vector<HtmlTune>& tunes)
+{
+    if (tunes.empty()) return "";
+    std::string out = "<ul class=\"tunes\" aria-label=\"Music\">\n";
+    for (const HtmlTune& t : tunes) {
+        out += "<li>";
+        if (!t.rendered.empty())
+            out += "<a href=\"" + html_escape(t.rendered) + "\" data-tune=\"" + html_escape(t.id) + "\">Play " +
+                   html_escape(t.label) + "</a> <audio id=\"" + html_escape(t.id) + "\" src=\"" +
+                   html_escape(t.rendered) + "\" preload=\"none\"></audio> ";
+        out += "<a href=\"" + html_escape(t.module) + "\" download>" +
+               (t.rendered.empty() ? "Module " + html_escape(t.label) + " (no browser plays it)" : "the module") +
+               "</a></li>\n";
+    }
+    return out + "</ul>\n";
+}
 
 char sanitised(unsigned char c, bool keepCase)
 {
@@ -86,7 +115,8 @@ std::string html_page(const HtmlPage& page)
 {
     std::string title = html_escape(page.title);
     std::string out =
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<!DOCTYPE html>\n<html" + (page.lang.empty() ? std::string() : " lang=\"" + html_escape(page.lang) + "\"") +
+        ">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<meta name=\"generator\" content=\"wirlo-disk web\">\n<title>" +
         title +
@@ -98,7 +128,7 @@ std::string html_page(const HtmlPage& page)
     out += ">\n<main>\n<h1 class=\"sr\">" + title + "</h1>\n";
     for (std::size_t i = 0; i < page.frames.size(); ++i) out += frame_html(page, i);
     out += "<div class=\"text\" id=\"text\">\n<pre>" + html_escape(page.text) + "</pre>\n</div>\n</main>\n";
-    out += "<footer>\n<a class=\"toggle\" href=\"#text\">text</a>\n";
+    out += "<footer>\n" + tunes_html(page.tunes) + "<a class=\"toggle\" href=\"#text\">text</a>\n";
     out += kSearchForm;
     return out + "</footer>\n</body>\n</html>\n";
 }

@@ -14,6 +14,26 @@ struct HtmlLink {
     std::string title;  // the description shown on hover (UTF-8), or ""
     std::string text;   // what a screen reader says (UTF-8)
     bool download = false;
+    std::string tune;  // the id of the <audio> element the script plays instead of following href, or ""
+};
+
+// A module of the page's links: its rendering played by an <audio> element, the module itself
+// a download.
+struct HtmlTune {
+    std::string id;        // of the <audio> element, "" when the module could not be rendered
+    std::string rendered;  // "music/NAME.opus", or ""
+    std::string module;    // "music/NAME.xm"
+    std::string label;     // the module's name and length (UTF-8)
+};
+
+// An animated picture laid over a frame's picture.
+struct HtmlAnimation {
+    int left = 0;  // on the 640 x 480 screen, right and bottom exclusive
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    std::string picture;  // "img/NAME.webp"
+    std::string text;     // what a screen reader says (UTF-8)
 };
 
 struct HtmlFrame {
@@ -22,6 +42,7 @@ struct HtmlFrame {
     int spread = -1;      // as drawn: render --spread, or -1
     int scroll = -1;      // as drawn: render --scroll, or -1
     std::vector<HtmlLink> links;
+    std::vector<HtmlAnimation> animations;
     std::vector<std::string> anchorIds;  // the sections this frame shows
 };
 
@@ -32,6 +53,8 @@ struct HtmlPage {
     std::string text;  // the article text (UTF-8)
     std::string help;  // where the H and M keys lead, or ""
     std::string music;
+    std::string lang;             // the language of <html lang>, or "" for none
+    std::vector<HtmlTune> tunes;  // the modules the page's links and panel play
 };
 
 // The whole HTML5 document of a page.
