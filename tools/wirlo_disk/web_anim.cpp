@@ -64,13 +64,13 @@ void restart(Document* doc)
 }
 
 // The frame drawn again with animation s on picture k and the others on their first.
-RgbPicture pose(Document* doc, int titleScroll, Sprite* s, int k)
+RgbPicture pose(PageView& view, Document* doc, int titleScroll, Sprite* s, int k)
 {
     restart(doc);
     s->frame = static_cast<std::int8_t>(k);
     doc->titleScroll = titleScroll;
-    view_page_view().statusShown = 0;
-    view_draw();
+    view.statusShown = 0;
+    view_draw(view);
     const Display* d = display_current();
     return surface_to_rgb(d, d->backBuffer);
 }
@@ -157,7 +157,7 @@ std::string description(const Sprite* s)
 
 }  // namespace
 
-bool web_draw_animations(Document* doc, int titleScroll, const RgbPicture& still, int picturesFd,
+bool web_draw_animations(PageView& view, Document* doc, int titleScroll, const RgbPicture& still, int picturesFd,
                          const std::string& stem, int frame, std::vector<WebAnimation>* out, std::string* why)
 {
     if (!doc) return true;
@@ -169,7 +169,7 @@ bool web_draw_animations(Document* doc, int titleScroll, const RgbPicture& still
         std::vector<RgbPicture> pictures;
         Box box;
         for (int k = 0; k < s->surfaceCount; ++k) {
-            pictures.push_back(pose(doc, titleScroll, s, k));
+            pictures.push_back(pose(view, doc, titleScroll, s, k));
             box = merged(box, changed(still, pictures.back()));
         }
         if (box.empty()) continue;  // not in this frame

@@ -204,8 +204,8 @@ int draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut
         frame.picture = page.stem + "-" + std::to_string(i) + ".png";
         RgbPicture still = surface_to_rgb(d, d->backBuffer);
         if (!write_frame_picture(picturesFd, frame.picture, still, &bytes, why) ||
-            !web_draw_animations(doc, titleScroll, still, picturesFd, page.stem, static_cast<int>(i), &frame.animations,
-                                 why))
+            !web_draw_animations(session.reader().view, doc, titleScroll, still, picturesFd, page.stem,
+                                 static_cast<int>(i), &frame.animations, why))
             return 4;
         // The animated pictures count toward the site's size as the stills do.
         for (const WebAnimation& a : frame.animations) count_bytes(picturesFd, a.file, &bytes);
