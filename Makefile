@@ -2,6 +2,10 @@
 PREFIX ?= /usr/local
 .PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules format fuzz bench deb clean
 
+# cmake --build runs make again below this one: without this every step of it is framed by
+# "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
+
 JOBS ?= 2
 # The plain tree's tests wait on the X server and the programs they start more than they
 # compute, so twice as many run at once; the sanitizer tree's keep the cores busy at JOBS.
@@ -64,7 +68,7 @@ format: build-test
 
 test: rules format
 	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
-	@$(MAKE) --no-print-directory build-asan
+	@$(MAKE) build-asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The inner loop: the unit and tool tests of the plain tree, without the X server ones.
