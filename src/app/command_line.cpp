@@ -220,7 +220,9 @@ CommandLine command_line_parse(int argc, char** argv)
 
 void command_line_print_usage(FILE* out)
 {
-    std::fprintf(out, "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--verbose] [-x]\n");
+    std::fprintf(out,
+                 "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--default-issue ISSUE]\n"
+                 "             [--verbose] [-x]\n");
 }
 
 void command_line_print_help(FILE* out)
