@@ -51,10 +51,10 @@ std::vector<std::string> render_commands(const std::string& tool, const std::str
 }
 
 // The whole command as a user runs it, into an empty folder each time: the archive opened,
-// every page drawn in a child process (Arg 1: that many at once) and written as PNGs at the
-// highest compression with its animations, the modules rendered, the HTML and the search
-// index. Against it the floor: the same frames drawn by one `render` call each, one after the
-// other (measured once per layout); ratio_to_render is the export's time over that sum. The
+// every page drawn in a child process (Arg 1: that many at once) and written as PNGs at
+// zlib level 8 with its animations, the modules rendered, the HTML and the search index.
+// Against it the floor: the same frames drawn by one `render` call each, one after the other
+// (measured once per layout); ratio_to_render is the export's time over that sum. The
 // work happens in other processes, so the wall clock is what counts. Arg 0: two columns.
 void BM_WebExportSampleIssue(benchmark::State& state)
 {

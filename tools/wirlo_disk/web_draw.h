@@ -22,7 +22,7 @@ void web_draw_set_budget(int frames, long long bytes);
 // the child opens page.name in the session as the reader opens a link's document and draws
 // each spread (two columns) or screenful (one column) into the back buffer, written as
 // "<page.stem>-N.png" (and its animations "<page.stem>-N-aK.webp") into the folder picturesFd
-// at the highest compression, and reports the page's title, frames with their links, anchors
+// at zlib level 8, and reports the page's title, frames with their links, anchors
 // and text. A fatal error, a crash or a hang of the reader's code on a page leaves it not
 // drawn and the export goes on. A page not drawn may have left some of its pictures; the
 // caller removes them.
