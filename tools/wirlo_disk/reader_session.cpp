@@ -44,8 +44,9 @@ SessionState session;
     _exit(1);
 }
 
-// The animations of doc back on their first picture, as a newly created one starts.
-void restart_animations(Document* doc)
+}  // namespace
+
+void session_restart_animations(Document* doc)
 {
     if (!doc) return;
     for (int i = 0; i < doc->spriteCount && i < kDocMaxSprites; ++i) {
@@ -56,8 +57,6 @@ void restart_animations(Document* doc)
         s->step = 1;
     }
 }
-
-}  // namespace
 
 ReaderSession::ReaderSession(const char* command) : reader_(std::make_unique<ReaderCore>())
 {
@@ -140,7 +139,7 @@ void ReaderSession::draw_page_frame()
     view.statusShown = 0;
     focus_set_active(0);
     NavEntry* entry = nav_current(reader_->nav);
-    restart_animations(entry ? entry->document : nullptr);
+    session_restart_animations(entry ? entry->document : nullptr);
     // The panel is drawn before the page, so the view is settled first to put the reading
     // position of this page on the bar (the reader's frame shows the one before).
     view_settle(view);

@@ -5,7 +5,12 @@
 #include <string>
 
 struct Display;
+struct Document;
 struct ReaderCore;
+
+// The animations of doc (null: none) back on their first picture, as a newly opened page
+// starts them.
+void session_restart_animations(Document* doc);
 
 // The archive open, the reader's log in a temporary file and its fatal exit turned into a
 // report on stderr with exit status 1 (the reader's own fatal exit says 0).

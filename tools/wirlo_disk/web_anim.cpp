@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "navigation/view.h"
 #include "png_file.h"
+#include "reader_session.h"
 #include "sprites/sprite.h"
 #include "web_files.h"
 
@@ -51,22 +52,10 @@ Box merged(const Box& a, const Box& b)
                std::max(a.bottom, b.bottom)};
 }
 
-// Every animation of doc back on its first picture, as a newly opened page starts them.
-void restart(Document* doc)
-{
-    for (int i = 0; i < doc->spriteCount && i < kDocMaxSprites; ++i) {
-        Sprite* s = doc->sprites[i];
-        if (!s || s->kind != kSpriteAnimation) continue;
-        s->frame = 0;
-        s->animation.steps = 0;
-        s->step = 1;
-    }
-}
-
 // The frame drawn again with animation s on picture k and the others on their first.
 RgbPicture pose(PageView& view, Document* doc, int titleScroll, Sprite* s, int k)
 {
-    restart(doc);
+    session_restart_animations(doc);
     s->frame = static_cast<std::int8_t>(k);
     doc->titleScroll = titleScroll;
     view.statusShown = 0;
@@ -186,7 +175,7 @@ bool web_draw_animations(PageView& view, Document* doc, int titleScroll, const R
             out->push_back(std::move(a));
         }
     }
-    restart(doc);
+    session_restart_animations(doc);
     doc->titleScroll = after;
     return ok;
 }
