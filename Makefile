@@ -42,11 +42,11 @@ configure-test: deps
 build-test: configure-test
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# `make run` builds only what it starts: the reader and the sample issue (packed by the
-# build when its sources exist).
+# `make run` builds what it starts, the reader and the sample issue (packed by the build when
+# its sources exist), and what a maker runs next: wirlo-disk and the template `new` copies.
 magazine: configure
-	@if [ -f issue/CMakeLists.txt ]; then cmake --build $(BUILD) -j $(JOBS) --target wirlo wirlo-issue; \
-	 else cmake --build $(BUILD) -j $(JOBS) --target wirlo; mkdir -p $(BUILD)/issue; fi
+	@if [ -f issue/CMakeLists.txt ]; then cmake --build $(BUILD) -j $(JOBS) --target wirlo wirlo-issue wirlo-template; \
+	 else cmake --build $(BUILD) -j $(JOBS) --target wirlo wirlo-disk; mkdir -p $(BUILD)/issue; fi
 
 run: magazine
 	@cd $(BUILD)/issue && ../wirlo

@@ -1,6 +1,6 @@
 // fuzz_pack_text.cpp -- any bytes as a text member pack converts: what is written reads back as
-// the UTF-8 given, and a stop names the first character without a Windows-1250 form at its
-// line and column, printably
+// the UTF-8 given, and every character without a Windows-1250 form is named at its line and
+// column, in order and printably
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,9 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::vector<std::uint8_t> input(data, data + size);
     std::vector<std::uint8_t> member = input;
-    std::string error;
-    Utf8Stop stop{};
-    const bool converted = pack_text_convert("page.bml", &member, &error, &stop);
+    std::vector<std::string> findings;
+    std::vector<Utf8Stop> stops;
+    const bool converted = pack_text_convert("page.bml", &member, &findings, &stops);
+    if (findings.size() != stops.size()) std::abort();
     if (!utf8_has_non_ascii(reinterpret_cast<const char*>(data), size, nullptr)) {
         // ASCII, or no UTF-8 (Windows-1250 already): packed byte for byte.
         if (!converted || member != input) std::abort();
@@ -72,22 +73,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t i = start;
     std::vector<std::uint8_t> expected;
     int line = 1, column = 1;
+    std::size_t missing = 0;
     while (i < size) {
         std::uint32_t c = 0;
         std::size_t n = decode(input, i, &c);
         auto byte = windows_1250().find(c);
         if (byte == windows_1250().end()) {
-            // The first character without a form stops it where it is; nothing is converted.
-            if (converted || member != input || stop.line != line || stop.column != column || stop.codePoint != c)
-                std::abort();
-            const std::string where = "page.bml:" + std::to_string(line) + ":" + std::to_string(column) + ": '";
-            if (error.compare(0, where.size(), where) != 0 || !printable(error)) std::abort();
-            return 0;
+            // Each character without a form is named where it is, in order.
+            if (missing >= stops.size()) std::abort();
+            const Utf8Stop& stop = stops[missing];
+            if (stop.line != line || stop.column != column || stop.codePoint != c) std::abort();
+            const std::string where = "page.bml:" + std::to_string(line) + ":" + std::to_string(column) + ": error: '";
+            if (findings[missing].compare(0, where.size(), where) != 0 || !printable(findings[missing])) std::abort();
+            ++missing;
+        } else {
+            expected.push_back(byte->second);
         }
-        expected.push_back(byte->second);
         if (c == '\n') ++line, column = 1;
         else ++column;
         i += n;
+    }
+    if (missing != stops.size()) std::abort();
+    // One character without a form and nothing is converted.
+    if (missing) {
+        if (converted || member != input) std::abort();
+        return 0;
     }
     // Whole: every character became its one byte, and the bytes read back as the text.
     if (!converted || member != expected) std::abort();

@@ -1,7 +1,8 @@
-// test_reload.cpp -- F5 on the sample issue: the archive opened again, the page shown reloaded
-// where it was, and a damaged archive refused with the old one kept
+// test_reload.cpp -- F5, and a new archive put in place, on the sample issue: the archive opened
+// again, the page shown reloaded where it was, and a damaged archive refused with the old one kept
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -188,4 +189,96 @@ TEST(Reload, F5WithADamagedArchiveKeepsTheOneLoadedAndSaysWhy)
     reader.frames(2);
     follow(reader, "art_editor.bml");
     EXPECT_TRUE(shown_text_has(reader, "morning,"));
+}
+
+namespace {
+
+// The members as a maker's folder (in the archive's order, for pack's --order) packed by the
+// real wirlo-disk pack into the reader's own wirlo.res, as pack --watch does after a save.
+void pack_into_reader(const ReaderHarness& reader, const std::vector<ArchiveMember>& members)
+{
+    const std::string source = reader.folder() + "/src";
+    std::filesystem::remove_all(source);
+    std::filesystem::create_directories(source);
+    std::string order;
+    for (const ArchiveMember& m : members) {
+        write_text_file(source + "/" + m.name, std::string(m.data.begin(), m.data.end()));
+        order += m.name + "\n";
+    }
+    write_text_file(reader.folder() + "/order.txt", order);
+    std::string out;
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " pack " + source + " -o " + reader.folder() + "/wirlo.res --raw" +
+                              " --order " + reader.folder() + "/order.txt 2>&1",
+                          &out),
+              0)
+        << out;
+}
+
+// Runs frames until done() holds or a second has passed since the archive was put in place,
+// the issue's deadline for a reload; the frames run as fast as they can.
+template <typename Done>
+bool within_a_second(ReaderHarness& reader, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!done() && std::chrono::steady_clock::now() < deadline) reader.frames(1);
+    return done();
+}
+
+}  // namespace
+
+// No key: the archive packed again under the running reader is read as F5 reads it, and the
+// page stays where it was; a damaged one is refused with the reason in the title line, and
+// one written in place rather than renamed is taken once it is closed.
+TEST(Reload, ANewArchiveIsReloadedByItselfWhereThePageWas)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    read_on(reader);
+    const NavEntry before = *nav_current(reader.run().nav);
+    ASSERT_EQ(before.twoColumns, 1);
+    ASSERT_GT(before.columnOffset, 0);
+    const int selected = reader.run().view.selectedLink;
+
+    std::vector<ArchiveMember> members = open_members();
+    replace_text(members, "art_editor.bml", "Good evening,", "Good morning,");
+    pack_into_reader(reader, members);
+    ASSERT_TRUE(within_a_second(reader, [&] { return shown_text_has(reader, "morning,"); }));
+    const NavEntry* after = nav_current(reader.run().nav);
+    EXPECT_STREQ(after->path, "art_editor.bml");
+    EXPECT_EQ(after->twoColumns, before.twoColumns);
+    EXPECT_EQ(after->columnOffset, before.columnOffset);
+    EXPECT_EQ(reader.run().nav.depth, 2);
+    EXPECT_EQ(reader.run().view.selectedLink, selected);
+    EXPECT_EQ(view_notice(reader.run().view), nullptr);
+    std::string log = log_of(reader);
+    EXPECT_NE(log.find("] 'wirlo.res' was replaced: reloading it as F5 does\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] virtual disk 'wirlo.res' reloaded\n"), std::string::npos) << log;
+
+    const Document* shown = reader.run().view.document;
+    repack(reader, members, true);
+    ASSERT_TRUE(within_a_second(reader, [&] { return view_notice(reader.run().view) != nullptr; }));
+    EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res not reloaded: CRC-32 trailer does not match");
+    EXPECT_EQ(reader.run().view.document, shown);
+    EXPECT_TRUE(shown_text_has(reader, "morning,"));
+
+    // Copied over in place: taken when the writer closes it.
+    replace_text(members, "art_editor.bml", "Good morning,", "Good night,");
+    write_archive(reader.folder() + "/wirlo.res", members);
+    ASSERT_TRUE(within_a_second(reader, [&] { return shown_text_has(reader, "night,"); }));
+    EXPECT_EQ(view_notice(reader.run().view), nullptr);
+    EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, before.columnOffset);
+
+    // Other files of the folder (the maker's sources, the reader's own log) reload nothing.
+    auto reloads = [&] {
+        const std::string text = log_of(reader);
+        int n = 0;
+        for (std::size_t at = text.find("was replaced"); at != std::string::npos; at = text.find("was replaced", at + 1))
+            ++n;
+        return n;
+    };
+    const int reloadsBefore = reloads();
+    write_text_file(reader.folder() + "/wirlo.res.txt", "not the archive\n");
+    std::filesystem::rename(reader.folder() + "/wirlo.res.txt", reader.folder() + "/notes.res");
+    reader.frames(5);
+    EXPECT_EQ(reloads(), reloadsBefore);
 }

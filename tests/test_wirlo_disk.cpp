@@ -305,19 +305,27 @@ TEST(WirloDisk, PacksUtf8TextMembersAsWindows1250)
     }
 }
 
-TEST(WirloDisk, ACharacterWithoutAWindows1250FormStopsThePackWhereItIs)
+TEST(WirloDisk, EveryCharacterWithoutAWindows1250FormIsNamedAndNothingIsPacked)
 {
     TempDir dir;
     fs::create_directories("src");
     write_text_file("src/a.bml", "<B>" + kPolishUtf8);
-    // U+03A9 (Greek Omega) on line 3, column 5, after two-byte letters on the same line.
+    // U+03A9 (Greek Omega) on line 3, column 5, after two-byte letters on the same line; a
+    // second on the same line and a third in another file.
     write_text_file("src/b.bml",
                     "one\ntwo\n\xC5\x82\xC3\xB3"
-                    "d \xCE\xA9 x\n");
+                    "d \xCE\xA9 x \xE2\x82\xBD\n");
+    write_text_file("src/c.bml", "\xF0\x9F\x99\x82\n");
     int status = 0;
     std::string out = tool("pack src -o wirlo.res", &status);
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find("src/b.bml:3:5: '\xCE\xA9' (U+03A9) has no Windows-1250 form"), std::string::npos) << out;
+    // check's FILE:LINE:COLUMN: error: lines, in the order of the files and within each.
+    EXPECT_NE(out.find("src/b.bml:3:5: error: '\xCE\xA9' (U+03A9) has no Windows-1250 form\n"
+                       "src/b.bml:3:9: error: '\xE2\x82\xBD' (U+20BD) has no Windows-1250 form\n"
+                       "src/c.bml:1:1: error: '\xF0\x9F\x99\x82' (U+1F642) has no Windows-1250 form\n"
+                       "wirlo-disk: pack: 3 characters have no Windows-1250 form; nothing written\n"),
+              std::string::npos)
+        << out;
     EXPECT_FALSE(fs::exists("wirlo.res"));
     for (const auto& entry : fs::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find("wirlo.res"), std::string::npos);
@@ -345,11 +353,53 @@ TEST(WirloDisk, LeavesOutHiddenFilesBackupsTheReadersOwnFilesAndTheArchiveBeingW
         EXPECT_EQ(member_list("issue/wirlo.res"), (std::vector<std::string>{"index.bml", "sub/page.bml"}))
             << "round " << round;
     }
-    // Written elsewhere, the archive of the folder and its look-alike are files like any other.
-    std::string out = tool("pack issue -o other.res", &status);
+    // Written elsewhere, the archive of the folder and its look-alike are files like any other
+    // (an archive is packed only with --raw).
+    std::string out = tool("pack issue -o other.res --raw", &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(member_list("other.res"),
               (std::vector<std::string>{"index.bml", "sub/page.bml", "wirlo.res", "wirlo.res.Ab12Cd"}));
+}
+
+// An archive (by its magic, whatever its name) or an exported site below the folder is no page
+// of the issue: each is named and nothing is written, unless --raw asks for the bytes as they are.
+TEST(WirloDisk, PacksNoArchiveAndNoExportedSiteWithoutRaw)
+{
+    TempDir dir;
+    fs::create_directories("issue/old");
+    fs::create_directories("issue/site/img");
+    write_text_file("issue/index.bml", "<B>index\n");
+    write_archive("issue/old/backup.bin", {member("index.bml", "<B>yesterday\n")});
+    write_text_file("issue/site/wirlo-web.manifest", "made by web\n");
+    write_text_file("issue/site/index.html", "<p>page</p>\n");
+    write_text_file("issue/site/img/index-0.png", "not really a picture\n");
+    write_text_file("issue/notes.txt", "|QVX is only the start of the magic\n");
+    int status = 0;
+    std::string out = tool("pack issue -o wirlo.res", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("issue/old/backup.bin: error: a Wirlo archive, no member of an issue (--raw packs it)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("issue/site/wirlo-web.manifest: error: the folder site/ is a site exported by wirlo-disk web, "
+                       "no part of an issue (--raw packs it)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("wirlo-disk: pack: 2 archives or sites are no part of an issue; nothing written\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("notes.txt"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists("wirlo.res"));
+
+    // The folder itself an exported site.
+    out = tool("pack issue/site -o site.res", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("issue/site/wirlo-web.manifest: error: the folder is a site exported by"), std::string::npos)
+        << out;
+
+    out = tool("pack issue -o wirlo.res --raw", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(member_list("wirlo.res"),
+              (std::vector<std::string>{"index.bml", "notes.txt", "old/backup.bin", "site/img/index-0.png",
+                                        "site/index.html", "site/wirlo-web.manifest"}));
 }
 
 // The timeouts here only keep a broken watch from hanging the run; they measure nothing.
@@ -390,8 +440,10 @@ TEST(WirloDisk, PackWatchPacksAgainAfterEachChange)
     const std::string log = read_text_file("watch.log");
     EXPECT_NE(log.find("] packed 1 members into issue/wirlo.res\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] packed 2 members into issue/wirlo.res\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("] not packed: issue/bad.bml:1:1: '\xCE\xA9' (U+03A9) has no Windows-1250 form\n"),
+    EXPECT_NE(log.find("issue/bad.bml:1:1: error: '\xCE\xA9' (U+03A9) has no Windows-1250 form\n["),
               std::string::npos)
+        << log;
+    EXPECT_NE(log.find("] not packed: 1 character has no Windows-1250 form; nothing written\n"), std::string::npos)
         << log;
 }
 

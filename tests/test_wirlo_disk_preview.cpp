@@ -299,6 +299,36 @@ TEST(Check, WarnsAboutTextThatRunsIntoTheNextColumn)
     EXPECT_EQ(out.find("run together", out.find("run together") + 1), std::string::npos) << out;
 }
 
+// A member is used when a page, a skin or the reader asks for it by a name its lookup takes
+// (a prefix too); pages (the search finds them) and .txt notes never count as unused.
+TEST(Check, NamesTheMembersThatNothingUses)
+{
+    TempDir dir;
+    const std::string skin = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n"
+                             "<BUTTON FILE=none NAME=music01 MUSIC=tune1.xm>\n<STARTMUSIC FILE=start.mo3>\n";
+    const std::string tiny = bmp_filled(4, 4, 0x00FF0000);
+    write_archive("used.res",
+                  {member("index.bml", "<IMG NAME=pic_used.bmp>\n<LINK NAME=song.xm>song</LINK>\n"),
+                   member("info.bml", "<ANIM NAME=frame1.bmp,frame2.bmp>\n"), member("error.bml", "<B>oops\n"),
+                   member("orphan.bml", "<B>linked from nowhere\n"), member("index.hdp", "<IMG NAME=secret>\n"),
+                   member("panel.sdl", skin), member("panel1.sdl", skin), member("font1.bmp", font_bmp()),
+                   member("dosfont.bmp", font_bmp()), member("plazma.jpg", "not decoded here"),
+                   member("bg.bmp", bmp_filled(640, 480, 0x00101020)), member("pic_used.bmp", tiny),
+                   member("frame1.bmp", tiny), member("frame2.bmp", tiny), member("secret.bmp", tiny),
+                   member("song.xm", "a tune"), member("tune1.xm", "a tune"), member("start.mo3", "a tune"),
+                   member("notes.txt", "the maker's\n"), member("old_pic.bmp", tiny), member("unplayed.xm", "a tune"),
+                   member("picture.psd", "a source file")});
+    std::string out;
+    run_command(wirlo_disk_binary() + " check used.res", &out);
+    std::vector<std::string> unused;
+    for (std::size_t at = out.find(": warning: unused"); at != std::string::npos;
+         at = out.find(": warning: unused", at + 1))
+        unused.push_back(out.substr(out.rfind('\n', at) + 1, at - out.rfind('\n', at) - 1));
+    EXPECT_EQ(unused, (std::vector<std::string>{"old_pic.bmp", "picture.psd", "unplayed.xm"})) << out;
+    EXPECT_NE(out.find("old_pic.bmp: warning: unused: no page, skin or music list names it\n"), std::string::npos)
+        << out;
+}
+
 TEST(Check, FindsEachPlantedFault)
 {
     TempDir dir;

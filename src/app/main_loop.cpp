@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/archive_reload.h"
 #include "app/frame.h"
 #include "app/reader.h"
 #include "app/startup.h"
@@ -17,7 +18,9 @@
 
 int reader_start(Reader& reader, const char* commandTail, int* status)
 {
-    return startup_open(reader, commandTail, status);
+    if (!startup_open(reader, commandTail, status)) return 0;
+    archive_reload_start(reader);
+    return 1;
 }
 
 // One thread, no timers: a waiting event is dispatched, otherwise a frame is drawn.
@@ -41,6 +44,7 @@ int reader_turn(Reader& r)
         // The search dialog's events, never waiting for them: the magazine keeps running.
         search_dialog_turn(r);
         r.pointer.dialogOpen = search_dialog_open();
+        archive_reload_turn(r);
         draw_frame(r);
         if (!r.firstFrameTraced) {
             startup_trace("first-loop-frame");
@@ -56,6 +60,7 @@ int reader_turn(Reader& r)
 
 int reader_stop(Reader& reader)
 {
+    archive_reload_stop(reader);
     return startup_close(reader, reader.exitStatus);
 }
 

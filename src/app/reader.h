@@ -6,6 +6,7 @@
 #include "app/pointer.h"
 #include "navigation/reader_core.h"
 
+struct FileWatch;
 struct PlatformWindow;
 
 // The run's one record, owned by whoever runs the main loop (wirlo_run, a test's harness).
@@ -23,6 +24,9 @@ struct Reader : ReaderCore {
     int cursorAlpha = 256;  // the custom cursor's opacity 0..256
     int exportRequested = 0;
     PlatformWindow* window = nullptr;
+    // The archive's folder, watched for a new archive put in its place, and whether one came.
+    FileWatch* archiveWatch = nullptr;
+    bool archiveReplaced = false;
     // The main loop.
     bool quit = false;
     int exitStatus = 0;  // the Quit event's code: 0 for every way a reader ends a run

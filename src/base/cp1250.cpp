@@ -106,18 +106,26 @@ int utf8_has_non_ascii(const char* text, std::size_t size, int* line)
     return first ? 1 : 0;
 }
 
-int utf8_text_to_cp1250(const char* text, std::size_t size, std::string* out, Utf8Stop* stop)
+namespace {
+
+// The conversion of a sized text, stopping at the first character without a form, or going on
+// past each (as '?') when every one is wanted.
+int text_to_cp1250(const char* text, std::size_t size, std::string* out, std::vector<Utf8Stop>* stops,
+                   bool first)
 {
     out->clear();
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = s + (text ? size : 0);
     int line = 1, column = 1;
+    int whole = 1;
     while (s < end) {
         std::uint32_t c = next_code_point(s, end);
         int b = c == kBroken ? -1 : to_cp1250(c);
         if (b < 0) {
-            if (stop) *stop = Utf8Stop{line, column, c};
-            return 0;
+            if (stops) stops->push_back(Utf8Stop{line, column, c});
+            if (first) return 0;
+            whole = 0;
+            b = '?';
         }
         *out += static_cast<char>(b);
         ++column;
@@ -126,7 +134,22 @@ int utf8_text_to_cp1250(const char* text, std::size_t size, std::string* out, Ut
             column = 1;
         }
     }
-    return 1;
+    return whole;
+}
+
+}  // namespace
+
+int utf8_text_to_cp1250(const char* text, std::size_t size, std::string* out, Utf8Stop* stop)
+{
+    std::vector<Utf8Stop> stops;
+    int whole = text_to_cp1250(text, size, out, &stops, true);
+    if (!whole && stop) *stop = stops.front();
+    return whole;
+}
+
+int utf8_text_to_cp1250_all(const char* text, std::size_t size, std::string* out, std::vector<Utf8Stop>* stops)
+{
+    return text_to_cp1250(text, size, out, stops, false);
 }
 
 void utf8_append(std::string& out, std::uint32_t c)

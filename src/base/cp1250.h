@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Where a UTF-8 text stopped converting: 1-based line and column (counted in characters) and
 // the character found there, 0xFFFFFFFF when the bytes there are no UTF-8.
@@ -30,5 +31,8 @@ int utf8_has_non_ascii(const char* text, std::size_t size, int* line);
 // character has a Windows-1250 form; 0 at the first one that has none, or at bytes that are no
 // UTF-8: *out then holds the text before it and *stop (may be null) says where and what.
 int utf8_text_to_cp1250(const char* text, std::size_t size, std::string* out, Utf8Stop* stop);
+// As utf8_text_to_cp1250, but on to the end: each character without a form (or bytes that are
+// no UTF-8) becomes '?' in *out and is added to *stops (may be null), in text order.
+int utf8_text_to_cp1250_all(const char* text, std::size_t size, std::string* out, std::vector<Utf8Stop>* stops);
 // Appends code point c (at most U+10FFFF) to out as UTF-8.
 void utf8_append(std::string& out, std::uint32_t c);

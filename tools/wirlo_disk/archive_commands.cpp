@@ -26,6 +26,7 @@
 #include "terminal_text.h"
 #include "vdisk/archive_writer.h"
 #include "vdisk/disk.h"
+#include "web_manifest.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +36,11 @@ const char* const kPackHelp =
     "      puts those members first, in its order, since the reader's lookup takes\n"
     "      the first entry whose name begins with the name asked for. Text members\n"
     "      (.bml, .sdl, .hdp, .txt, history.log) written in UTF-8 are converted to the\n"
-    "      reader's Windows-1250; a character it lacks is an error naming FILE:LINE:COLUMN\n"
-    "      and nothing is written. --raw packs every byte as it is. Hidden files and\n"
+    "      reader's Windows-1250; each character it lacks is an error line\n"
+    "      FILE:LINE:COLUMN: error: ..., as check prints them, and nothing is written.\n"
+    "      A Wirlo archive (by its magic) or a site exported by web (a folder holding\n"
+    "      wirlo-web.manifest) below DIR is an error naming it, and nothing is written.\n"
+    "      --raw packs every byte as it is, archives and sites too. Hidden files and\n"
     "      folders, names ending in ~, the reader's wirlo.log and history.log at the top\n"
     "      of DIR and FILE itself are left out.\n"
     "      --watch packs again whenever a file below DIR changes, one line each, until\n"
@@ -361,9 +365,54 @@ bool output_allowed(const PackJob& job, std::string* error)
     return archive;
 }
 
+// A Wirlo archive, by its magic (an issue packed before, its backup, another issue).
+bool is_archive(const std::vector<std::uint8_t>& data)
+{
+    const std::size_t n = std::strlen(kDiskMagic);
+    return data.size() >= n && std::equal(kDiskMagic, kDiskMagic + n, data.begin());
+}
+
+// What an issue never holds unless the maker says so with --raw: another archive (a reader
+// opens a page of it as text) or a site exported by web, found by its manifest. One finding
+// each, the site named once by its folder.
+void refuse_foreign(const PackJob& job, const std::vector<std::string>& names,
+                    const std::vector<ArchiveMember>& members, std::vector<std::string>* findings)
+{
+    for (const std::string& n : names) {
+        if (fs::path(n).filename() != kWebManifestFile) continue;
+        std::string site = fs::path(n).parent_path().generic_string();
+        findings->push_back((fs::path(job.dir) / n).string() + ": error: " +
+                            (site.empty() ? std::string("the folder") : "the folder " + site + "/") +
+                            " is a site exported by wirlo-disk web, no part of an issue (--raw packs it)");
+    }
+    for (const ArchiveMember& m : members)
+        if (is_archive(m.data))
+            findings->push_back((fs::path(job.dir) / m.name).string() +
+                                ": error: a Wirlo archive, no member of an issue (--raw packs it)");
+}
+
+// The closing line of a pack the findings stopped.
+std::string findings_summary(const std::vector<std::string>& findings)
+{
+    std::size_t characters = 0;
+    for (const std::string& f : findings)
+        if (f.find("has no Windows-1250 form") != std::string::npos) ++characters;
+    std::string summary;
+    if (characters)
+        summary = std::to_string(characters) + (characters == 1 ? " character has" : " characters have") +
+                  " no Windows-1250 form";
+    if (characters < findings.size()) {
+        const std::size_t others = findings.size() - characters;
+        summary += (summary.empty() ? "" : ", ") + std::to_string(others) +
+                   (others == 1 ? " archive or site is" : " archives or sites are") + " no part of an issue";
+    }
+    return summary + "; nothing written";
+}
+
 // Reads, converts and writes the archive once. False with the reason in *error (nothing is
-// written then); warnings go to stderr.
-bool pack_once(const PackJob& job, int* count, std::string* error)
+// written then), after each place that stopped it in *findings ("FILE[:LINE:COLUMN]: error:
+// ..."); warnings go to stderr.
+bool pack_once(const PackJob& job, int* count, std::vector<std::string>* findings, std::string* error)
 {
     std::vector<std::string> names;
     if (!output_allowed(job, error) || !member_names(job.dir, job.output, &names, error)) return false;
@@ -394,10 +443,15 @@ bool pack_once(const PackJob& job, int* count, std::string* error)
             *error = "cannot read " + n;
             return false;
         }
-        if (!job.raw && is_text_file_member(n) && !pack_text_convert(file, &m.data, error)) return false;
+        if (!job.raw && is_text_file_member(n)) pack_text_convert(file, &m.data, findings);
         members.push_back(std::move(m));
     }
     progress.clear();
+    if (!job.raw) refuse_foreign(job, names, members, findings);
+    if (!findings->empty()) {
+        *error = findings_summary(*findings);
+        return false;
+    }
     warn_text_members(members);
     if (!write_archive_atomically(job.output, members, error)) return false;
     *count = static_cast<int>(members.size());
@@ -461,7 +515,9 @@ int watch_and_pack(const PackJob& job)
         first = false;
         int count = 0;
         error.clear();
-        bool packed = pack_once(job, &count, &error);
+        std::vector<std::string> findings;
+        bool packed = pack_once(job, &count, &findings, &error);
+        for (const std::string& f : findings) std::printf("%s\n", terminal_text(f).c_str());
         if (packed) std::printf("[%s] packed %d members into %s\n", log_time_stamp(), count, job.output.c_str());
         else std::printf("[%s] not packed: %s\n", log_time_stamp(), terminal_text(error).c_str());
         std::fflush(stdout);
@@ -499,7 +555,10 @@ int cmd_pack(int argc, char** argv)
 
     int count = 0;
     std::string error;
-    if (!pack_once(job, &count, &error)) return fail("pack: %s", error.c_str());
+    std::vector<std::string> findings;
+    bool packed = pack_once(job, &count, &findings, &error);
+    for (const std::string& f : findings) std::fprintf(stderr, "%s\n", terminal_text(f).c_str());
+    if (!packed) return fail("pack: %s", error.c_str());
     std::printf("packed %d members into %s\n", count, job.output.c_str());
     return 0;
 }

@@ -35,7 +35,8 @@ const char* const kCheckHelp =
     "      by side (its words run into the next column's: give it margins), a section\n"
     "      link without its SECTION, a picture wider than its column (drawn clipped to\n"
     "      it), a BMP or JPEG the reader refuses (over 4096 x 4096 pixels, cut short),\n"
-    "      a text member written in UTF-8 (pack converts it).\n"
+    "      a text member written in UTF-8 (pack converts it), a member no page, skin or\n"
+    "      music list names (unused; pages and .txt notes are never unused).\n"
     "      Pages are laid out with the skin panel.sdl (panel1.sdl when that cannot load).";
 
 namespace {
@@ -62,6 +63,7 @@ struct Check {
     int errors = 0;
     int warnings = 0;
     std::map<std::string, bool> pictureOk;  // by name: loads as the reader loads it
+    std::set<int> used;                     // the entries a page, a skin or the reader asks for
 };
 
 Check check;
@@ -128,6 +130,14 @@ int line_of(const ItemLines& lines, const Item* item)
 bool is_member(const std::string& name)
 {
     return !name.empty() && disk_find(name.c_str()) >= 0;
+}
+
+// The entry the reader opens for name is used by someone.
+void use(const std::string& name)
+{
+    if (name.empty()) return;
+    int index = disk_find(name.c_str());
+    if (index >= 0) check.used.insert(index);
 }
 
 std::vector<std::string> split_commas(const char* list)
@@ -197,6 +207,7 @@ bool check_picture(int index)
 // A picture, animation frame or font the reader loads by this name: present and loadable.
 bool needed_picture(const std::string& owner, int line, const std::string& name, const char* what)
 {
+    use(name);
     int index = disk_find(name.c_str());
     if (index < 0) {
         report(owner, line, true, std::string(what) + " '" + name + "' is no member of the archive");
@@ -232,12 +243,27 @@ void check_members(std::vector<std::string>* pages, std::vector<std::string>* pi
             if (utf8_has_non_ascii(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &line))
                 report(name, line, false, "looks like UTF-8; pack it with wirlo-disk pack to convert");
         }
-        if (found == i && name.find(".bml") != std::string::npos && ends_with_nocase(name, ".bml"))
-            pages->push_back(name);
+        // The hidden page is a page too: the search dialog opens it.
+        if (found == i && (ends_with_nocase(name, ".bml") || ends_with_nocase(name, ".hdp"))) pages->push_back(name);
         if (found == i && (ends_with_nocase(name, ".bmp") || ends_with_nocase(name, ".jpg"))) pictures->push_back(name);
     }
-    for (const char* name : kRequiredMembers)
+    for (const char* name : kRequiredMembers) {
         if (!is_member(name)) report(name, 0, true, "missing: the reader asks for it by name");
+        use(name);
+    }
+}
+
+// Pages are read through the search dialog and exported as articles whether linked or not, and
+// a .txt is a note the maker keeps with the issue; anything else nothing asks for only makes the
+// archive larger (a picture replaced, a tune no longer played, a source file).
+void check_unused()
+{
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        std::string name = disk_entry_name(i);
+        if (name.empty() || disk_find(name.c_str()) != i || check.used.count(i)) continue;
+        if (ends_with_nocase(name, ".bml") || ends_with_nocase(name, ".hdp") || ends_with_nocase(name, ".txt")) continue;
+        report(name, 0, false, "unused: no page, skin or music list names it");
+    }
 }
 
 // The skin's pictures, fonts and covers; true when every one of them loads.
@@ -252,6 +278,8 @@ bool check_skin(const char* skin)
         const int line = line_of(lines, item);
         std::string keyword = item->text;
         const char* file = attribute(item, "FILE");
+        // A music button's tune.
+        if (const char* music = attribute(item, "MUSIC")) use(music);
         if (keyword == "BITMAP" || keyword == "PROGRESSBAR" ||
             (keyword == "BUTTON" && !(file && !std::strcmp(file, "none")))) {
             if (file) ok = needed_picture(skin, line, file, "the picture") && ok;
@@ -260,6 +288,8 @@ bool check_skin(const char* skin)
                 ok = needed_picture(skin, line, frame, "the cursor frame") && ok;
         } else if (keyword == "STARTCOVER" || keyword == "ENDCOVER") {
             if (file) needed_picture(skin, line, file, "the cover");
+        } else if (keyword == "STARTMUSIC") {
+            if (file) use(file);
         } else if (keyword == "LINKBGND") {
             if (file) ok = needed_picture(skin, line, file, "the link background") && ok;
         } else if (keyword == "TITLEFONT") {
@@ -313,11 +343,14 @@ PageFacts read_page(const std::string& name)
 void check_links(const std::string& page, const PageFacts& facts, const std::map<std::string, PageFacts>& all)
 {
     for (const auto& [target, line] : facts.links) {
-        if (target == kExitTarget || nav_is_external(target.c_str()) ||
-            contains_any(target, kModuleExtensions, std::size(kModuleExtensions)))
+        if (target == kExitTarget || nav_is_external(target.c_str())) continue;
+        if (contains_any(target, kModuleExtensions, std::size(kModuleExtensions))) {
+            use(target);
             continue;
+        }
         std::size_t hash = target.find('#');
         std::string document = target.substr(0, hash);
+        use(document);
         if (!document.empty() && !is_member(document)) {
             report(page, line, true, "the link to '" + target + "' names no member: the reader shows error.bml");
             continue;
@@ -480,10 +513,12 @@ int cmd_check(int argc, char** argv)
         auto info = facts.find("info.bml");
         session.load_skin_and_page_buffers(usableSkin, info != facts.end() && info->second.resourcesOk);
         for (const std::string& page : pages) {
-            if (facts[page].resourcesOk) lay_out_page(page, d);
+            // The hidden page is shown as it comes, one column or two, and warns of neither.
+            if (facts[page].resourcesOk && !ends_with_nocase(page, ".hdp")) lay_out_page(page, d);
             progress.step(++done, page.c_str());
         }
     }
+    check_unused();
     progress.clear();
     print_findings();
     std::fflush(stdout);

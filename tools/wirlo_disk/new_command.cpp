@@ -190,7 +190,7 @@ int cmd_new(int argc, char** argv)
     std::printf(
         "a new issue in %s (%d files)\n"
         "  wirlo-disk pack --watch %s -o %s/wirlo.res    packs again whenever a file is saved\n"
-        "  wirlo %s                                      reads it; F5 shows the change\n"
+        "  wirlo %s                                      reads it, again after each pack\n"
         "  wirlo-disk check %s/wirlo.res                 what the reader would do wrong\n",
         dir.c_str(), copied, dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
     return 0;

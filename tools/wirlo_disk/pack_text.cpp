@@ -7,24 +7,27 @@
 #include "base/cp1250.h"
 #include "terminal_text.h"
 
-bool pack_text_convert(const std::string& file, std::vector<std::uint8_t>* data, std::string* error, Utf8Stop* where)
+bool pack_text_convert(const std::string& file, std::vector<std::uint8_t>* data, std::vector<std::string>* findings,
+                       std::vector<Utf8Stop>* stops)
 {
     static const std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
     const char* text = reinterpret_cast<const char*>(data->data());
     if (!utf8_has_non_ascii(text, data->size(), nullptr)) return true;
     std::size_t skip = data->size() >= 3 && std::equal(kByteOrderMark, kByteOrderMark + 3, data->begin()) ? 3 : 0;
     std::string converted;
-    Utf8Stop stop{};
-    if (!utf8_text_to_cp1250(text + skip, data->size() - skip, &converted, &stop)) {
+    std::vector<Utf8Stop> missing;
+    if (utf8_text_to_cp1250_all(text + skip, data->size() - skip, &converted, &missing)) {
+        data->assign(converted.begin(), converted.end());
+        return true;
+    }
+    for (const Utf8Stop& stop : missing) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(stop.codePoint));
         std::string character;
         utf8_append(character, stop.codePoint);
-        *error = file + ":" + std::to_string(stop.line) + ":" + std::to_string(stop.column) + ": '" +
-                 terminal_text(character) + "' (" + code + ") has no Windows-1250 form";
-        if (where) *where = stop;
-        return false;
+        findings->push_back(file + ":" + std::to_string(stop.line) + ":" + std::to_string(stop.column) + ": error: '" +
+                            terminal_text(character) + "' (" + code + ") has no Windows-1250 form");
     }
-    data->assign(converted.begin(), converted.end());
-    return true;
+    if (stops) stops->insert(stops->end(), missing.begin(), missing.end());
+    return false;
 }

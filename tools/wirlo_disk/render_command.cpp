@@ -16,11 +16,13 @@
 #include "vdisk/disk.h"
 
 const char* const kRenderUsage =
-    "render FILE PAGE -o OUT.png [--two-columns] [--bits 8|16|32] [--skin 0|1] [--spread N | --scroll Y]";
+    "render FILE PAGE -o OUT.png [--one-column | --two-columns] [--bits 8|16|32] [--skin 0|1] [--spread N | "
+    "--scroll Y]";
 const char* const kRenderHelp =
     "draw PAGE of the archive FILE as the reader shows it, inside its skin, and\n"
-    "      write the 640 x 480 screen as a PNG: --two-columns as with the two-column\n"
-    "      setting (one column when the page cannot be shown in two), --bits the\n"
+    "      write the 640 x 480 screen as a PNG, in the reader's default column mode\n"
+    "      (two columns where the page can be shown in two) unless --one-column or\n"
+    "      --two-columns (one column when the page cannot be shown in two), --bits the\n"
     "      screen depth (default 32), --skin 0 panel.sdl or 1 panel1.sdl, --spread N\n"
     "      the N-th pair of columns (from 0), --scroll Y the one-column page scrolled\n"
     "      down by Y pixels; both are held in range as the reader holds them.\n"
@@ -51,13 +53,15 @@ int cmd_render(int argc, char** argv)
     const char* file = nullptr;
     const char* page = nullptr;
     const char* output = nullptr;
-    int twoColumns = 0, bits = 32, skin = 0, spread = -1, scroll = -1;
+    int twoColumns = -1, bits = 32, skin = 0, spread = -1, scroll = -1;
     for (int i = 0; i < argc; ++i) {
         const char* a = argv[i];
         bool valued = !std::strcmp(a, "-o") || !std::strcmp(a, "--bits") || !std::strcmp(a, "--skin") ||
                       !std::strcmp(a, "--spread") || !std::strcmp(a, "--scroll");
-        if (!std::strcmp(a, "--two-columns")) {
-            twoColumns = 1;
+        if (!std::strcmp(a, "--two-columns") || !std::strcmp(a, "--one-column")) {
+            const int asked = a[2] == 't' ? 1 : 0;
+            if (twoColumns >= 0 && twoColumns != asked) return usage_error("--one-column and --two-columns exclude each other");
+            twoColumns = asked;
         } else if (valued) {
             if (i + 1 >= argc) return usage_error((std::string(a) + " needs a value").c_str());
             const char* v = argv[++i];
@@ -81,7 +85,10 @@ int cmd_render(int argc, char** argv)
     }
     if (!file || !page || !output) return usage_error("FILE, PAGE and -o OUT.png are needed");
     if (spread >= 0 && scroll >= 0) return usage_error("--spread and --scroll exclude each other");
-    if (spread >= 0 && !twoColumns) return usage_error("--spread needs --two-columns");
+    // Told, the mode is said back when the page cannot have it; untold, it is the reader's.
+    const bool told = twoColumns >= 0;
+    if (!told) twoColumns = Settings{}.format;
+    if (spread >= 0 && !twoColumns) return usage_error("--spread needs two columns");
 
     ReaderSession session("wirlo-disk render");
     if (!session.open_archive(file)) return 1;
@@ -100,7 +107,7 @@ int cmd_render(int argc, char** argv)
                      kNavErrorDocument);
         return 1;
     }
-    if (twoColumns && !entry->twoColumns)
+    if (told && twoColumns && !entry->twoColumns)
         std::fprintf(stderr, "wirlo-disk render: %s cannot be shown in two columns; drawn in one\n", page);
     if (spread >= 0) {
         if (!entry->twoColumns) return usage_error("--spread needs a page shown in two columns");

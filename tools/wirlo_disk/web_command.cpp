@@ -6,17 +6,19 @@
 #include <string>
 
 #include "commands.h"
+#include "settings/settings.h"
 #include "web_site.h"
 
 const char* const kWebUsage =
-    "web FILE OUTDIR [--two-columns] [--skin 0|1] [--lang CODE] [--max-frames N] [--max-size MIB] [-j N] "
+    "web FILE OUTDIR [--one-column | --two-columns] [--skin 0|1] [--lang CODE] [--max-frames N] [--max-size MIB] [-j N] "
     "[--quiet]";
 const char* const kWebHelp =
     "write the issue as a static site into OUTDIR (made when missing): index.html\n"
     "      opens index.bml; every document the reader can reach gets one HTML file\n"
-    "      holding each spread (--two-columns, as the two-column setting) or screenful\n"
-    "      drawn as render draws it, inside the skin (--skin 0 panel.sdl, 1\n"
-    "      panel1.sdl), its links over the picture, and its text; the pictures go to\n"
+    "      holding each spread (two columns, the reader's default, unless\n"
+    "      --one-column) or screenful drawn as render draws it, inside the skin\n"
+    "      (--skin 0 panel.sdl, 1 panel1.sdl), its links over the picture, and its\n"
+    "      text; the pictures go to\n"
     "      OUTDIR/img (animated pictures moving as animated WebP over them), linked\n"
     "      modules to OUTDIR/music, each rendered once through as Ogg Opus that the\n"
     "      pages play; --lang names the pages' language (<html lang>, e.g. pl). Only\n"
@@ -74,10 +76,17 @@ bool number(const char* text, long long most, long long* out)
 int cmd_web(int argc, char** argv)
 {
     WebOptions options;
+    // The reader's default column mode unless told.
+    options.twoColumns = Settings{}.format;
+    bool told = false;
     for (int i = 0; i < argc; ++i) {
         const char* a = argv[i];
-        if (!std::strcmp(a, "--two-columns")) {
-            options.twoColumns = 1;
+        if (!std::strcmp(a, "--two-columns") || !std::strcmp(a, "--one-column")) {
+            const int asked = a[2] == 't' ? 1 : 0;
+            if (told && options.twoColumns != asked)
+                return usage_error("--one-column and --two-columns exclude each other");
+            options.twoColumns = asked;
+            told = true;
         } else if (!std::strcmp(a, "--skin")) {
             if (i + 1 >= argc) return usage_error("--skin needs a value");
             const char* v = argv[++i];
