@@ -240,9 +240,9 @@ TEST(Reload, ANewArchiveIsReloadedByItselfWhereThePageWas)
     const int selected = reader.run().view.selectedLink;
 
     std::vector<ArchiveMember> members = open_members();
-    replace_text(members, "art_editor.bml", "Good evening,", "Good morning,");
+    replace_text(members, "art_editor.bml", "Good evening,", "Good Ahoy,");
     pack_into_reader(reader, members);
-    ASSERT_TRUE(within_a_second(reader, [&] { return shown_text_has(reader, "morning,"); }));
+    ASSERT_TRUE(within_a_second(reader, [&] { return shown_text_has(reader, "Ahoy,"); }));
     const NavEntry* after = nav_current(reader.run().nav);
     EXPECT_STREQ(after->path, "art_editor.bml");
     EXPECT_EQ(after->twoColumns, before.twoColumns);
@@ -259,12 +259,12 @@ TEST(Reload, ANewArchiveIsReloadedByItselfWhereThePageWas)
     ASSERT_TRUE(within_a_second(reader, [&] { return view_notice(reader.run().view) != nullptr; }));
     EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res not reloaded: CRC-32 trailer does not match");
     EXPECT_EQ(reader.run().view.document, shown);
-    EXPECT_TRUE(shown_text_has(reader, "morning,"));
+    EXPECT_TRUE(shown_text_has(reader, "Ahoy,"));
 
     // Copied over in place: taken when the writer closes it.
-    replace_text(members, "art_editor.bml", "Good morning,", "Good night,");
+    replace_text(members, "art_editor.bml", "Good Ahoy,", "Good Howdy,");
     write_archive(reader.folder() + "/wirlo.res", members);
-    ASSERT_TRUE(within_a_second(reader, [&] { return shown_text_has(reader, "night,"); }));
+    ASSERT_TRUE(within_a_second(reader, [&] { return shown_text_has(reader, "Howdy,"); }));
     EXPECT_EQ(view_notice(reader.run().view), nullptr);
     EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, before.columnOffset);
 

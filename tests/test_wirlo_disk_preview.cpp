@@ -193,7 +193,7 @@ TEST(Render, EveryWayIntoEveryPageShowsTheRendersFrame)
         std::string path = folder + "/render-" + std::to_string(format) + "-" + page + ".png";
         std::string out;
         EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page + " -o " + path +
-                                  (format ? " --two-columns" : "") + " --bits " + std::to_string(bits),
+                                  (format ? " --two-columns" : " --one-column") + " --bits " + std::to_string(bits),
                               &out),
                   0)
             << out;
@@ -233,7 +233,8 @@ TEST(Render, RefusesWhatItCannotDraw)
     } cases[] = {
         {"index.bml", 2, "-o OUT.png are needed"},
         {"index.bml -o x.png --bits 24", 2, "--bits must be 8, 16 or 32"},
-        {"index.bml -o x.png --spread 1", 2, "--spread needs --two-columns"},
+        {"index.bml -o x.png --one-column --spread 1", 2, "--spread needs two columns"},
+        {"index.bml -o x.png --two-columns --one-column", 2, "--one-column and --two-columns exclude each other"},
         {"index.bml -o x.png --two-columns --spread 0 --scroll 3", 2, "exclude each other"},
         {"nowhere.bml -o x.png", 1, "nowhere.bml not found"},
     };
@@ -252,10 +253,24 @@ TEST(Render, RefusesWhatItCannotDraw)
         << out;
     EXPECT_FALSE(std::filesystem::exists("-"));
     EXPECT_EQ(read_text_file("piped.png"), read_text_file("file.png"));
+    // Untold, the page is laid out as the reader lays it out by default: in two columns; a
+    // page that cannot have two is drawn in one without a word.
+    for (const char* page : {"art_editor.bml", "music.bml"}) {
+        std::string said;
+        ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page + " -o default.png", &said),
+                  0);
+        EXPECT_EQ(said, "") << page;
+        ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page + " -o two.png --two-columns"),
+                  0);
+        EXPECT_EQ(read_text_file("default.png"), read_text_file("two.png")) << page;
+    }
+    ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " art_editor.bml -o one.png --one-column"),
+              0);
+    EXPECT_NE(read_text_file("one.png"), read_text_file("default.png"));
     for (const char* bits : {"8", "16"}) {
         std::string out;
         EXPECT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() +
-                                  " art_letters.bml -o p.png --skin 1 --scroll 200 --bits " + bits,
+                                  " art_letters.bml -o p.png --skin 1 --one-column --scroll 200 --bits " + bits,
                               &out),
                   0)
             << out;
@@ -270,6 +285,7 @@ TEST(Check, TheSampleIssueHasNoError)
     EXPECT_EQ(out.find(": error: "), std::string::npos) << out;
     EXPECT_NE(out.find(" 0 errors"), std::string::npos) << out;
     EXPECT_EQ(out.find("run together"), std::string::npos) << "its pages keep a gutter\n" << out;
+    EXPECT_EQ(out.find("unused"), std::string::npos) << "it carries nothing it does not use\n" << out;
 }
 
 // Justified text fills its column to both edges: in two columns its words meet the next
@@ -375,6 +391,12 @@ TEST(Check, FindsEachPlantedFault)
         // The loader's own reasons, not a guess from the header.
         "topdown.bmp: warning: the reader refuses this picture: rows stored top-down\n",
         "rows.bmp: warning: the reader refuses this picture: its data ends before its last row\n",
+        // No page names the pictures planted for the loader, nor the shadowing member.
+        "broken.jpg: warning: unused",
+        "eight.bmp: warning: unused",
+        "notes.bml.bak: warning: unused",
+        "rows.bmp: warning: unused",
+        "topdown.bmp: warning: unused",
     };
     for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     // Sorted by member and line (pictures, missing members and pages were found in another
