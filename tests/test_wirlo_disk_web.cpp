@@ -304,7 +304,7 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
     TempDir dir;
     std::string out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site --lang pl" +
-                              (twoColumns ? " --two-columns" : ""),
+                              (twoColumns ? " --two-columns" : " --one-column"),
                           &out),
               0)
         << out;
@@ -399,7 +399,7 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
             if (i > 0 && page.name != "art_city.bml" && page.name != "help.bml") continue;
             const Frame& f = page.frames[i];
             std::string where = f.spread >= 0 ? " --two-columns --spread " + std::to_string(f.spread)
-                                              : (twoColumns ? " --two-columns" : "") + std::string(" --scroll ") +
+                                              : (twoColumns ? " --two-columns" : " --one-column") + std::string(" --scroll ") +
                                                     std::to_string(f.scroll);
             ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page.name + " -o r.png" +
                                   where + " 2>/dev/null"),
@@ -552,6 +552,8 @@ TEST(SampleSiteAnimations, MoveOverTheStillWithTheReadersTiming)
     TempDir dir;
     std::string out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " web " + sample_issue() + " site", &out), 0) << out;
+    // Untold, the pages are laid out as the reader lays them out by default: in two columns.
+    EXPECT_GE(read_page("site/art_pixels.html").frames.at(0).spread, 0);
     EXPECT_NE(read_text_file("site/wirlo.css")
                   .find("@media (prefers-reduced-motion: reduce) {\n  .screen .anim { display: none; }"),
               std::string::npos);
