@@ -272,7 +272,8 @@ TEST(Reload, ANewArchiveIsReloadedByItselfWhereThePageWas)
     auto reloads = [&] {
         const std::string text = log_of(reader);
         int n = 0;
-        for (std::size_t at = text.find("was replaced"); at != std::string::npos; at = text.find("was replaced", at + 1))
+        for (std::size_t at = text.find("was replaced"); at != std::string::npos;
+             at = text.find("was replaced", at + 1))
             ++n;
         return n;
     };

@@ -384,7 +384,8 @@ TEST(WirloDisk, PacksNoArchiveAndNoExportedSiteWithoutRaw)
                        "no part of an issue (--raw packs it)\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("wirlo-disk: pack: 2 archives or sites are no part of an issue; nothing written\n"), std::string::npos)
+    EXPECT_NE(out.find("wirlo-disk: pack: 2 archives or sites are no part of an issue; nothing written\n"),
+              std::string::npos)
         << out;
     EXPECT_EQ(out.find("notes.txt"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists("wirlo.res"));
@@ -440,8 +441,7 @@ TEST(WirloDisk, PackWatchPacksAgainAfterEachChange)
     const std::string log = read_text_file("watch.log");
     EXPECT_NE(log.find("] packed 1 members into issue/wirlo.res\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] packed 2 members into issue/wirlo.res\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("issue/bad.bml:1:1: error: '\xCE\xA9' (U+03A9) has no Windows-1250 form\n["),
-              std::string::npos)
+    EXPECT_NE(log.find("issue/bad.bml:1:1: error: '\xCE\xA9' (U+03A9) has no Windows-1250 form\n["), std::string::npos)
         << log;
     EXPECT_NE(log.find("] not packed: 1 character has no Windows-1250 form; nothing written\n"), std::string::npos)
         << log;

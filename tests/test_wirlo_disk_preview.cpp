@@ -257,15 +257,16 @@ TEST(Render, RefusesWhatItCannotDraw)
     // page that cannot have two is drawn in one without a word.
     for (const char* page : {"art_editor.bml", "music.bml"}) {
         std::string said;
-        ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page + " -o default.png", &said),
-                  0);
+        ASSERT_EQ(
+            run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page + " -o default.png", &said), 0);
         EXPECT_EQ(said, "") << page;
-        ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page + " -o two.png --two-columns"),
-                  0);
+        ASSERT_EQ(
+            run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page + " -o two.png --two-columns"),
+            0);
         EXPECT_EQ(read_text_file("default.png"), read_text_file("two.png")) << page;
     }
-    ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " art_editor.bml -o one.png --one-column"),
-              0);
+    ASSERT_EQ(
+        run_command(wirlo_disk_binary() + " render " + sample_issue() + " art_editor.bml -o one.png --one-column"), 0);
     EXPECT_NE(read_text_file("one.png"), read_text_file("default.png"));
     for (const char* bits : {"8", "16"}) {
         std::string out;
@@ -320,20 +321,32 @@ TEST(Check, WarnsAboutTextThatRunsIntoTheNextColumn)
 TEST(Check, NamesTheMembersThatNothingUses)
 {
     TempDir dir;
-    const std::string skin = "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n"
-                             "<BUTTON FILE=none NAME=music01 MUSIC=tune1.xm>\n<STARTMUSIC FILE=start.mo3>\n";
+    const std::string skin =
+        "<BITMAP FILE=bg.bmp NAME=tlo0>\n<EMPTY NAME=viewport X=32 Y=48 W=576 H=384>\n"
+        "<BUTTON FILE=none NAME=music01 MUSIC=tune1.xm>\n<STARTMUSIC FILE=start.mo3>\n";
     const std::string tiny = bmp_filled(4, 4, 0x00FF0000);
-    write_archive("used.res",
-                  {member("index.bml", "<IMG NAME=pic_used.bmp>\n<LINK NAME=song.xm>song</LINK>\n"),
-                   member("info.bml", "<ANIM NAME=frame1.bmp,frame2.bmp>\n"), member("error.bml", "<B>oops\n"),
-                   member("orphan.bml", "<B>linked from nowhere\n"), member("index.hdp", "<IMG NAME=secret>\n"),
-                   member("panel.sdl", skin), member("panel1.sdl", skin), member("font1.bmp", font_bmp()),
-                   member("dosfont.bmp", font_bmp()), member("plazma.jpg", "not decoded here"),
-                   member("bg.bmp", bmp_filled(640, 480, 0x00101020)), member("pic_used.bmp", tiny),
-                   member("frame1.bmp", tiny), member("frame2.bmp", tiny), member("secret.bmp", tiny),
-                   member("song.xm", "a tune"), member("tune1.xm", "a tune"), member("start.mo3", "a tune"),
-                   member("notes.txt", "the maker's\n"), member("old_pic.bmp", tiny), member("unplayed.xm", "a tune"),
-                   member("picture.psd", "a source file")});
+    write_archive("used.res", {member("index.bml", "<IMG NAME=pic_used.bmp>\n<LINK NAME=song.xm>song</LINK>\n"),
+                               member("info.bml", "<ANIM NAME=frame1.bmp,frame2.bmp>\n"),
+                               member("error.bml", "<B>oops\n"),
+                               member("orphan.bml", "<B>linked from nowhere\n"),
+                               member("index.hdp", "<IMG NAME=secret>\n"),
+                               member("panel.sdl", skin),
+                               member("panel1.sdl", skin),
+                               member("font1.bmp", font_bmp()),
+                               member("dosfont.bmp", font_bmp()),
+                               member("plazma.jpg", "not decoded here"),
+                               member("bg.bmp", bmp_filled(640, 480, 0x00101020)),
+                               member("pic_used.bmp", tiny),
+                               member("frame1.bmp", tiny),
+                               member("frame2.bmp", tiny),
+                               member("secret.bmp", tiny),
+                               member("song.xm", "a tune"),
+                               member("tune1.xm", "a tune"),
+                               member("start.mo3", "a tune"),
+                               member("notes.txt", "the maker's\n"),
+                               member("old_pic.bmp", tiny),
+                               member("unplayed.xm", "a tune"),
+                               member("picture.psd", "a source file")});
     std::string out;
     run_command(wirlo_disk_binary() + " check used.res", &out);
     std::vector<std::string> unused;

@@ -399,8 +399,8 @@ TEST_P(SampleSite, MatchesTheReadersLayoutRenderAndExport)
             if (i > 0 && page.name != "art_city.bml" && page.name != "help.bml") continue;
             const Frame& f = page.frames[i];
             std::string where = f.spread >= 0 ? " --two-columns --spread " + std::to_string(f.spread)
-                                              : (twoColumns ? " --two-columns" : " --one-column") + std::string(" --scroll ") +
-                                                    std::to_string(f.scroll);
+                                              : (twoColumns ? " --two-columns" : " --one-column") +
+                                                    std::string(" --scroll ") + std::to_string(f.scroll);
             ASSERT_EQ(run_command(wirlo_disk_binary() + " render " + sample_issue() + " " + page.name + " -o r.png" +
                                   where + " 2>/dev/null"),
                       0);

@@ -110,8 +110,7 @@ namespace {
 
 // The conversion of a sized text, stopping at the first character without a form, or going on
 // past each (as '?') when every one is wanted.
-int text_to_cp1250(const char* text, std::size_t size, std::string* out, std::vector<Utf8Stop>* stops,
-                   bool first)
+int text_to_cp1250(const char* text, std::size_t size, std::string* out, std::vector<Utf8Stop>* stops, bool first)
 {
     out->clear();
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);

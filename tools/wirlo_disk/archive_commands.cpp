@@ -381,8 +381,8 @@ void refuse_foreign(const PackJob& job, const std::vector<std::string>& names,
     for (const std::string& n : names) {
         if (fs::path(n).filename() != kWebManifestFile) continue;
         std::string site = fs::path(n).parent_path().generic_string();
-        findings->push_back((fs::path(job.dir) / n).string() + ": error: " +
-                            (site.empty() ? std::string("the folder") : "the folder " + site + "/") +
+        findings->push_back((fs::path(job.dir) / n).string() +
+                            ": error: " + (site.empty() ? std::string("the folder") : "the folder " + site + "/") +
                             " is a site exported by wirlo-disk web, no part of an issue (--raw packs it)");
     }
     for (const ArchiveMember& m : members)

@@ -261,7 +261,8 @@ void check_unused()
     for (int i = 0; i < disk_entry_count(); ++i) {
         std::string name = disk_entry_name(i);
         if (name.empty() || disk_find(name.c_str()) != i || check.used.count(i)) continue;
-        if (ends_with_nocase(name, ".bml") || ends_with_nocase(name, ".hdp") || ends_with_nocase(name, ".txt")) continue;
+        if (ends_with_nocase(name, ".bml") || ends_with_nocase(name, ".hdp") || ends_with_nocase(name, ".txt"))
+            continue;
         report(name, 0, false, "unused: no page, skin or music list names it");
     }
 }

@@ -60,7 +60,8 @@ int cmd_render(int argc, char** argv)
                       !std::strcmp(a, "--spread") || !std::strcmp(a, "--scroll");
         if (!std::strcmp(a, "--two-columns") || !std::strcmp(a, "--one-column")) {
             const int asked = a[2] == 't' ? 1 : 0;
-            if (twoColumns >= 0 && twoColumns != asked) return usage_error("--one-column and --two-columns exclude each other");
+            if (twoColumns >= 0 && twoColumns != asked)
+                return usage_error("--one-column and --two-columns exclude each other");
             twoColumns = asked;
         } else if (valued) {
             if (i + 1 >= argc) return usage_error((std::string(a) + " needs a value").c_str());

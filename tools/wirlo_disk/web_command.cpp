@@ -10,7 +10,8 @@
 #include "web_site.h"
 
 const char* const kWebUsage =
-    "web FILE OUTDIR [--one-column | --two-columns] [--skin 0|1] [--lang CODE] [--max-frames N] [--max-size MIB] [-j N] "
+    "web FILE OUTDIR [--one-column | --two-columns] [--skin 0|1] [--lang CODE] [--max-frames N] [--max-size MIB] [-j "
+    "N] "
     "[--quiet]";
 const char* const kWebHelp =
     "write the issue as a static site into OUTDIR (made when missing): index.html\n"
