@@ -231,3 +231,66 @@ TEST(ReaderUnderXvfb, AStopRequestAnswersTheFatalBox)
     ASSERT_EQ(status, 0) << out;
     ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
+
+namespace {
+
+// Inside the X server: the reader shows its first page; a new archive renamed over its own, as
+// pack puts one in place, is shown without a key, and the reader still ends normally.
+void run_reload_session(const std::string& folder)
+{
+    ChildProcess reader = spawn_reader(wirlo_binary(), folder);
+    ASSERT_GT(reader.pid, 0);
+    int ended = -2;
+    const Button frame = wait_for_reader_window(reader, folder + "/first.png", 60, &ended);
+    if (ended != -2) FAIL() << "the reader ended before its panel showed, status " << ended;
+    if (frame.width == 0) {
+        stop_process(reader, SIGTERM);
+        FAIL() << "no window showed the panel";
+    }
+    const std::vector<std::uint8_t> before = still_screenshot(frame, folder + "/before.png", kWholeScreen, 10);
+    fs::rename(folder + "/next.res", folder + "/wirlo.res");
+    // Generous: a loaded machine may be slow to draw; the harness's test holds the deadline.
+    EXPECT_TRUE(poll(10, [&] {
+        std::vector<std::uint8_t> shot = screenshot(frame, folder + "/after.png");
+        return !shot.empty() && differing_pixels(before, shot, kWholeScreen) > 100;
+    })) << "the page of the new archive did not show";
+    EXPECT_EQ(stop_process(reader, SIGTERM), 0);
+}
+
+}  // namespace
+
+TEST(ReaderUnderXvfb, ShowsANewArchivePutInPlaceWithoutAKey)
+{
+    WIRLO_XVFB_TEST_OPENING(run_reload_session);
+
+    TempDir dir;
+    fs::copy_file(issue, "wirlo.res");
+    fs::create_directories("config/wirlo5");
+    // Covers off, so that the first page shows at once; the system cursor, which never fades.
+    write_text_file("config/wirlo5/settings.ini", "[wirlo5]\nmusic=0\nmode=0\ncovers=0\ncursor=0\n");
+    // The contents page's large title changed, as a maker's save and pack would change it.
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    std::vector<ArchiveMember> members;
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        ArchiveMember m{disk_entry_name(i), std::vector<std::uint8_t>(disk_entry_size(i))};
+        if (!m.data.empty()) disk_read_entry(i, m.data.data());
+        if (m.name == "index.bml") {
+            std::string text(m.data.begin(), m.data.end());
+            const std::size_t at = text.find("<C>WIRLO 01</C>");
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, 15, "<C>NEW ISSUE 99</C>");
+            m.data.assign(text.begin(), text.end());
+        }
+        members.push_back(std::move(m));
+    }
+    disk_close();
+    write_archive("next.res", members);
+
+    std::string out;
+    int status = run_test_in_xvfb("ReaderUnderXvfb.ShowsANewArchivePutInPlaceWithoutAKey", dir.path(), &out);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    const std::string log = read_text_file("wirlo.log");
+    EXPECT_NE(log.find("] 'wirlo.res' was replaced: reloading it as F5 does\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] virtual disk 'wirlo.res' reloaded\n"), std::string::npos) << log;
+}
