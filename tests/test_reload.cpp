@@ -263,7 +263,9 @@ TEST(Reload, ANewArchiveIsReloadedByItselfWhereThePageWas)
 
     // Copied over in place: taken when the writer closes it.
     replace_text(members, "art_editor.bml", "Good Ahoy,", "Good Howdy,");
-    write_archive(reader.folder() + "/wirlo.res", members);
+    write_archive(reader.folder() + "/next.res", members);
+    std::filesystem::copy_file(reader.folder() + "/next.res", reader.folder() + "/wirlo.res",
+                               std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(within_a_second(reader, [&] { return shown_text_has(reader, "Howdy,"); }));
     EXPECT_EQ(view_notice(reader.run().view), nullptr);
     EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, before.columnOffset);
