@@ -160,6 +160,20 @@ void add_entry(TurnKey& k, const NavEntry* e)
     }
 }
 
+// The page turn and the covers end on a turn of their own: the next one shows the page.
+void add_sequences(TurnKey& k, const TransitionState& t, const CoversState& c)
+{
+    k.add(t.transitionRunning);
+    k.add(t.transitionBack);
+    k.add(t.transitionStep);
+    k.add(c.coversRunning);
+    k.add(c.coversStage);
+    k.add(c.coversProgress);
+    k.add(c.coversDissolve);
+    k.add(c.coverPicture);
+    k.add(c.backdrop);
+}
+
 }  // namespace
 
 std::uint64_t reader_turn_key(const Reader& r)
@@ -171,6 +185,7 @@ std::uint64_t reader_turn_key(const Reader& r)
     k.add(r.cursorAlpha);
     k.add(r.nav.depth);
     add_entry(k, nav_current(r.nav));
+    add_sequences(k, r.transition, r.covers);
     add_focus_frame(k, focus_current());
     add_focus_frame(k, focus_fading());
     k.add(focus_active());
