@@ -35,5 +35,5 @@ struct Reader : ReaderCore {
     bool drawDue = false;              // the update found a frame to draw (the window shows)
     std::int64_t framesPresented = 0;  // frames drawn and presented
     bool drawEveryTurn = false;        // a test's reference run: settled turns are drawn too
-    unsigned idleSleepMs = 5;  // the idle turn's sleep; a harness running frames as fast as it can sets 0
+    unsigned idleSleepMs = 5;          // the idle turn's sleep; a harness running frames as fast as it can sets 0
 };
