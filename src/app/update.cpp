@@ -16,22 +16,26 @@
 
 namespace {
 
-// FNV-1a over the values a turn reads or moves, scalar by scalar (no padding is read).
+// FNV-1a over the values a turn reads or moves, one value (not one byte) a step: the key is
+// taken twice a drawn turn and once a wake-up. No padding is read.
 struct TurnKey {
     std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, std::size_t n)
+    void mix(std::uint64_t v)
     {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
+        h ^= v;
+        h *= 1099511628211ull;
     }
     template <typename T>
     void add(const T& v)
     {
-        static_assert(std::is_scalar_v<T>);
-        bytes(&v, sizeof v);
+        static_assert(std::is_scalar_v<T> && sizeof(T) <= sizeof(std::uint64_t));
+        std::uint64_t word = 0;
+        std::memcpy(&word, &v, sizeof v);
+        mix(word);
+    }
+    void bytes(const char* p, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) mix(static_cast<unsigned char>(p[i]));
     }
 };
 
@@ -94,7 +98,7 @@ void add_view(TurnKey& k, const PageView& v)
     k.add(v.statusWidth);
     k.add(v.statusScroll);
     k.add(v.statusDelay);
-    k.bytes(v.notice.text, sizeof v.notice.text);
+    k.bytes(v.notice.text, std::strlen(v.notice.text));
     k.add(v.notice.width);
     k.add(v.notice.scroll);
     k.add(v.mouseX);
