@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "platform/events.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -65,10 +66,15 @@ TEST(Idle, ASettledPageIsNeitherDrawnNorPresented)
     EXPECT_EQ(reader.frame_hash(), shown);
     EXPECT_TRUE(reader.run().settled);
 
+    // The settled loop's wait: over at once for an event that waits, at its time without one.
+    EXPECT_EQ(platform_wait_event(1), 0);
+    platform_post_event(Event{.kind = EventKind::PointerMove, .x = kRestX - 1, .y = kRestY});
+    EXPECT_EQ(platform_wait_event(60000), 1);
+
     // An event wakes it: the next turn draws again.
-    reader.move(kRestX - 1, kRestY);
     reader.frames(1);
     EXPECT_EQ(reader.run().framesPresented, presented + 1);
+    EXPECT_FALSE(reader.run().settled);
 }
 
 TEST(Idle, SkippingSettledTurnsChangesNoFrame)
