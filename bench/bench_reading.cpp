@@ -109,6 +109,26 @@ void BM_ReadingFrame(benchmark::State& state)
 // mode 3: 32 bits per pixel, mode 2: 16 bits (both full screen on the null back-end).
 BENCHMARK(BM_ReadingFrame)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// One idle turn once the page has settled (pointer resting off the links, its idle count and
+// the cursor's fade run out): the update finds nothing to show, so nothing is drawn or
+// presented. What a wake-up of the sleeping loop costs the reader, beside BM_ReadingFrame.
+void BM_SettledTurn(benchmark::State& state)
+{
+    ReaderRun run(static_cast<int>(state.range(0)), 1);
+    if (!run.started()) {
+        state.SkipWithError("needs the sample issue");
+        return;
+    }
+    window_proc(run.reader(), Event{.kind = EventKind::PointerMove, .x = 630, .y = 470});
+    for (int i = 0; i < 400; ++i) run.turn();
+    if (!run.reader().settled) {
+        state.SkipWithError("the page did not settle");
+        return;
+    }
+    for (auto _ : state) run.turn();
+}
+BENCHMARK(BM_SettledTurn)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 // One frame of a page move: two-column page turns (format 1) or one-column page scrolls
 // (format 0), started again from the top whenever one ends, so every frame moves.
 void BM_MovingFrame(benchmark::State& state)

@@ -31,13 +31,14 @@ void archive_reload_start(Reader& r)
         log_write("[%s] '%s' is not watched, F5 reloads it: %s\n", log_time_stamp(), archive_of(r), error.c_str());
 }
 
-void archive_reload_turn(Reader& r)
+bool archive_reload_turn(Reader& r)
 {
     if (platform_file_watch_poll(r.archiveWatch)) r.archiveReplaced = true;
-    if (!r.archiveReplaced || busy(r)) return;
+    if (!r.archiveReplaced || busy(r)) return false;
     r.archiveReplaced = false;
     log_write("[%s] '%s' was replaced: reloading it as F5 does\n", log_time_stamp(), archive_of(r));
     reader_reload(r);
+    return true;
 }
 
 void archive_reload_stop(Reader& r)

@@ -134,10 +134,10 @@ void draw_content(Reader& r, Display* d)
 
 }  // namespace
 
-int draw_frame(Reader& r)
+bool frame_advance(Reader& r)
 {
     Display* d = display_current();
-    if (!d) return 0;
+    if (!d) return false;
     PageView& view = r.view;
     NavEntry* entry = nav_current(r.nav);
     frame_snap_columns(d, view, entry);
@@ -146,11 +146,25 @@ int draw_frame(Reader& r)
         view_reset_caches(view);
         input_end_viewport_drag(r.input);
         view.scrollFramesLeft = 0;
-        return 1;
+        return false;
     }
+    return true;
+}
+
+void frame_draw(Reader& r)
+{
+    Display* d = display_current();
+    if (!d) return;
     draw_content(r, d);
     draw_custom_cursor(r, d);
     display_wait_vblank(d);
     display_present(d);
+    ++r.framesPresented;
+}
+
+int draw_frame(Reader& r)
+{
+    if (!display_current()) return 0;
+    if (frame_advance(r)) frame_draw(r);
     return 1;
 }

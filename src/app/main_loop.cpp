@@ -5,16 +5,15 @@
 #include <memory>
 
 #include "app/archive_reload.h"
-#include "app/frame.h"
 #include "app/reader.h"
 #include "app/startup.h"
 #include "app/startup_trace.h"
+#include "app/update.h"
 #include "app/window_proc.h"
 #include "base/stop_request.h"
 #include "platform/events.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "setup/search_dialog.h"
 
 int reader_start(Reader& reader, const char* commandTail, int* status)
 {
@@ -23,7 +22,30 @@ int reader_start(Reader& reader, const char* commandTail, int* status)
     return 1;
 }
 
-// One thread, no timers: a waiting event is dispatched, otherwise a frame is drawn.
+namespace {
+
+// The longest a settled reader sleeps without an event: a stop signal is seen within it.
+constexpr unsigned kSettledWaitMs = 250;
+
+// One idle frame: drawn and presented, then the pointer's idle count and the hover.
+void drawn_turn(Reader& r)
+{
+    reader_draw(r);
+    if (!r.firstFrameTraced) {
+        startup_trace("first-loop-frame");
+        r.firstFrameTraced = true;
+    }
+    pointer_idle_turn(r.pointer, covers_showing(r.covers));
+    if (r.view.mouseMode) view_select_hovered(r.view, r.view.hoveredLink);
+    if (r.idleSleepMs) platform_sleep(r.idleSleepMs);
+    r.view.hoverHandled = 0;
+    reader_after_turn(r);
+}
+
+}  // namespace
+
+// One thread, no timers: a waiting event is dispatched, otherwise a frame is drawn unless the
+// update finds that it would show nothing new; then the loop sleeps until an event comes.
 int reader_turn(Reader& r)
 {
     if (r.quit) return 0;
@@ -40,20 +62,13 @@ int reader_turn(Reader& r)
         }
         if (!platform_get_event(&e)) r.quit = true;
         window_proc(r, e);
+        reader_touch(r);
     } else {
-        // The search dialog's events, never waiting for them: the magazine keeps running.
-        search_dialog_turn(r);
-        r.pointer.dialogOpen = search_dialog_open();
-        archive_reload_turn(r);
-        draw_frame(r);
-        if (!r.firstFrameTraced) {
-            startup_trace("first-loop-frame");
-            r.firstFrameTraced = true;
-        }
-        pointer_idle_turn(r.pointer, covers_showing(r.covers));
-        if (r.view.mouseMode) view_select_hovered(r.view, r.view.hoveredLink);
-        if (r.idleSleepMs) platform_sleep(r.idleSleepMs);
-        r.view.hoverHandled = 0;
+        // A replaced archive is looked for on every wake: a settled loop wakes at least every
+        // kSettledWaitMs, well inside the second a maker waits for a repack to show.
+        if (archive_reload_turn(r)) reader_touch(r);
+        if (reader_update(r)) drawn_turn(r);
+        else if (r.idleSleepMs) platform_wait_event(kSettledWaitMs);
     }
     return !r.quit;
 }

@@ -1,6 +1,8 @@
 // reader.h -- one run of the reader: everything its start-up, main loop and shutdown hold
 #pragma once
 
+#include <cstdint>
+
 #include "app/input.h"
 #include "app/options.h"
 #include "app/pointer.h"
@@ -31,5 +33,11 @@ struct Reader : ReaderCore {
     bool quit = false;
     int exitStatus = 0;  // the Quit event's code: 0 for every way a reader ends a run
     bool firstFrameTraced = false;
-    unsigned idleSleepMs = 5;  // the idle turn's sleep; a harness running frames as fast as it can sets 0
+    bool settled = false;              // the last drawn turn moved nothing and no event came since
+    std::uint64_t settledKey = 0;      // the turn key after that turn
+    std::uint64_t turnKey = 0;         // the turn key before the turn being drawn
+    bool drawDue = false;              // the update found a frame to draw (the window shows)
+    std::int64_t framesPresented = 0;  // frames drawn and presented
+    bool drawEveryTurn = false;        // a test's reference run: settled turns are drawn too
+    unsigned idleSleepMs = 5;          // the idle turn's sleep; a harness running frames as fast as it can sets 0
 };

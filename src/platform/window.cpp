@@ -358,6 +358,18 @@ int platform_peek_event(Event* out)
     return 1;
 }
 
+int platform_wait_event(unsigned timeoutMs)
+{
+    if (platform_peek_event(nullptr)) return 1;
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Delay(timeoutMs);
+        return 0;
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(timeoutMs))) translate(e);
+    return platform_peek_event(nullptr);
+}
+
 int platform_get_event(Event* out)
 {
     while (state.queue.empty()) {

@@ -31,6 +31,9 @@ void platform_video_quit();
 // screen's pixels (640x480) however large the window shows it. Alt+Enter and F11 never arrive:
 // they switch between the window and full screen.
 int platform_peek_event(Event* out);
+// Sleeps until an event waits or timeoutMs pass, whichever is first; 1 when one waits. The
+// window system's own wait: nothing runs meanwhile.
+int platform_wait_event(unsigned timeoutMs);
 // Takes the next event, waiting for one; 0 when it is Quit, else 1.
 int platform_get_event(Event* out);
 // Queues a Quit event with the run's exit status.

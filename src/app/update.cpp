@@ -1,0 +1,240 @@
+// update.cpp -- whether an idle turn can change anything: a turn that left its whole state as
+// it found it is a fixed point, and so is every turn after it until an event comes
+#include "app/update.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "app/frame.h"
+#include "app/reader.h"
+#include "base/document.h"
+#include "display/display.h"
+#include "effects/focus.h"
+#include "navigation/nav.h"
+#include "setup/search_dialog.h"
+#include "sprites/sprite.h"
+
+namespace {
+
+// FNV-1a over the values a turn reads or moves, one value (not one byte) a step: the key is
+// taken twice a drawn turn and once a wake-up. No padding is read.
+struct TurnKey {
+    std::uint64_t h = 1469598103934665603ull;
+    void mix(std::uint64_t v)
+    {
+        h ^= v;
+        h *= 1099511628211ull;
+    }
+    template <typename T>
+    void add(const T& v)
+    {
+        static_assert(std::is_scalar_v<T> && sizeof(T) <= sizeof(std::uint64_t));
+        std::uint64_t word = 0;
+        std::memcpy(&word, &v, sizeof v);
+        mix(word);
+    }
+    void bytes(const char* p, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) mix(static_cast<unsigned char>(p[i]));
+    }
+};
+
+void add_rect(TurnKey& k, const Rect& r)
+{
+    k.add(r.left);
+    k.add(r.top);
+    k.add(r.right);
+    k.add(r.bottom);
+}
+
+void add_focus_frame(TurnKey& k, const FocusFrame& f)
+{
+    add_rect(k, f.bounds);
+    add_rect(k, f.rect);
+    k.add(f.intensity);
+    k.add(f.style);
+    k.add(f.centreX);
+    k.add(f.centreY);
+    k.add(f.halfWidth);
+    k.add(f.halfHeight);
+    k.add(f.stepX);
+    k.add(f.stepY);
+}
+
+void add_view(TurnKey& k, const PageView& v)
+{
+    k.add(v.entry);
+    k.add(v.document);
+    k.add(v.selectedLink);
+    k.add(v.selectedColumn);
+    for (int i = 0; i < 2; ++i) {
+        k.add(v.firstLink[i]);
+        k.add(v.lastLink[i]);
+        k.add(v.lastHoveredLink[i]);
+        k.add(v.twoColumnKey[i]);
+        k.add(v.oneColumnKey[i]);
+    }
+    k.add(v.currentColumn);
+    k.add(v.hoveredLink);
+    k.add(v.mouseMode);
+    k.add(v.hoverHandled);
+    k.add(v.scrollFramesLeft);
+    k.add(v.scrollStep);
+    k.add(v.scrollHeld);
+    k.add(v.scrollFree);
+    k.add(v.pageAligned);
+    k.add(v.columnSettled);
+    k.add(v.keyboardJump);
+    k.add(v.lineScroll);
+    k.add(v.lastFocusedLink);
+    k.add(v.statusShown);
+    k.add(v.bufferA);
+    k.add(v.bufferB);
+    k.add(v.bufferDisplay);
+    k.add(v.captureTarget);
+    k.add(v.titleFont);
+    k.add(v.titleFontDisplay);
+    k.add(v.lastStatusText);
+    k.add(v.statusWidth);
+    k.add(v.statusScroll);
+    k.add(v.statusDelay);
+    k.bytes(v.notice.text, std::strlen(v.notice.text));
+    k.add(v.notice.width);
+    k.add(v.notice.scroll);
+    k.add(v.mouseX);
+    k.add(v.mouseY);
+    k.add(v.pageDrag);
+}
+
+void add_input(TurnKey& k, const InputState& in)
+{
+    k.add(in.mouseX);
+    k.add(in.mouseY);
+    k.add(in.dragDX);
+    k.add(in.dragDY);
+    k.add(in.pressedButton);
+    k.add(in.viewportDrag);
+    k.add(in.dragStartX);
+    k.add(in.dragStartY);
+    k.add(in.dragStartScroll);
+    k.add(in.dragStartColumnOffset);
+    k.add(in.f1Armed);
+    k.add(in.windowActive);
+}
+
+void add_pointer(TurnKey& k, const PointerState& p)
+{
+    k.add(p.idleCounter);
+    k.add(p.pointerHidden);
+    k.add(p.cursorFadeStep);
+    k.add(p.cursorFadeOn);
+    k.add(p.dialogOpen);
+}
+
+// What drawing moves in the sprites: animation pictures and steps, buttons, the reading bar.
+void add_sprites(TurnKey& k, const Display* d)
+{
+    if (!d) return;
+    k.add(d->target);
+    for (const Sprite* s = d->spriteHead; s; s = s->next) {
+        k.add(s);
+        k.add(s->frame);
+        k.add(s->step);
+        k.add(s->pressed);
+        k.add(s->visible);
+        k.add(s->x);
+        k.add(s->y);
+        k.add(s->animation.loopMode);
+        k.add(s->animation.delay);
+        k.add(s->animation.steps);
+    }
+}
+
+void add_entry(TurnKey& k, const NavEntry* e)
+{
+    k.add(e);
+    if (!e) return;
+    k.add(e->document);
+    k.add(e->columnOffset);
+    k.add(e->scrollOffset);
+    k.add(e->twoColumns);
+    if (const Document* doc = e->document) {
+        k.add(doc->titleWidth);
+        k.add(doc->titleScroll);
+    }
+}
+
+// The page turn and the covers end on a turn of their own: the next one shows the page.
+void add_sequences(TurnKey& k, const TransitionState& t, const CoversState& c)
+{
+    k.add(t.transitionRunning);
+    k.add(t.transitionBack);
+    k.add(t.transitionStep);
+    k.add(c.coversRunning);
+    k.add(c.coversStage);
+    k.add(c.coversProgress);
+    k.add(c.coversDissolve);
+    k.add(c.coverPicture);
+    k.add(c.backdrop);
+}
+
+}  // namespace
+
+std::uint64_t reader_turn_key(const Reader& r)
+{
+    TurnKey k;
+    add_view(k, r.view);
+    add_input(k, r.input);
+    add_pointer(k, r.pointer);
+    k.add(r.cursorAlpha);
+    k.add(r.nav.depth);
+    add_entry(k, nav_current(r.nav));
+    add_sequences(k, r.transition, r.covers);
+    add_focus_frame(k, focus_current());
+    add_focus_frame(k, focus_fading());
+    k.add(focus_active());
+    k.add(focus_plasma_time());
+    add_sprites(k, display_current());
+    return k.h;
+}
+
+void reader_touch(Reader& r)
+{
+    r.settled = false;
+}
+
+namespace {
+
+// Settled, and nothing moved the state since (a test's hand, a command run outside a turn).
+bool still_settled(const Reader& r)
+{
+    return r.settled && reader_turn_key(r) == r.settledKey;
+}
+
+}  // namespace
+
+bool reader_update(Reader& r)
+{
+    // The search dialog's events, never waiting for them: the magazine keeps running.
+    search_dialog_turn(r);
+    r.pointer.dialogOpen = search_dialog_open();
+    // The covers, a page turn and the open dialog run on their own clocks: every turn draws.
+    if (r.drawEveryTurn || r.pointer.dialogOpen || covers_showing(r.covers) || r.transition.transitionRunning ||
+        !still_settled(r))
+        r.settled = false;
+    if (r.settled) return false;
+    r.turnKey = reader_turn_key(r);
+    r.drawDue = frame_advance(r);
+    return true;
+}
+
+void reader_draw(Reader& r)
+{
+    if (r.drawDue) frame_draw(r);
+}
+
+void reader_after_turn(Reader& r)
+{
+    r.settledKey = reader_turn_key(r);
+    r.settled = r.settledKey == r.turnKey;
+}
