@@ -1,41 +1,39 @@
 // present_null.cpp -- the back-end that shows nothing: for laying out, tests and benchmarks without a window
-#include "platform/display_device_internal.h"
+#include "device/display_device.h"
+#include "device/presenter.h"
 
 namespace {
 
 // Any window, or none, will do: nothing is ever shown in it.
-DdResult set_cooperative_level(DisplayDevice* device, PlatformWindow* window, int fullScreen)
+DeviceError set_window(PlatformWindow*, int)
 {
-    device->window = window;
-    device->fullScreen = fullScreen ? 1 : 0;
-    device->levelSet = 1;
-    return DD_OK;
+    return DeviceError::None;
 }
 
-DdResult fit_window(PlatformWindow*, int width, int height)
+bool fit_window(PlatformWindow*, int width, int height)
 {
-    return width <= 0 || height <= 0 ? DDERR_INVALIDPARAMS : DD_OK;
+    return width > 0 && height > 0;
 }
 
 // What the SDL back-end gives on a 24- or 32-bit desktop, the usual one.
-void windowed_format(const DisplayDevice*, int* bits, int* green)
+void windowed_format(PlatformWindow*, int* bits, int* green)
 {
     *bits = 32;
     *green = 0;
 }
 
-int start(const DisplayDevice*, int, int)
+bool start(PlatformWindow*, int, int)
 {
-    return 1;
+    return true;
 }
 
 void stop() {}
 
 void set_palette(const DevicePalette*) {}
 
-DdResult present(const DeviceSurface*, FrameChange)
+bool present(const DeviceSurface*, FrameChange)
 {
-    return DD_OK;
+    return true;
 }
 
 // Nothing is shown, so nothing is waited for: tools and benchmarks run as fast as they can.
@@ -43,5 +41,5 @@ void wait_frame() {}
 
 }  // namespace
 
-const DevicePresenter kNullPresenter = {set_cooperative_level, fit_window, windowed_format, start, stop,
-                                        set_palette,           present,    wait_frame};
+const DevicePresenter kNullPresenter = {set_window, fit_window,  windowed_format, start,
+                                        stop,       set_palette, present,         wait_frame};

@@ -8,11 +8,11 @@
 
 #include "base/log.h"
 #include "base/memory.h"
-#include "display/blit.h"
+#include "device/display_device.h"
 #include "display/display.h"
 #include "display/pixels.h"
 #include "images/image.h"
-#include "platform/display_device.h"
+#include "sprites/blit.h"
 #include "sprites/sprite.h"
 
 namespace {
@@ -108,15 +108,6 @@ int cut_glyphs(Sprite* s, const std::uint32_t* pixels, int width, int height, st
     return glyphs;
 }
 
-void release_strips(Sprite* s, int from)
-{
-    int count = std::min<std::int32_t>(s->surfaceCount, kSpriteMaxSurfaces);
-    for (int i = from; i < count; ++i) {
-        device_release(s->surfaces[i]);
-        s->surfaces[i] = nullptr;
-    }
-}
-
 // Cuts the tinted picture into strips of whole glyphs no wider than the screen.
 void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, int height, const char* file)
 {
@@ -136,21 +127,18 @@ void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, i
         int stripWidth = std::max(1, s->frameX[g] + s->frameWidth[g]);
         std::uint32_t* part = crop_pixels(pixels, width, height, static_cast<int>(left), stripWidth);
         if (!part) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
-        if (strip >= s->surfaceCount) s->surfaces[strip] = nullptr;
         sprite_make_surface(d, part, stripWidth, height, true, &s->surfaces[strip], file);
         if (!last) left = s->frameX[g + 1];
         first = g + 1;
         ++strip;
     }
-    release_strips(s, strip);
     s->surfaceCount = strip;
 }
 
-Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing,
-                         bool plain)
+Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color, bool plain)
 {
     Sprite* s = nullptr;
-    Image* image = sprite_load_picture(d, file, existing, &s);
+    Image* image = sprite_load_picture(d, file, &s);
     int width = image->width, height = image->height;
     std::uint32_t* pixels = image->pixels;
     image->pixels = nullptr;
@@ -175,35 +163,25 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     s->frame = 0;
     s->visible = false;
 
-    int previous = surfaces_in_system_memory();
-    set_surfaces_in_system_memory(1);
     if (!plain) tint_pixels(pixels, static_cast<std::uint32_t>(map_color(d, color)), width * height);
     if (plain || width < d->width) {
-        release_strips(s, 0);
-        s->surfaceCount = 0;
         sprite_make_surface(d, pixels, width, height, true, &s->surface, s->file);
     } else {
-        if (s->surface && !d->restoring) {
-            device_release(s->surface);
-            s->surface = nullptr;
-        }
         cut_strips(d, s, pixels, width, height, s->file);
         mem_free(pixels);
     }
-    set_surfaces_in_system_memory(previous);
     s->color = color;
     return s;
 }
 
-Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing, bool tinted)
+Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color, bool tinted)
 {
     Sprite* s = sprite_load_strip(d, file,
                                   StripOptions{.frames = kCells,
                                                .keyed = true,
                                                .tint = tinted,
-                                               .tintColor = static_cast<std::uint32_t>(map_color(d, color))},
-                                  existing);
-    if (!s) fatal_error(d, "Can't add regular font! [%s]", existing ? existing->file : file ? file : "");
+                                               .tintColor = static_cast<std::uint32_t>(map_color(d, color))});
+    if (!s) fatal_error(d, "Can't add regular font! [%s]", file ? file : "");
     s->frameHeight[0] = kCellHeight;
     s->height = kCellHeight;
     s->font.advance = kCellWidth;
@@ -219,26 +197,11 @@ Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t
 
 }  // namespace
 
-Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing)
+Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color)
 {
     if (!d) return nullptr;
-    if (existing) {
-        // A rebuilt font keeps its kind.
-        switch (existing->kind) {
-        case kSpriteRegularFont:
-            return add_regular(d, file, name, color, existing, false);
-        case kSpriteTintedFont:
-            return add_regular(d, file, name, color, existing, true);
-        case kSpritePlainFont:
-            return add_proportional(d, file, name, color, existing, true);
-        case kSpriteFont:
-            return add_proportional(d, file, name, color, existing, false);
-        default:
-            break;
-        }
-    }
-    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color, existing, true);
-    return add_proportional(d, file, name, color, existing, false);
+    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color, true);
+    return add_proportional(d, file, name, color, false);
 }
 
 int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip)
