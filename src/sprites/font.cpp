@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr std::uint32_t kInk = 0x00020202;       // a column with a brighter pixel holds a glyph
-constexpr std::uint32_t kPlainInk = 0x00E0E0E0;  // the same for untinted proportional fonts
+constexpr std::uint32_t kInk = 0x00020202;  // a column with a brighter pixel holds a glyph
 constexpr int kMinAdvance = 5;
 constexpr int kCells = 256;
 constexpr int kCellWidth = 8;
@@ -135,7 +134,7 @@ void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, i
     s->surfaceCount = strip;
 }
 
-Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color, bool plain)
+Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color)
 {
     Sprite* s = nullptr;
     Image* image = sprite_load_picture(d, file, &s);
@@ -150,7 +149,7 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     s->height = height;
     s->frameCount = 0;
     std::int64_t total = 0;
-    int glyphs = cut_glyphs(s, pixels, width, height, plain ? kPlainInk : kInk, &total);
+    int glyphs = cut_glyphs(s, pixels, width, height, kInk, &total);
     if (glyphs == 0) {
         mem_free(pixels);
         fatal_error(d, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
@@ -158,13 +157,13 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     s->frameCount = static_cast<std::int8_t>(glyphs);
     s->font.advance = std::max<std::int32_t>(static_cast<std::int32_t>(total / glyphs), kMinAdvance);
     if (s->name != name) std::snprintf(s->name, kSpriteTextSize, "%s", name ? name : "");
-    s->kind = plain ? kSpritePlainFont : kSpriteFont;
+    s->kind = kSpriteFont;
     s->level = 255;
     s->frame = 0;
     s->visible = false;
 
-    if (!plain) tint_pixels(pixels, static_cast<std::uint32_t>(map_color(d, color)), width * height);
-    if (plain || width < d->width) {
+    tint_pixels(pixels, static_cast<std::uint32_t>(map_color(d, color)), width * height);
+    if (width < d->width) {
         sprite_make_surface(d, pixels, width, height, true, &s->surface, s->file);
     } else {
         cut_strips(d, s, pixels, width, height, s->file);
@@ -174,18 +173,18 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     return s;
 }
 
-Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color, bool tinted)
+Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color)
 {
     Sprite* s = sprite_load_strip(d, file,
                                   StripOptions{.frames = kCells,
                                                .keyed = true,
-                                               .tint = tinted,
+                                               .tint = true,
                                                .tintColor = static_cast<std::uint32_t>(map_color(d, color))});
     if (!s) fatal_error(d, "Can't add regular font! [%s]", file ? file : "");
     s->frameHeight[0] = kCellHeight;
     s->height = kCellHeight;
     s->font.advance = kCellWidth;
-    s->kind = tinted ? kSpriteTintedFont : kSpriteRegularFont;
+    s->kind = kSpriteTintedFont;
     s->level = 255;
     s->frame = 0;
     s->visible = true;
@@ -200,8 +199,8 @@ Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t
 Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color)
 {
     if (!d) return nullptr;
-    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color, true);
-    return add_proportional(d, file, name, color, false);
+    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color);
+    return add_proportional(d, file, name, color);
 }
 
 int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip)
