@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "display/blit.h"
 #include "display/display.h"
 #include "images/bmp_writer.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
+#include "sprites/blit.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 
@@ -88,7 +88,7 @@ void BM_TextLineProportional(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    Sprite* font = font_add(screen.display, "font1.bmp", "font1.bmp", 0x00FFC080, nullptr);
+    Sprite* font = font_add(screen.display, "font1.bmp", "font1.bmp", 0x00FFC080);
     for (auto _ : state) benchmark::DoNotOptimize(text_draw(font, kLine, 0, 100, nullptr));
 }
 BENCHMARK(BM_TextLineProportional)->Arg(32)->Arg(16);
@@ -100,7 +100,7 @@ void BM_TextLineDosFont(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    Sprite* font = font_add(screen.display, "dosfont.bmp", "dosfont.bmp", 0x00FFC080, nullptr);
+    Sprite* font = font_add(screen.display, "dosfont.bmp", "dosfont.bmp", 0x00FFC080);
     for (auto _ : state) benchmark::DoNotOptimize(text_draw(font, kLine, 0, 100, nullptr));
 }
 BENCHMARK(BM_TextLineDosFont)->Arg(32)->Arg(16);

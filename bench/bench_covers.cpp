@@ -10,7 +10,7 @@
 #include "effects/crossfade.h"
 #include "images/image.h"
 #include "navigation/reader_core.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "sprites/sprite.h"
 
 namespace {

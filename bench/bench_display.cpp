@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "device/pixel_rows.h"
 #include "display/display.h"
-#include "platform/display_device.h"
-#include "platform/pixel_rows.h"
+#include "platform/device_backend.h"
 #include "platform/window.h"
 #include "present_floor.h"
 
@@ -20,8 +20,8 @@ struct Pair {
     explicit Pair(int bits)
     {
         device = device_create();
-        device_create_surface(device, 640, 480, bits, 1, 0, &src);
-        device_create_surface(device, 640, 480, bits, 0, 0, &dst);
+        device_create_surface(device, 640, 480, bits, 1, &src);
+        device_create_surface(device, 640, 480, bits, 0, &dst);
         // Every fourth pixel is the key, so the keyed copy has something to skip.
         for (int y = 0; y < 480; ++y)
             for (int i = 0; i < src->pitch; ++i)

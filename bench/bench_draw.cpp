@@ -11,7 +11,7 @@
 #include "documents/document_load.h"
 #include "documents/draw.h"
 #include "documents/layout.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "sprites/sprite.h"
 #include "vdisk/disk.h"
 

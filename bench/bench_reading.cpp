@@ -21,7 +21,7 @@
 #include "navigation/moves.h"
 #include "navigation/nav.h"
 #include "navigation/view.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "platform/settings_file.h"
 #include "settings/settings.h"
 

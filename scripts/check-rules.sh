@@ -6,6 +6,8 @@
 #  3. no unbounded string calls (strcpy, strcat, sprintf, vsprintf, gets) in src/ or tools/;
 #  4. within a folder, no two modules (a .cpp, its .h and its _internal.h) include each other,
 #     directly or round a loop, unless the comment above the include begins "Each way with".
+#  5. DirectDraw's result codes (DdResult, DD_OK, DDERR_*) stay out: the display device answers
+#     bool or a DeviceError.
 set -u
 cd "$(dirname "$0")/.."
 status=0
@@ -61,6 +63,13 @@ for dir in src/*/; do
            sed -E 's/:[[:space:]]*#[[:space:]]*include[[:space:]]*"/:/; s/"$//')
 done
 
+ddresults=$(grep -rEn '\b(DdResult|DD_OK|DDERR_[A-Z]+)\b' src tools tests bench fuzz 2>/dev/null)
+if [ -n "$ddresults" ]; then
+  echo "DirectDraw result codes (the device answers bool or a DeviceError):"
+  echo "$ddresults"
+  status=1
+fi
+
 unsafe=$(grep -rEn '\b(strcpy|strcat|sprintf|vsprintf|gets)[[:space:]]*\(' src tools 2>/dev/null)
 if [ -n "$unsafe" ]; then
   echo "unbounded string calls (use snprintf or std::string):"
@@ -99,5 +108,5 @@ for dir in src/*/; do
   fi
 done
 
-[ $status -eq 0 ] && echo "rules: platform seam intact, layers one-way, no include loops, no unbounded string calls"
+[ $status -eq 0 ] && echo "rules: platform seam intact, layers one-way, no include loops, no unbounded string calls, no DirectDraw results"
 exit $status

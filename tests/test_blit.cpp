@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/log.h"
-#include "display/blit.h"
 #include "display_fixture.h"
 #include "images/image.h"
+#include "sprites/blit.h"
 #include "sprites/sprite.h"
 #include "test_support.h"
 

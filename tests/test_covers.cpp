@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "display/blit.h"
 #include "display/display.h"
 #include "display/pixels.h"
 #include "display_fixture.h"
@@ -18,6 +17,7 @@
 #include "navigation/transition.h"
 #include "navigation/view.h"
 #include "platform/window.h"
+#include "sprites/blit.h"
 #include "sprites/sprite.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// test_display.cpp -- Display set-up in all four modes, presenting, restoring and the error texts
+// test_display.cpp -- Display set-up in all four modes, presenting and the error texts
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "display/display.h"
 #include "display/pixels.h"
+#include "platform/device_backend.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "test_support.h"
@@ -48,7 +49,6 @@ struct DisplayFixture : ::testing::Test {
         display_destroy(display);
         log_close();
         platform_window_destroy(window);
-        device_test_set_free_video_memory(-1);
         device_test_set_desktop_format(0, 0);
     }
     std::string log_text()
@@ -76,8 +76,6 @@ TEST_F(DisplayFixture, WindowedTakesTheDesktopDepth)
     EXPECT_EQ(display->nextSpriteId, 1);
     EXPECT_EQ(display->titleColor, 0xFFFFFF);
     EXPECT_STREQ(display->titleFont, "font1.bmp");
-    EXPECT_EQ(display->freeVideoMemory, 64 * 1024 * 1024);
-    EXPECT_EQ(display->lowVideoMemory, 0);
     EXPECT_EQ(display->windowRect.right - display->windowRect.left, 640);
     EXPECT_EQ(display->windowRect.bottom - display->windowRect.top, 480);
     EXPECT_EQ(log_text(),
@@ -117,39 +115,6 @@ TEST_F(DisplayFixture, FullScreenModes)
     EXPECT_NE(text.find("[t] shutting down directdraw\n"), std::string::npos);
 }
 
-TEST_F(DisplayFixture, LowVideoMemoryThresholds)
-{
-    struct Case {
-        std::int64_t free;
-        int bits;
-        int fullScreen;
-        int low;
-        int finalBits;
-        bool forceLine;
-    };
-    const Case cases[] = {
-        {6291456, 32, 1, 0, 32, false},                                  // exactly 6 MB: not low
-        {6291455, 32, 1, 1, 32, false}, {4194304, 32, 1, 1, 32, false},  // exactly 4 MB forces nothing
-        {4194303, 32, 1, 1, 16, true},  {4194303, 8, 1, 1, 16, true},
-        {1000, 16, 1, 1, 16, false},  // 16 asked: no forcing line
-        {1000, 32, 0, 1, 32, true},   // windowed: the desktop's depth wins over the forced 16
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.free);
-        ASSERT_TRUE(log_open("wirlo.log"));
-        device_test_set_free_video_memory(c.free);
-        display = display_create(window, 640, 480, c.bits, c.fullScreen);
-        ASSERT_NE(display, nullptr);
-        EXPECT_EQ(display->lowVideoMemory, c.low);
-        EXPECT_EQ(display->bitsPerPixel, c.finalBits);
-        display_destroy(display);
-        display = nullptr;
-        std::string text = log_text();
-        EXPECT_EQ(text.find("not enought free vram, disabling animations\n") != std::string::npos, c.low == 1);
-        EXPECT_EQ(text.find("not enought free vram, trying to force 16bpp mode\n") != std::string::npos, c.forceLine);
-    }
-}
-
 TEST_F(DisplayFixture, SixteenBitDesktopWithFiveFiveFive)
 {
     device_test_set_desktop_format(16, 0x03E0);
@@ -160,30 +125,19 @@ TEST_F(DisplayFixture, SixteenBitDesktopWithFiveFiveFive)
     display_present(display);
 }
 
-TEST_F(DisplayFixture, PresentRetargetsAndRestoreRemakesTheWindowedBackBuffer)
+TEST_F(DisplayFixture, PresentRetargetsTheBackBuffer)
 {
     display = display_create(window, 640, 480, 16, 0);
     ASSERT_NE(display, nullptr);
     DeviceSurface* other = nullptr;
-    ASSERT_EQ(device_create_surface(display->ddraw, 8, 8, 32, 0, 0, &other), DD_OK);
+    ASSERT_EQ(device_create_surface(display->ddraw, 8, 8, 32, 0, &other), DeviceError::None);
     display->target = other;
     display->targetClip = Rect{0, 0, 8, 8};
     device_fill(display->backBuffer, nullptr, 0x123456);
     display_present(display);
     EXPECT_EQ(display->target, display->backBuffer);
     EXPECT_EQ(display->targetClip.right, 640);
-
-    device_test_lose_surfaces();
-    EXPECT_EQ(device_fill(display->backBuffer, nullptr, 1), DDERR_SURFACELOST);
-    set_surfaces_in_system_memory(1);
-    EXPECT_EQ(display_restore_surfaces(display), 1);
-    set_surfaces_in_system_memory(0);
-    EXPECT_EQ(display->target, display->backBuffer);
-    EXPECT_EQ(display->backBuffer->systemMemory, 1);
-    EXPECT_EQ(display->backBuffer->lost, 0);
-    EXPECT_EQ(device_fill(display->backBuffer, nullptr, 1), DD_OK);
     device_release(other);
-    EXPECT_NE(log_text().find("[t] restoring surfaces\n"), std::string::npos);
 }
 
 TEST_F(DisplayFixture, CurrentDisplayAndNullArguments)
@@ -203,24 +157,20 @@ TEST_F(DisplayFixture, CurrentDisplayAndNullArguments)
     EXPECT_EQ(display_current(), nullptr);
 }
 
+// The texts a failed set-up ends the run with, in DirectDraw's words.
 TEST(DisplayErrors, Texts)
 {
-    EXPECT_STREQ(dd_error_text(DD_OK), "The request completed successfully.");
-    EXPECT_STREQ(dd_error_text(DDERR_INVALIDPARAMS),
+    EXPECT_STREQ(device_error_text(DeviceError::None), "The request completed successfully.");
+    EXPECT_STREQ(device_error_text(DeviceError::InvalidParams),
                  "One or more of the parameters passed to the method are incorrect. ");
-    EXPECT_STREQ(dd_error_text(DDERR_OUTOFVIDEOMEMORY),
+    EXPECT_STREQ(device_error_text(DeviceError::OutOfVideoMemory),
                  "DirectDraw does not have enough display memory to perform the operation. ");
-    EXPECT_STREQ(dd_error_text(dd_hresult(0x887601C2u)),
-                 "Access to the surface is refused because the surface memory is gone. Call the "
-                 "IDirectDrawSurface7::Restore method on this surface to restore the memory associated with it. ");
-    EXPECT_STREQ(dd_error_text(1), "unknown");
-    // Every result the device can give has its text; one it never gives has none.
-    for (DdResult r :
-         {DDERR_GENERIC, DDERR_OUTOFMEMORY, DDERR_INVALIDMODE, DDERR_INVALIDPIXELFORMAT, DDERR_INVALIDRECT,
-          DDERR_NOCOOPERATIVELEVELSET, DDERR_NOTFOUND, DDERR_SURFACEBUSY, DDERR_SURFACELOST, DDERR_TOOBIGSIZE,
-          DDERR_NODIRECTDRAWHW, DDERR_PRIMARYSURFACEALREADYEXISTS, DDERR_NOHWND, DDERR_NOTPALETTIZED})
-        EXPECT_STRNE(dd_error_text(r), "unknown") << r;
-    EXPECT_STREQ(dd_error_text(dd_code(699)), "unknown");  // DDERR_DEVICEDOESNTOWNSURFACE
+    EXPECT_STREQ(device_error_text(DeviceError::NoHardware),
+                 "Hardware-only DirectDraw object creation is not possible; the driver does not support any "
+                 "hardware. ");
+    for (DeviceError e : {DeviceError::Generic, DeviceError::OutOfMemory, DeviceError::InvalidPixelFormat,
+                          DeviceError::TooBigSize, DeviceError::PrimaryExists, DeviceError::NoWindow})
+        EXPECT_STRNE(device_error_text(e), "unknown") << static_cast<int>(e);
 }
 
 namespace {
@@ -352,7 +302,7 @@ TEST_F(DisplayFixture, OnlyTheRowsOfChangedWritesAreSentAndNothingIsMissed)
     ASSERT_NE(display, nullptr);
     DeviceSurface* back = display->backBuffer;
     DeviceSurface* picture = nullptr;
-    ASSERT_EQ(device_create_surface(display->ddraw, 32, 8, back->bitsPerPixel, 1, 0, &picture), DD_OK);
+    ASSERT_EQ(device_create_surface(display->ddraw, 32, 8, back->bitsPerPixel, 1, &picture), DeviceError::None);
     device_fill(picture, nullptr, 0x1234);
     const Rect band{0, 0, 32, 4};
     struct Frame {

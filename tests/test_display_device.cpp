@@ -1,10 +1,10 @@
-// test_display_device.cpp -- the software display device: blits, clipping, fills, locks, lost surfaces, null back-end
+// test_display_device.cpp -- the software display device: blits, clipping, fills, locks, the null back-end
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "platform/window.h"
 
 namespace {
@@ -18,12 +18,11 @@ struct DeviceFixture : ::testing::Test {
     {
         for (DeviceSurface* s : made) device_release(s);
         device_destroy(device);
-        device_test_set_free_video_memory(-1);
     }
     DeviceSurface* surface(int w, int h, int bits, int keyed = 0)
     {
         DeviceSurface* s = nullptr;
-        EXPECT_EQ(device_create_surface(device, w, h, bits, keyed, 0, &s), DD_OK);
+        EXPECT_EQ(device_create_surface(device, w, h, bits, keyed, &s), DeviceError::None);
         made.push_back(s);
         return s;
     }
@@ -59,13 +58,6 @@ int count_nonzero32(const DeviceSurface* s)
 
 }  // namespace
 
-TEST(DeviceResults, CodesKeepTheirDirectXNumbers)
-{
-    EXPECT_EQ(static_cast<std::uint32_t>(DDERR_SURFACELOST), 0x887601C2u);
-    EXPECT_EQ(static_cast<std::uint32_t>(DDERR_INVALIDPARAMS), 0x80070057u);
-    EXPECT_EQ(static_cast<std::uint32_t>(DDERR_OUTOFVIDEOMEMORY), 0x8876017Cu);
-}
-
 TEST_F(DeviceFixture, SurfacesHavePaddedPitchAndRefuseBadSizes)
 {
     DeviceSurface* s8 = surface(5, 3, 8);
@@ -75,10 +67,10 @@ TEST_F(DeviceFixture, SurfacesHavePaddedPitchAndRefuseBadSizes)
     DeviceSurface* s32 = surface(3, 2, 32);
     EXPECT_EQ(s32->pitch, 12);
     DeviceSurface* none = nullptr;
-    EXPECT_EQ(device_create_surface(device, 0, 4, 32, 0, 0, &none), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(device_create_surface(device, -5, 4, 32, 0, 0, &none), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(device_create_surface(device, 100000, 4, 32, 0, 0, &none), DDERR_TOOBIGSIZE);
-    EXPECT_EQ(device_create_surface(device, 4, 4, 24, 0, 0, &none), DDERR_INVALIDPIXELFORMAT);
+    EXPECT_EQ(device_create_surface(device, 0, 4, 32, 0, &none), DeviceError::InvalidParams);
+    EXPECT_EQ(device_create_surface(device, -5, 4, 32, 0, &none), DeviceError::InvalidParams);
+    EXPECT_EQ(device_create_surface(device, 100000, 4, 32, 0, &none), DeviceError::TooBigSize);
+    EXPECT_EQ(device_create_surface(device, 4, 4, 24, 0, &none), DeviceError::InvalidPixelFormat);
     EXPECT_EQ(none, nullptr);
 }
 
@@ -91,12 +83,12 @@ TEST_F(DeviceFixture, BltFastCopiesWithAndWithoutKey)
     put32(src, 1, 0, 0);  // the key
     put32(src, 2, 1, 0x00BB00);
     Rect r{0, 0, 3, 2};
-    ASSERT_EQ(device_blt_fast(dst, 2, 1, src, &r, DEVICE_BLT_WAIT | DEVICE_BLT_KEYSRC), DD_OK);
+    ASSERT_TRUE(device_blt_fast(dst, 2, 1, src, &r, DEVICE_BLT_WAIT | DEVICE_BLT_KEYSRC));
     EXPECT_EQ(get32(dst, 2, 1), 0xAA0000u);
     EXPECT_EQ(get32(dst, 3, 1), 0x111111u);  // key skipped
     EXPECT_EQ(get32(dst, 4, 2), 0x00BB00u);
     EXPECT_EQ(get32(dst, 5, 1), 0x111111u);  // outside the source rectangle
-    ASSERT_EQ(device_blt_fast(dst, 2, 1, src, &r, DEVICE_BLT_WAIT), DD_OK);
+    ASSERT_TRUE(device_blt_fast(dst, 2, 1, src, &r, DEVICE_BLT_WAIT));
     EXPECT_EQ(get32(dst, 3, 1), 0u);  // copied opaque
 }
 
@@ -107,13 +99,13 @@ TEST_F(DeviceFixture, BltFastClipsAgainstBothSurfaces)
         for (int x = 0; x < 10; ++x) put32(src, x, y, 0x010000u * (y + 1) + static_cast<std::uint32_t>(x + 1));
     DeviceSurface* dst = surface(6, 5, 32);
     // Hanging over the left edge by 3: drawn 3 narrower, starting 3 into the source.
-    ASSERT_EQ(device_blt_fast(dst, -3, 0, src, nullptr, 0), DD_OK);
+    ASSERT_TRUE(device_blt_fast(dst, -3, 0, src, nullptr, 0));
     EXPECT_EQ(get32(dst, 0, 0), 0x010004u);
     EXPECT_EQ(get32(dst, 5, 4), 0x050009u);
     // A source rectangle reaching outside the source reads only what exists.
     device_fill(dst, nullptr, 0);
     Rect outside{-2, -2, 3, 3};
-    ASSERT_EQ(device_blt_fast(dst, 0, 0, src, &outside, 0), DD_OK);
+    ASSERT_TRUE(device_blt_fast(dst, 0, 0, src, &outside, 0));
     EXPECT_EQ(get32(dst, 0, 0), 0u);
     EXPECT_EQ(get32(dst, 2, 2), 0x010001u);
     EXPECT_EQ(get32(dst, 4, 4), 0x030003u);
@@ -150,16 +142,22 @@ TEST_F(DeviceFixture, HostileArgumentsNeverLeaveTheBuffers)
             }
             device_fill(dst, &r, 0x1234);
         }
-        EXPECT_EQ(device_blt_fast(nullptr, 0, 0, src, nullptr, 0), DDERR_INVALIDPARAMS);
-        EXPECT_EQ(device_blt_fast(dst, 0, 0, nullptr, nullptr, 0), DDERR_INVALIDPARAMS);
-        EXPECT_EQ(device_blt(nullptr, nullptr, nullptr, nullptr, 0), DDERR_INVALIDPARAMS);
-        EXPECT_EQ(device_fill(nullptr, nullptr, 0), DDERR_INVALIDPARAMS);
+        EXPECT_FALSE(device_blt_fast(nullptr, 0, 0, src, nullptr, 0));
+        EXPECT_FALSE(device_blt_fast(dst, 0, 0, nullptr, nullptr, 0));
+        EXPECT_FALSE(device_blt(nullptr, nullptr, nullptr, nullptr, 0));
+        EXPECT_FALSE(device_fill(nullptr, nullptr, 0));
+        EXPECT_FALSE(device_line(nullptr, 0, 0, 1, 1, 0));
         Rect inverted{5, 5, 2, 2};
-        EXPECT_EQ(device_blt_fast(dst, 0, 0, src, &inverted, 0), DDERR_INVALIDRECT);
+        EXPECT_FALSE(device_blt_fast(dst, 0, 0, src, &inverted, 0));
+        EXPECT_FALSE(device_blt(dst, &inverted, src, nullptr, 0));
+        EXPECT_FALSE(device_fill(dst, &inverted, 0));
     }
     DeviceSurface* a = surface(4, 4, 16);
     DeviceSurface* b = surface(4, 4, 32);
-    EXPECT_EQ(device_blt_fast(b, 0, 0, a, nullptr, 0), DDERR_INVALIDPIXELFORMAT);
+    put32(b, 0, 0, 0x123456);
+    EXPECT_FALSE(device_blt_fast(b, 0, 0, a, nullptr, 0));
+    EXPECT_FALSE(device_blt(b, nullptr, a, nullptr, 0));
+    EXPECT_EQ(get32(b, 0, 0), 0x123456u);
 }
 
 TEST_F(DeviceFixture, StretchSamplesNearestAndHonoursKey)
@@ -170,15 +168,15 @@ TEST_F(DeviceFixture, StretchSamplesNearestAndHonoursKey)
     DeviceSurface* dst = surface(8, 2, 16);
     device_fill(dst, nullptr, 0x2222);
     Rect into{1, 0, 5, 2};
-    ASSERT_EQ(device_blt(dst, &into, src, nullptr, DEVICE_BLT_KEYSRC), DD_OK);
+    ASSERT_TRUE(device_blt(dst, &into, src, nullptr, DEVICE_BLT_KEYSRC));
     std::uint16_t expected[8] = {0x2222, 0x1111, 0x1111, 0x2222, 0x2222, 0x2222, 0x2222, 0x2222};
     for (int x = 0; x < 8; ++x) EXPECT_EQ(get16(dst, x, 1), expected[x]) << x;
-    ASSERT_EQ(device_blt(dst, &into, src, nullptr, 0), DD_OK);
+    ASSERT_TRUE(device_blt(dst, &into, src, nullptr, 0));
     EXPECT_EQ(get16(dst, 3, 0), 0u);
     // A destination hanging off the left keeps the mapping of the whole rectangle.
     device_fill(dst, nullptr, 0x2222);
     Rect hanging{-2, 0, 2, 1};
-    ASSERT_EQ(device_blt(dst, &hanging, src, nullptr, 0), DD_OK);
+    ASSERT_TRUE(device_blt(dst, &hanging, src, nullptr, 0));
     EXPECT_EQ(get16(dst, 0, 0), 0u);
     EXPECT_EQ(get16(dst, 2, 0), 0x2222u);
 }
@@ -187,47 +185,20 @@ TEST_F(DeviceFixture, FillLineAndLock)
 {
     DeviceSurface* s = surface(5, 4, 8);
     Rect r{1, 1, 3, 3};
-    ASSERT_EQ(device_fill(s, &r, 0x1FF), DD_OK);
+    ASSERT_TRUE(device_fill(s, &r, 0x1FF));
     EXPECT_EQ(s->pixels[1 * s->pitch + 1], 0xFF);
     EXPECT_EQ(s->pixels[0], 0);
     EXPECT_EQ(s->pixels[3 * s->pitch + 3], 0);
     DeviceSurface* t = surface(5, 5, 32);
-    ASSERT_EQ(device_line(t, 0, 0, 4, 4, 7), DD_OK);
+    ASSERT_TRUE(device_line(t, 0, 0, 4, 4, 7));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(get32(t, i, i), 7u);
     EXPECT_EQ(count_nonzero32(t), 5);
     void* first = nullptr;
     std::int32_t pitch = 0;
-    ASSERT_EQ(device_lock(t, &first, &pitch), DD_OK);
+    ASSERT_TRUE(device_lock(t, &first, &pitch));
     EXPECT_EQ(first, t->pixels);
     EXPECT_EQ(pitch, 20);
-    EXPECT_EQ(device_unlock(t), DD_OK);
-}
-
-TEST_F(DeviceFixture, LostSurfacesRefuseUntilRestored)
-{
-    DeviceSurface* a = surface(4, 4, 32);
-    DeviceSurface* b = surface(4, 4, 32);
-    device_fill(a, nullptr, 9);
-    device_test_lose_surfaces();
-    EXPECT_EQ(device_blt_fast(b, 0, 0, a, nullptr, 0), DDERR_SURFACELOST);
-    EXPECT_EQ(device_blt(b, nullptr, a, nullptr, 0), DDERR_SURFACELOST);
-    void* p = reinterpret_cast<void*>(1);
-    EXPECT_EQ(device_lock(a, &p, nullptr), DDERR_SURFACELOST);
-    EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(device_restore(a), DD_OK);
-    EXPECT_EQ(device_blt_fast(b, 0, 0, a, nullptr, 0), DDERR_SURFACELOST);  // b is still lost
-    EXPECT_EQ(device_restore(b), DD_OK);
-    EXPECT_EQ(device_blt_fast(b, 0, 0, a, nullptr, 0), DD_OK);
-}
-
-TEST_F(DeviceFixture, VideoMemoryFigureAndItsHook)
-{
-    std::int64_t total = 0, free = 0;
-    device_available_video_memory(device, &total, &free);
-    EXPECT_EQ(free, 64ll * 1024 * 1024);
-    device_test_set_free_video_memory(4194304);
-    device_available_video_memory(device, &total, &free);
-    EXPECT_EQ(free, 4194304);
+    device_unlock(t);
 }
 
 // Every screen mode on the null back-end: no window, SDL's video never started, and presenting
@@ -243,36 +214,39 @@ TEST(NullBackend, MakesEveryModeWithoutVideoAndPresentsNothing)
         SCOPED_TRACE(testing::Message() << "fullScreen " << m.fullScreen << ", " << m.bits << " bits");
         DisplayDevice* device = device_create(DeviceBackend::Null);
         DeviceSurface* primary = nullptr;
-        EXPECT_EQ(device_create_primary(device, 640, 480, &primary), DDERR_NOCOOPERATIVELEVELSET);
-        ASSERT_EQ(device_set_cooperative_level(device, nullptr, m.fullScreen), DD_OK);
+        ASSERT_EQ(device_set_window(device, nullptr, m.fullScreen), DeviceError::None);
         if (m.fullScreen) {
-            ASSERT_EQ(device_set_display_mode(device, 640, 480, m.bits), DD_OK);
+            ASSERT_TRUE(device_set_display_mode(device, 640, 480, m.bits));
         }
-        ASSERT_EQ(device_create_primary(device, 640, 480, &primary), DD_OK);
+        ASSERT_EQ(device_create_primary(device, 640, 480, &primary), DeviceError::None);
+        DeviceSurface* second = nullptr;
+        EXPECT_EQ(device_create_primary(device, 640, 480, &second), DeviceError::PrimaryExists);
+        EXPECT_EQ(second, nullptr);
         EXPECT_EQ(primary->width, 640);
         EXPECT_EQ(primary->height, 480);
         EXPECT_EQ(primary->bitsPerPixel, m.bits);
 
-        DeviceSurface* back = nullptr;
+        DeviceSurface* back = device_back_buffer(primary);
         if (m.fullScreen) {
-            ASSERT_EQ(device_get_attached_back_buffer(primary, &back), DD_OK);
+            ASSERT_NE(back, nullptr);
         } else {
-            EXPECT_EQ(device_get_attached_back_buffer(primary, &back), DDERR_NOTFOUND);
-            ASSERT_EQ(device_create_surface(device, 640, 480, m.bits, 0, 0, &back), DD_OK);
+            EXPECT_EQ(back, nullptr);
+            ASSERT_EQ(device_create_surface(device, 640, 480, m.bits, 0, &back), DeviceError::None);
         }
         EXPECT_EQ(back->bitsPerPixel, m.bits);
         EXPECT_EQ(back->greenMask, m.bits == 16 ? 0x07E0 : 0);
         std::uint8_t entries[256][4] = {};
         DevicePalette* palette = nullptr;
-        ASSERT_EQ(device_create_palette(device, entries, &palette), DD_OK);
-        EXPECT_EQ(device_set_palette(primary, palette), DD_OK);
+        ASSERT_EQ(device_create_palette(device, entries, &palette), DeviceError::None);
+        EXPECT_TRUE(device_set_palette(primary, palette));
 
         device_fill(back, nullptr, 0x5A3C);
         device_line(back, 0, 0, 639, 479, 0x0102);
         std::vector<std::uint8_t> frame(back->pixels,
                                         back->pixels + static_cast<std::size_t>(back->pitch) * back->height);
-        EXPECT_EQ(device_present(primary, back), DD_OK);
-        EXPECT_EQ(device_present(back, back), DDERR_INVALIDPARAMS);
+        EXPECT_TRUE(device_present(primary, back));
+        EXPECT_FALSE(device_present(back, back));
+        EXPECT_FALSE(device_set_palette(back, palette));
         EXPECT_EQ(std::vector<std::uint8_t>(back->pixels, back->pixels + frame.size()), frame);
 
         device_release_palette(palette);
@@ -291,9 +265,9 @@ TEST(NullBackend, ChosenForDeviceCreateUntilSdlComesBack)
     DisplayDevice* chosen = device_create();
     device_use_backend(DeviceBackend::Sdl);
     DisplayDevice* after = device_create();
-    EXPECT_EQ(device_set_cooperative_level(before, nullptr, 1), DDERR_NOHWND);
-    EXPECT_EQ(device_set_cooperative_level(chosen, nullptr, 1), DD_OK);
-    EXPECT_EQ(device_set_cooperative_level(after, nullptr, 1), DDERR_NOHWND);
+    EXPECT_EQ(device_set_window(before, nullptr, 1), DeviceError::NoWindow);
+    EXPECT_EQ(device_set_window(chosen, nullptr, 1), DeviceError::None);
+    EXPECT_EQ(device_set_window(after, nullptr, 1), DeviceError::NoWindow);
     device_destroy(before);
     device_destroy(chosen);
     device_destroy(after);
@@ -311,12 +285,12 @@ struct KeptFrame : ::testing::Test {
     void SetUp() override
     {
         device = device_create(DeviceBackend::Null);
-        ASSERT_EQ(device_set_cooperative_level(device, nullptr, 0), DD_OK);
-        ASSERT_EQ(device_create_primary(device, 8, 8, &primary), DD_OK);
-        ASSERT_EQ(device_create_surface(device, 8, 8, 32, 0, 0, &back), DD_OK);
-        ASSERT_EQ(device_create_surface(device, 4, 4, 32, 0, 0, &picture), DD_OK);
+        ASSERT_EQ(device_set_window(device, nullptr, 0), DeviceError::None);
+        ASSERT_EQ(device_create_primary(device, 8, 8, &primary), DeviceError::None);
+        ASSERT_EQ(device_create_surface(device, 8, 8, 32, 0, &back), DeviceError::None);
+        ASSERT_EQ(device_create_surface(device, 4, 4, 32, 0, &picture), DeviceError::None);
         device_fill(picture, nullptr, 0x111111);
-        ASSERT_EQ(device_present(primary, back), DD_OK);
+        ASSERT_TRUE(device_present(primary, back));
     }
     void TearDown() override
     {
@@ -333,14 +307,14 @@ struct KeptFrame : ::testing::Test {
         device_fill(back, nullptr, 0x000033);
         device_blt_fast(back, 2, 2, picture, nullptr, 0);
         device_line(back, 0, 7, 7, 7, 0xFFFFFF);
-        EXPECT_EQ(device_present(primary, back), DD_OK);
+        EXPECT_TRUE(device_present(primary, back));
         return device_repeated_frames() > before;
     }
     void write_picture(std::uint32_t value)
     {
         void* pixels = nullptr;
         std::int32_t pitch = 0;
-        ASSERT_EQ(device_lock(picture, &pixels, &pitch), DD_OK);
+        ASSERT_TRUE(device_lock(picture, &pixels, &pitch));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch + x * 4, &value, 4);
         device_unlock(picture);
@@ -374,7 +348,7 @@ TEST_F(KeptFrame, ChangedSourcesOtherWritesAndReadsAreHonoured)
     EXPECT_TRUE(still_frame());
 
     DeviceSurface* other = nullptr;
-    ASSERT_EQ(device_create_surface(device, 4, 4, 32, 0, 0, &other), DD_OK);
+    ASSERT_EQ(device_create_surface(device, 4, 4, 32, 0, &other), DeviceError::None);
     device_fill(other, nullptr, 0x444444);
     device_blt_fast(picture, 0, 0, other, nullptr, 0);  // a copy into the source
     EXPECT_FALSE(still_frame());
@@ -398,7 +372,7 @@ TEST_F(KeptFrame, ChangedSourcesOtherWritesAndReadsAreHonoured)
     void* pixels = nullptr;
     device_fill(back, nullptr, 0x000033);
     device_blt_fast(back, 2, 2, picture, nullptr, 0);
-    ASSERT_EQ(device_lock(back, &pixels, nullptr), DD_OK);
+    ASSERT_TRUE(device_lock(back, &pixels, nullptr));
     static_cast<std::uint32_t*>(pixels)[0] = 0x777777;
     device_line(back, 0, 7, 7, 7, 0xFFFFFF);
     device_present(primary, back);
@@ -421,7 +395,7 @@ TEST_F(KeptFrame, ManyWritesWithoutAPresentAreDoneInOrder)
 {
     for (std::uint32_t i = 1; i <= 10000; ++i) device_fill(back, nullptr, i);
     void* pixels = nullptr;
-    ASSERT_EQ(device_lock(back, &pixels, nullptr), DD_OK);
+    ASSERT_TRUE(device_lock(back, &pixels, nullptr));
     EXPECT_EQ(static_cast<std::uint32_t*>(pixels)[0], 10000u);
     device_present(primary, back);
     EXPECT_FALSE(still_frame());

@@ -9,6 +9,7 @@
 #include "app/input.h"
 #include "app/pointer.h"
 #include "app/window_proc.h"
+#include "device/display_device.h"
 #include "display/display.h"
 #include "harness.h"
 #include "images/image.h"
@@ -16,7 +17,6 @@
 #include "navigation/nav.h"
 #include "navigation/transition.h"
 #include "navigation/view.h"
-#include "platform/display_device.h"
 #include "platform/events.h"
 #include "platform/window.h"
 #include "settings/settings.h"
@@ -33,11 +33,6 @@ constexpr int kClosingFrames = 193 + 65;
 struct CoversClock {
     explicit CoversClock(int mhz) { covers_test_set_cpu_mhz(mhz); }
     ~CoversClock() { covers_test_set_cpu_mhz(0); }
-};
-
-struct FreeVideoMemory {
-    explicit FreeVideoMemory(std::int64_t bytes) { device_test_set_free_video_memory(bytes); }
-    ~FreeVideoMemory() { device_test_set_free_video_memory(-1); }
 };
 
 HarnessSettings with_covers()
@@ -313,41 +308,6 @@ TEST(Entering, ASectionOfTheDocumentShownIsNeverCaptured)
         reader.frames(2);
     }
     EXPECT_EQ(reader.run().nav.depth, 2);
-}
-
-// Less than 4 MiB of free display memory switches the page turn off for the run, not for good.
-TEST(Entering, LowVideoMemorySwitchesThePageTurnOffForTheRun)
-{
-    struct Case {
-        std::int64_t freeBytes;
-        int pagefx;
-    };
-    for (const Case& c : {Case{0x3FFFFF, 0}, Case{0x400000, 1}}) {
-        SCOPED_TRACE(c.freeBytes);
-        FreeVideoMemory memory(c.freeBytes);
-        ReaderHarness reader(with_page_turns());
-        ASSERT_TRUE(reader.started());
-        EXPECT_EQ(settings().pagefx, c.pagefx);
-        EXPECT_EQ(sprite_find(display_current(), kSnapshotOld) != nullptr, c.pagefx == 1);
-        EXPECT_EQ(sprite_find(display_current(), kSnapshotNew) != nullptr, c.pagefx == 1);
-        reader.frames(40);
-        ASSERT_EQ(nav_open(reader.run(), "art_city.bml", 1), 1);
-        EXPECT_EQ(reader.run().transition.transitionRunning, c.pagefx);
-        EXPECT_EQ(reader.stop(), 0);
-
-        const std::string settingsText = read_text_file(reader.folder() + "/config/wirlo5/settings.ini");
-        EXPECT_NE(settingsText.find("pagefx=1"), std::string::npos) << settingsText;
-        const std::string log = read_text_file(reader.folder() + "/wirlo.log");
-        const std::string line = "] not enought free vram, crunch effect disabled!";
-        const std::size_t at = log.find(line);
-        if (c.pagefx == 1) {
-            EXPECT_EQ(at, std::string::npos) << log;
-        } else {
-            ASSERT_NE(at, std::string::npos) << log;
-            ASSERT_LT(at + line.size(), log.size());
-            EXPECT_NE(log[at + line.size()], '\n') << "written without a line end";
-        }
-    }
 }
 
 // Below 300 MHz the cheaper dissolve also carries the front cover into the skin.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "display/blit.h"
 #include "display_fixture.h"
 #include "effects/focus.h"
 #include "images/image.h"
+#include "sprites/blit.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ struct FontTest : ::testing::Test {
                     std::uint32_t ink = kWhite)
     {
         write_bmp(file, width, height, runs(spans, width, height, ink));
-        return font_add(d, file, file, 0x00FFFFFF, nullptr);
+        return font_add(d, file, file, 0x00FFFFFF);
     }
 };
 
@@ -99,7 +99,7 @@ TEST_F(FontTest, GlyphsAreRunsOfInkColumns)
 
     // Only pixels brighter than 0x020202 are ink.
     write_bmp("dim.bmp", 5, 1, {0x00020202, 0, 0x00020203, 0, 0});
-    Sprite* dim = font_add(d, "dim.bmp", "dim.bmp", 0xFFFFFF, nullptr);
+    Sprite* dim = font_add(d, "dim.bmp", "dim.bmp", 0xFFFFFF);
     EXPECT_EQ(dim->frameCount, 1);
     EXPECT_EQ(dim->frameX[0], 2);
 }
@@ -118,7 +118,7 @@ TEST_F(FontTest, WidthsOfTextInBothKindsOfFont)
     EXPECT_EQ(text_width(f, longText.c_str()), 255 * 5);  // texts end at 255 bytes
 
     write_dosfont();
-    Sprite* dos = font_add(d, "dosfont.bmp", "dosfont.bmp", 0x00FFFFFF, nullptr);
+    Sprite* dos = font_add(d, "dosfont.bmp", "dosfont.bmp", 0x00FFFFFF);
     EXPECT_EQ(dos->kind, kSpriteTintedFont);
     EXPECT_EQ(dos->frameCount, 0);
     EXPECT_EQ(dos->font.advance, 8);
@@ -163,8 +163,8 @@ TEST_F(FontTest, ColoursMakeSpritesOfTheirOwn)
 {
     write_bmp("font.bmp", 6, 2, runs({{1, 3}}, 6, 2));
     sprite_add_color(d, "color", 0x00FF0000, 0x0000FF00);
-    Sprite* red = font_add(d, "font.bmp", "font.bmp", 0x00FF0000, nullptr);
-    Sprite* blue = font_add(d, "font.bmp", "font.bmp", 0x000000FF, nullptr);
+    Sprite* red = font_add(d, "font.bmp", "font.bmp", 0x00FF0000);
+    Sprite* blue = font_add(d, "font.bmp", "font.bmp", 0x000000FF);
     EXPECT_NE(red, blue);
     EXPECT_EQ(red->color, 0x00FF0000);  // the colour asked for, found again under it
     EXPECT_EQ(sprite_find_colored(d, "font.bmp", 0x00FF0000), red);
@@ -234,8 +234,8 @@ TEST_P(TextDrawTest, DrawsTintedGlyphsAndSkipsTheKey)
     // Glyph '0' is 3 wide, glyph '1' is 2 wide; both 4 high.
     write_bmp("font1.bmp", 10, 4, runs({{1, 3}, {6, 2}}, 10, 4));
     write_dosfont();
-    Sprite* font = font_add(d, "font1.bmp", "font1.bmp", 0x00FF8000, nullptr);
-    Sprite* dos = font_add(d, "dosfont.bmp", "dosfont.bmp", 0x00FF8000, nullptr);
+    Sprite* font = font_add(d, "font1.bmp", "font1.bmp", 0x00FF8000);
+    Sprite* dos = font_add(d, "dosfont.bmp", "dosfont.bmp", 0x00FF8000);
 
     // White tinted by #FF8000 is (254, 127, 0) at 32 bits; its 5-6-5 and grey forms below.
     std::uint32_t ink = GetParam() == 32 ? 0x00FE7F00u : GetParam() == 16 ? 0xFBE0u : 127u;
@@ -294,7 +294,7 @@ TEST(FontDeathTest, RefusedFontsNameTheirFile)
             {
                 HeadlessDisplay screen(32);
                 log_open(logPath.c_str());
-                font_add(screen.display, c.file, c.file, 0xFFFFFF, nullptr);
+                font_add(screen.display, c.file, c.file, 0xFFFFFF);
             },
             ::testing::ExitedWithCode(1), "");
         EXPECT_NE(read_text_file(logPath).find(c.message), std::string::npos) << c.file;

@@ -511,25 +511,6 @@ TEST_F(LayoutTest, FontsPerFileAndColour)
     EXPECT_EQ(runs(doc)[0]->font->color, 0x102030);
 }
 
-TEST_F(LayoutTest, AnimationsUnderLowVideoMemoryBecomeStillPictures)
-{
-    Document* doc = lay_out("<ANIM NAME=a1.bmp,a2.bmp F=3 M=1>");
-    const Item* anim = tag(doc, TAG_ANIM);
-    ASSERT_NE(anim, nullptr);
-    EXPECT_EQ(item_picture(anim)->kind, kSpriteAnimation);
-    EXPECT_EQ(item_picture(anim)->surfaceCount, 2);
-    EXPECT_EQ(item_picture(anim)->animation.delay, 3);
-    EXPECT_EQ(item_picture(anim)->visible, 0);
-
-    display->lowVideoMemory = 1;
-    doc = lay_out("<ANIM NAME=a1.bmp,a2.bmp>");
-    EXPECT_EQ(tag(doc, TAG_ANIM), nullptr);
-    const Item* img = tag(doc, TAG_IMG);
-    ASSERT_NE(img, nullptr);
-    EXPECT_EQ(item_picture(img)->kind, kSpriteBitmap);
-    EXPECT_EQ(img->width, 8);
-}
-
 TEST_F(LayoutTest, AnchorsKeepTheFirstY)
 {
     Document* doc = lay_out("<SECTION NAME=#a>aa<B>bb<B><SECTION NAME=#a><SECTION NAME=#b>cc");

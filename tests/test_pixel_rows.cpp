@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/pixel_rows.h"
+#include "device/pixel_rows.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "display/display.h"
 #include "display/pixels.h"
+#include "platform/device_backend.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ std::uint32_t rgb(int r, int g, int b)
 struct SurfaceFixture : ::testing::Test {
     Display display{};
     std::vector<DeviceSurface*> made;
-    void SetUp() override
-    {
-        display.ddraw = device_create();
-        pixels_reset();
-    }
+    void SetUp() override { display.ddraw = device_create(); }
     void TearDown() override
     {
         for (DeviceSurface* s : made) device_release(s);
@@ -39,7 +36,7 @@ struct SurfaceFixture : ::testing::Test {
     {
         display.bitsPerPixel = bits;
         display.rgb555 = rgb555;
-        DeviceSurface* s = picture_to_surface(&display, pixels, w, h, keyed, nullptr);
+        DeviceSurface* s = picture_to_surface(&display, pixels, w, h, keyed);
         made.push_back(s);
         return s;
     }
@@ -175,37 +172,13 @@ TEST_F(SurfaceFixture, EightBitOddWidthGetsAKeyedColumn)
     EXPECT_EQ(std::memcmp(s->pixels + s->pitch, row1, 4), 0);
 }
 
-TEST_F(SurfaceFixture, RefillingAnExistingSurfaceRestoresIt)
-{
-    DeviceSurface* s = convert(32, 0, picture({rgb(1, 2, 3), rgb(4, 5, 6)}), 2, 1, 0);
-    device_test_lose_surfaces();
-    ASSERT_EQ(picture_to_surface(&display, picture({rgb(7, 8, 9), rgb(10, 11, 12)}), 2, 1, 0, s), s);
-    EXPECT_EQ(s->lost, 0);
-    std::uint32_t v[2];
-    std::memcpy(v, s->pixels, 8);
-    EXPECT_EQ(v[1], rgb(10, 11, 12));
-    // A picture bigger than the surface it refills is cut to the surface.
-    ASSERT_EQ(picture_to_surface(&display, picture({1, 2, 3, 4, 5, 6}), 3, 2, 0, s), s);
-    std::memcpy(v, s->pixels, 8);
-    EXPECT_EQ(v[1], 2u);
-}
-
-TEST_F(SurfaceFixture, SystemMemoryFlagReachesNewSurfaces)
-{
-    set_surfaces_in_system_memory(1);
-    DeviceSurface* s = convert(32, 0, picture({1}), 1, 1, 0);
-    EXPECT_EQ(s->systemMemory, 1);
-    set_surfaces_in_system_memory(0);
-    EXPECT_EQ(surfaces_in_system_memory(), 0);
-}
-
 TEST(PixelConversionDeath, NullDisplayAndNoDevice)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(picture_to_surface(nullptr, nullptr, 1, 1, 0, nullptr), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(picture_to_surface(nullptr, nullptr, 1, 1, 0), ::testing::ExitedWithCode(1), "");
     // fatal_error destroys the display, which frees the record: it must come from mem_alloc.
     auto* d = static_cast<Display*>(mem_alloc(sizeof(Display)));
     d->bitsPerPixel = 32;
-    EXPECT_EXIT(picture_to_surface(d, nullptr, 1, 1, 0, nullptr), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(picture_to_surface(d, nullptr, 1, 1, 0), ::testing::ExitedWithCode(1), "");
     mem_free(d);
 }

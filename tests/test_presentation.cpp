@@ -6,7 +6,7 @@
 
 #include "base/log.h"
 #include "display/display.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "platform/presentation.h"
 #include "platform/window.h"
 #include "test_support.h"

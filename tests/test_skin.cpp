@@ -9,9 +9,9 @@
 #include "app/pointer.h"
 #include "app/reader.h"
 #include "base/log.h"
+#include "device/display_device.h"
 #include "display/display.h"
 #include "images/image.h"
-#include "platform/display_device.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "sprites/panel.h"
@@ -257,19 +257,6 @@ TEST_F(SkinFixture, ButtonsAnimateOverFiveFramesAndHiddenBitmapsAreNeverDrawn)
 
     EXPECT_EQ(back_pixel(5, 5) & 0xFFFFFF, 0x203040u);     // the level-255 piece is not drawn over tlo0
     EXPECT_EQ(back_pixel(10, 465) & 0xFFFFFF, 0x808080u);  // the empty bar
-}
-
-TEST_F(SkinFixture, AllSurfacesLostRestoreOnceAndDrawTheSameFrame)
-{
-    open(32, kSkin);
-    set_target(d, nullptr);
-    panel_draw(d);
-    std::uint32_t before = back_pixel(110, 55);
-    device_test_lose_surfaces();
-    panel_draw(d);  // reports the loss and restores
-    set_target(d, nullptr);
-    panel_draw(d);
-    EXPECT_EQ(back_pixel(110, 55), before);
 }
 
 TEST_F(SkinFixture, TheCustomCursorFadesOutOverSixtyFourFramesAndStopsAnimating)

@@ -1,4 +1,4 @@
-// test_sprites.cpp -- the sprite list: building each kind, lookups, animation steps, freeing and restoring
+// test_sprites.cpp -- the sprite list: building each kind, lookups, animation steps and freeing
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,8 +6,8 @@
 
 #include "base/log.h"
 #include "base/memory.h"
-#include "display/blit.h"
 #include "display_fixture.h"
+#include "sprites/blit.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 #include "test_support.h"
@@ -140,12 +140,6 @@ TEST_F(SpriteTest, AnimationUsesAtMostSixteenPicturesAndKeepsALongList)
         animation_step(a);
         EXPECT_LT(a->frame, 16);
     }
-
-    // A rebuild reads the same sixteen pictures from the stored list.
-    device_test_lose_surfaces();
-    display_restore(d);
-    EXPECT_EQ(a->surfaceCount, 16);
-    EXPECT_EQ(a->frameWidth[15], 17);
 }
 
 TEST_F(SpriteTest, LookupsPreferTheFirstOfEqualNames)
@@ -260,81 +254,3 @@ TEST(SpriteDeathTest, MissingPictureIsFatalWithItsName)
               std::string::npos)
         << log;
 }
-
-// After a loss, every sprite is rebuilt in place and the next frame draws the same pixels.
-class RestoreTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(RestoreTest, RebuildsInPlaceAndDrawsTheSameFrame)
-{
-    TempDir dir;
-    HeadlessDisplay screen(GetParam());
-    Display* d = screen.display;
-    ASSERT_NE(d, nullptr);
-    write_bmp("button.bmp", 40, 20, two_halves(40, 20));
-    write_solid_bmp("bar.bmp", 100, 30, 0x0080C0FF);
-    write_solid_bmp("high.bmp", 10, 10, kTop);
-    std::vector<std::uint32_t> glyphs(30 * 8, 0);
-    for (int y = 0; y < 8; ++y)
-        for (int x : {1, 2, 3, 6, 7, 11, 12, 13, 14, 20, 21}) glyphs[y * 30 + x] = 0x00FFFFFF;
-    write_bmp("font1.bmp", 30, 8, glyphs);
-    std::vector<std::uint32_t> cells(8 * 4096, 0);
-    for (int y = 0; y < 16; ++y) cells[('A' * 16 + y) * 8 + (y % 8)] = 0x00FFFFFF;
-    write_bmp("dosfont.bmp", 8, 4096, cells);
-
-    sprite_add_color(d, "color", 0x00FF0000, 0x0000FF00);
-    Sprite* button = sprite_add_button(d, "button.bmp", "play", PictureOptions{.x = 10, .y = 10, .level = 5});
-    Sprite* bar = sprite_add_progress_bar(d, "bar.bmp", "bar", PictureOptions{.x = 60, .y = 10, .level = 5});
-    Sprite* high = sprite_add_bitmap(d, "high.bmp", "high", PictureOptions{.keyed = true, .level = 201});
-    sprite_add_empty(d, "viewport", 0, 0, 640, 480);
-    Sprite* font = font_add(d, "font1.bmp", "font1.bmp", 0x00FF0000, nullptr);
-    Sprite* dos = font_add(d, "dosfont.bmp", "dosfont.bmp", 0x00FFFFFF, nullptr);
-    Sprite* canvas =
-        sprite_add_canvas(d, "buf01", CanvasOptions{.width = 50, .height = 50, .keyed = true, .level = 102});
-
-    std::vector<Sprite*> order;
-    std::vector<std::uint32_t> ids;
-    for (Sprite* s = d->spriteHead; s; s = s->next) {
-        order.push_back(s);
-        ids.push_back(s->id);
-    }
-    DeviceSurface* buttonSurface = button->surface;
-
-    auto draw = [&]() {
-        set_target(d, canvas);
-        fill_black(canvas);
-        text_draw(font, "01", 2, 2, nullptr);
-        set_target(d, nullptr);
-        display_clear_target(d);
-        blit_frame(button, button->x, button->y, 5, nullptr);
-        blit_frame_fast(bar, bar->x, bar->y, 0, nullptr);
-        blit_frame_partial(bar, bar->x, bar->y, 32768, 1, nullptr);
-        text_draw(font, "012", 200, 100, nullptr);
-        text_draw(dos, "AA A", 200, 200, nullptr);
-        blit_frame(canvas, 300, 300, 0, nullptr);
-        return surface_pixels(d->backBuffer);
-    };
-    std::vector<std::uint32_t> before = draw();
-    EXPECT_EQ(high->visible, 1);
-
-    device_test_lose_surfaces();
-    EXPECT_EQ(blit_frame(button, 10, 10, 0, nullptr), 0);  // a lost surface draws nothing
-    EXPECT_EQ(display_restore(d), 1);
-    EXPECT_EQ(d->restoring, 0);
-
-    std::vector<Sprite*> orderAfter;
-    std::vector<std::uint32_t> idsAfter;
-    for (Sprite* s = d->spriteHead; s; s = s->next) {
-        orderAfter.push_back(s);
-        idsAfter.push_back(s->id);
-    }
-    EXPECT_EQ(orderAfter, order);
-    EXPECT_EQ(idsAfter, ids);
-    EXPECT_EQ(button->surface, buttonSurface);
-    EXPECT_EQ(font->kind, kSpriteFont);
-    EXPECT_EQ(font->color, 0x00FF0000);
-    EXPECT_EQ(dos->kind, kSpriteTintedFont);
-    EXPECT_EQ(high->visible, 0);
-    EXPECT_EQ(draw(), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Depths, RestoreTest, ::testing::Values(8, 16, 32));

@@ -2,13 +2,13 @@
 #include "app/frame.h"
 
 #include "app/reader.h"
-#include "display/blit.h"
 #include "display/display.h"
 #include "effects/focus.h"
 #include "navigation/moves.h"
 #include "navigation/nav.h"
 #include "platform/window.h"
 #include "settings/settings.h"
+#include "sprites/blit.h"
 #include "sprites/panel.h"
 #include "sprites/sprite.h"
 

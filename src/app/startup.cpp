@@ -26,7 +26,7 @@
 #include "effects/focus.h"
 #include "images/image.h"
 #include "navigation/nav.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "platform/music.h"
 #include "platform/presentation.h"
 #include "platform/system.h"
@@ -40,9 +40,6 @@
 #include "vdisk/disk.h"
 
 namespace {
-
-// Below this much free display memory the two snapshot canvases of the page turn stay out.
-constexpr std::int32_t kPageTurnVideoMemory = 0x400000;
 
 // The run the exit path closes: its steps take no argument, and a fatal error leaves through
 // them from anywhere.
@@ -348,15 +345,6 @@ void create_page_buffers()
     d->background = sprite_find(d, "tlo0");
 }
 
-// A display without room for two more viewport-sized canvases turns pages at once.
-// For this run only: the stored setting is left alone.
-void check_page_turn_memory()
-{
-    if (display_current()->freeVideoMemory >= kPageTurnVideoMemory || settings().pagefx == 0) return;
-    settings().pagefx = 0;
-    log_write("[%s] not enought free vram, crunch effect disabled!", log_time_stamp());
-}
-
 // The canvases the page turn captures the two pages into.
 void create_snapshots()
 {
@@ -554,7 +542,6 @@ int startup_open(Reader& r, const char* commandTail, int* status)
     start_music();
     load_visited_list(options);
     create_page_buffers();
-    check_page_turn_memory();
     create_snapshots();
     enable_custom_cursor();
     play_start_music(r);

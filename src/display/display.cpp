@@ -8,9 +8,9 @@
 #include "base/memory.h"
 #include "display/pixels.h"
 #include "images/image.h"
+#include "platform/device_backend.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "sprites/sprite.h"
 
 namespace {
 
@@ -27,51 +27,13 @@ void destroy_made_display()
     display_destroy(module.made);
 }
 
-struct ErrorText {
-    DdResult code;
-    const char* text;
-};
+constexpr unsigned kClockSpanMs = 50;          // the clock is read as cycles per 50 ms...
+constexpr std::int32_t kClockDivisor = 50000;  // ...which over this are MHz
+constexpr unsigned kClockLeastMs = 10;         // a span the microsecond clock times closely
 
-// The texts of the results the device can give (display_device.h says where each comes from);
-// a failed step logs its result with the text.
-const ErrorText kErrorTexts[] = {
-    {DD_OK, "The request completed successfully."},
-    {DDERR_GENERIC, "There is an undefined error condition. "},
-    {DDERR_OUTOFMEMORY, "DirectDraw does not have enough memory to perform the operation. "},
-    {DDERR_INVALIDPARAMS, "One or more of the parameters passed to the method are incorrect. "},
-    {DDERR_INVALIDMODE, "DirectDraw does not support the requested mode. "},
-    {DDERR_INVALIDPIXELFORMAT, "The pixel format was invalid as specified. "},
-    {DDERR_INVALIDRECT, "The provided rectangle was invalid. "},
-    {DDERR_NOCOOPERATIVELEVELSET, "A create function was called before the cooperative level was set. "},
-    {DDERR_NOTFOUND, "The requested item was not found. "},
-    {DDERR_OUTOFVIDEOMEMORY, "DirectDraw does not have enough display memory to perform the operation. "},
-    {DDERR_SURFACEBUSY, "Access to the surface is refused because it is locked by another thread. "},
-    {DDERR_SURFACELOST,
-     "Access to the surface is refused because the surface memory is gone. Call the IDirectDrawSurface7::Restore "
-     "method on this surface to restore the memory associated with it. "},
-    {DDERR_TOOBIGSIZE, "The size requested by DirectDraw is too large. "},
-    {DDERR_NODIRECTDRAWHW,
-     "Hardware-only DirectDraw object creation is not possible; the driver does not support any hardware. "},
-    {DDERR_PRIMARYSURFACEALREADYEXISTS, "This process has already created a primary surface. "},
-    {DDERR_NOHWND,
-     "The clipper notification requires a window handle, or no window handle was set as the cooperative level. "},
-    {DDERR_NOTPALETTIZED, "The surface being used is not a palette-based surface. "},
-};
-
-constexpr std::int64_t kLowVideoMemory = 6291456;      // below it animated pictures stay still
-constexpr std::int64_t kForce16VideoMemory = 4194304;  // below it the screen drops to 16 bits
-constexpr unsigned kClockSpanMs = 50;                  // the clock is read as cycles per 50 ms...
-constexpr std::int32_t kClockDivisor = 50000;          // ...which over this are MHz
-constexpr unsigned kClockLeastMs = 10;                 // a span the microsecond clock times closely
-
-std::int32_t clamp_int32(std::int64_t v)
+void check(Display* d, DeviceError result)
 {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
-}
-
-void check(Display* d, DdResult result)
-{
-    if (result != DD_OK) fatal_error(d, "%s", dd_error_text(result));
+    if (result != DeviceError::None) fatal_error(d, "%s", device_error_text(result));
 }
 
 // Cycles per 50 ms over this divisor are MHz; a longer span is scaled to 50 ms.
@@ -101,49 +63,35 @@ std::int32_t estimate_cpu_mhz()
     return display_finish_cpu_estimate();
 }
 
-void read_video_memory(Display* d)
+// Surfaces live in memory, so the figure is the device's constant: never low enough to still
+// the animations, force 16 bits or leave the page turn out.
+void log_video_memory()
 {
-    std::int64_t total = 0, free = 0;
-    device_available_video_memory(d->ddraw, &total, &free);
-    d->totalVideoMemory = clamp_int32(total);
-    d->freeVideoMemory = clamp_int32(free);
-    log_write("[%s] free vram: %d KB\n", log_time_stamp(), d->freeVideoMemory / 1024);
-    if (d->freeVideoMemory < kLowVideoMemory) {
-        log_write("[%s] not enought free vram, disabling animations\n", log_time_stamp());
-        d->lowVideoMemory = 1;
-    }
-    if (d->freeVideoMemory < kForce16VideoMemory && d->bitsPerPixel != 16) {
-        log_write("[%s] not enought free vram, trying to force 16bpp mode\n", log_time_stamp());
-        d->bitsPerPixel = 16;
-    }
+    log_write("[%s] free vram: %d KB\n", log_time_stamp(), static_cast<int>(kDeviceVideoMemory / 1024));
 }
 
 void set_up_full_screen(Display* d)
 {
     log_write("[%s] setting up videomode %dx%dx%d\n", log_time_stamp(), d->width, d->height, d->bitsPerPixel);
-    if (device_set_cooperative_level(d->ddraw, d->window, 1) != DD_OK) fatal_error(d, "Can't set cooperative level!");
-    if (device_set_display_mode(d->ddraw, d->width, d->height, d->bitsPerPixel) != DD_OK)
-        fatal_error(d, "Can't set videomode");
+    if (device_set_window(d->ddraw, d->window, 1) != DeviceError::None) fatal_error(d, "Can't set cooperative level!");
+    if (!device_set_display_mode(d->ddraw, d->width, d->height, d->bitsPerPixel)) fatal_error(d, "Can't set videomode");
     check(d, device_create_primary(d->ddraw, d->width, d->height, &d->primary));
-    check(d, device_get_attached_back_buffer(d->primary, &d->backBuffer));
-    std::int32_t bits = 0, green = 0;
-    device_surface_format(d->primary, &bits, &green);
-    if (bits == 16 && green != 0x07E0) d->rgb555 = 1;
+    d->backBuffer = device_back_buffer(d->primary);
+    if (d->primary->bitsPerPixel == 16 && d->primary->greenMask != 0x07E0) d->rgb555 = 1;
 }
 
 void set_up_window(Display* d)
 {
-    check(d, device_set_cooperative_level(d->ddraw, d->window, 0));
+    check(d, device_set_window(d->ddraw, d->window, 0));
     device_fit_window(d->ddraw, d->window, d->width, d->height);
     check(d, device_create_primary(d->ddraw, d->width, d->height, &d->primary));
     log_write("[%s] setting up surfaces\n", log_time_stamp());
     // The back buffer takes the desktop's depth, whatever was asked for.
-    std::int32_t bits = 0, green = 0;
-    device_surface_format(d->primary, &bits, &green);
-    check(d, device_create_surface(d->ddraw, d->width, d->height, bits, 0, 0, &d->backBuffer));
+    std::int32_t bits = d->primary->bitsPerPixel;
+    check(d, device_create_surface(d->ddraw, d->width, d->height, bits, 0, &d->backBuffer));
     display_update_window_rect(d);
     d->bitsPerPixel = bits;
-    if (bits == 16 && green != 0x07E0) d->rgb555 = 1;
+    if (bits == 16 && d->primary->greenMask != 0x07E0) d->rgb555 = 1;
 }
 
 void set_grey_palette(Display* d)
@@ -155,7 +103,7 @@ void set_grey_palette(Display* d)
         d->paletteEntries[i][3] = 0;
     }
     check(d, device_create_palette(d->ddraw, d->paletteEntries, &d->palette));
-    check(d, device_set_palette(d->primary, d->palette));
+    device_set_palette(d->primary, d->palette);
 }
 
 // The record with the values every Display starts from; null when memory runs out.
@@ -209,8 +157,8 @@ Display* display_create(PlatformWindow* window, int width, int height, int bitsP
     log_write("[%s] cpu: ~%d MHz\n", log_time_stamp(), d->cpuMHz);
     log_write("[%s] initializing directdraw\n", log_time_stamp());
     d->ddraw = device_create();
-    if (!d->ddraw) fatal_error(d, "%s", dd_error_text(DDERR_OUTOFMEMORY));
-    read_video_memory(d);
+    if (!d->ddraw) fatal_error(d, "%s", device_error_text(DeviceError::OutOfMemory));
+    log_video_memory();
 
     if (d->fullScreen) set_up_full_screen(d);
     else set_up_window(d);
@@ -229,8 +177,8 @@ Display* display_create_offscreen(int width, int height, int bitsPerPixel)
     Display* d = new_display(width, height, bitsPerPixel);
     if (!d) return nullptr;
     d->ddraw = device_create(DeviceBackend::Null);
-    if (!d->ddraw) fatal_error(d, "%s", dd_error_text(DDERR_OUTOFMEMORY));
-    read_video_memory(d);
+    if (!d->ddraw) fatal_error(d, "%s", device_error_text(DeviceError::OutOfMemory));
+    log_video_memory();
     d->colorKeying = 1;
     return d;
 }
@@ -239,7 +187,7 @@ int display_destroy(Display* display)
 {
     if (!display) return 1;
     log_write("[%s] shutting down directdraw\n", log_time_stamp());
-    sprite_free_all(display);
+    if (display->freeSprites) display->freeSprites(display);
     image_free(display->linkBackground);
     // A full-screen back buffer belongs to the primary and goes with it.
     if (display->backBuffer && (!display->primary || display->primary->attached != display->backBuffer))
@@ -299,33 +247,6 @@ int display_target_back_buffer(Display* display)
     display->target = display->backBuffer;
     display->targetClip = Rect{0, 0, display->width, display->height};
     return 1;
-}
-
-int display_restore_surfaces(Display* display)
-{
-    if (!display) return 0;
-    log_write("[%s] restoring surfaces\n", log_time_stamp());
-    if (display->primary) device_restore(display->primary);
-    if (display->backBuffer) device_restore(display->backBuffer);
-    if (!display->fullScreen) {
-        int wasTarget = display->target == display->backBuffer;
-        std::int32_t bits = display->bitsPerPixel, green = 0;
-        device_surface_format(display->primary, &bits, &green);
-        device_release(display->backBuffer);
-        display->backBuffer = nullptr;
-        if (wasTarget) display->target = nullptr;
-        check(display, device_create_surface(display->ddraw, display->width, display->height, bits, 0,
-                                             surfaces_in_system_memory(), &display->backBuffer));
-        if (wasTarget) display->target = display->backBuffer;
-    }
-    return 1;
-}
-
-const char* dd_error_text(DdResult code)
-{
-    for (const ErrorText& row : kErrorTexts)
-        if (row.code == code) return row.text;
-    return "unknown";
 }
 
 Display* display_current()

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/rect.h"
-#include "platform/display_device.h"
+#include "device/display_device.h"
 
 struct PlatformWindow;
 struct Sprite;
@@ -20,7 +20,6 @@ struct Display {
     std::int32_t height;
     std::int32_t bitsPerPixel;  // 8, 16 or 32
     std::int32_t rgb555;        // 1 on a 16-bit 5-5-5 screen
-    std::int32_t restoring;     // 1 while display_restore rebuilds the sprites
     DisplayDevice* ddraw;
     DeviceSurface* primary;               // the visible surface
     DeviceSurface* backBuffer;            // where frames are composed
@@ -47,9 +46,9 @@ struct Display {
     Image* linkBackground;     // the skin's link background picture
     std::int32_t colorKeying;  // 1: frame blits honour a sprite's colour key
     std::int32_t cpuMHz;
-    std::int32_t totalVideoMemory;
-    std::int32_t freeVideoMemory;
-    std::int32_t lowVideoMemory;  // 1 below 6 MB of free display memory
+    // Frees the sprite list when the Display goes; set by the first sprite made, since the
+    // sprites build on the Display and not the other way round.
+    void (*freeSprites)(Display* display);
 };
 
 // Starts the clock measurement (cycles per 50 ms, timed over at least 10 ms): the work done
@@ -82,13 +81,6 @@ void display_clear_target(Display* display);
 void display_set_color_keying(Display* display, int on);
 // Makes the back buffer the target with targetClip {0, 0, width, height}; 0 for null, else 1.
 int display_target_back_buffer(Display* display);
-// The first steps of a restore: logs "restoring surfaces", restores the primary and the back
-// buffer and, windowed, makes the back buffer anew (in system memory while
-// surfacesInSystemMemory is set), re-targeting it when it was the target. 0 for null.
-int display_restore_surfaces(Display* display);
-// The constant text of a DirectDraw result code; "unknown" for codes not in the table.
-const char* dd_error_text(DdResult code);
-
 // The program's one Display (start-up keeps it here); null before set-up and after shutdown.
 Display* display_current();
 void display_set_current(Display* display);

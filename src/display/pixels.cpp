@@ -12,13 +12,6 @@
 
 namespace {
 
-struct PixelsModule {
-    int surfacesInSystemMemory = 0;
-};
-
-// Process-wide: where surfaces go is the device's choice for every Display.
-PixelsModule module;
-
 std::uint32_t red(std::uint32_t p)
 {
     return (p >> 16) & 0xFF;
@@ -75,9 +68,8 @@ DeviceSurface* make_surface(Display* d, int width, int height, int keyed)
 {
     if (!d->ddraw) fatal_error(d, "bezsens");
     DeviceSurface* s = nullptr;
-    DdResult r =
-        device_create_surface(d->ddraw, width, height, d->bitsPerPixel, keyed, module.surfacesInSystemMemory, &s);
-    if (r != DD_OK) fatal_error(d, "%s", dd_error_text(r));
+    DeviceError r = device_create_surface(d->ddraw, width, height, d->bitsPerPixel, keyed, &s);
+    if (r != DeviceError::None) fatal_error(d, "%s", device_error_text(r));
     return s;
 }
 
@@ -87,7 +79,7 @@ void fill_surface(const Display* d, DeviceSurface* s, std::uint32_t* pixels, int
 {
     void* base = nullptr;
     std::int32_t pitch = 0;
-    if (device_lock(s, &base, &pitch) != DD_OK || !base) return;
+    if (!device_lock(s, &base, &pitch) || !base) return;
     int w = width < s->width ? width : s->width;
     int h = height < s->height ? height : s->height;
     int bytesPerPixel = d->bitsPerPixel / 8;
@@ -110,8 +102,7 @@ void fill_surface(const Display* d, DeviceSurface* s, std::uint32_t* pixels, int
 
 }  // namespace
 
-DeviceSurface* picture_to_surface(Display* display, std::uint32_t* pixels, int width, int height, int keyed,
-                                  DeviceSurface* surface)
+DeviceSurface* picture_to_surface(Display* display, std::uint32_t* pixels, int width, int height, int keyed)
 {
     if (!display) {
         mem_free(pixels);
@@ -121,12 +112,7 @@ DeviceSurface* picture_to_surface(Display* display, std::uint32_t* pixels, int w
     if (height < 0) height = 0;
     // Rows of an 8-bit surface keep an even byte count, as GDI bitmaps did.
     int surfaceWidth = display->bitsPerPixel == 8 && (width & 1) ? width + 1 : width;
-    if (!surface) surface = make_surface(display, surfaceWidth, height, keyed);
-    device_restore(surface);
-    if (!display->fullScreen && surface->bitsPerPixel != display->bitsPerPixel) {
-        device_release(surface);
-        surface = make_surface(display, surfaceWidth, height, keyed);
-    }
+    DeviceSurface* surface = make_surface(display, surfaceWidth, height, keyed);
 
     if (pixels) fill_surface(display, surface, pixels, width, height, keyed);
     if (keyed) device_set_color_key(surface, 1);
@@ -209,21 +195,6 @@ void tint_pixels(std::uint32_t* pixels, std::uint32_t colour, int count)
         if (!p) continue;
         pixels[i] = ((blue(p) * cb) >> 8) | (((green(p) * cg) >> 8) << 8) | (((red(p) * cr) >> 8) << 16);
     }
-}
-
-int surfaces_in_system_memory()
-{
-    return module.surfacesInSystemMemory;
-}
-
-void set_surfaces_in_system_memory(int on)
-{
-    module.surfacesInSystemMemory = on;
-}
-
-void pixels_reset()
-{
-    module = PixelsModule{};
 }
 
 void image_to_screen_format(const Display* d, Image* picture)

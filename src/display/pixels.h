@@ -8,11 +8,10 @@ struct DeviceSurface;
 struct Image;
 
 // Puts a 32-bit picture (consumed: freed before the return) into a surface of the screen's
-// depth, keyed or not. surface null: a new one; otherwise that one is restored and refilled.
-// Null display: fatal "???"; no device: fatal "bezsens"; a surface that cannot be made: fatal.
+// depth, keyed or not, made new. Null display: fatal "???"; no device: fatal "bezsens"; a
+// surface that cannot be made: fatal with the device's reason.
 // At 8 bits an odd width gets one more column, filled with the key value 0.
-DeviceSurface* picture_to_surface(Display* display, std::uint32_t* pixels, int width, int height, int keyed,
-                                  DeviceSurface* surface);
+DeviceSurface* picture_to_surface(Display* display, std::uint32_t* pixels, int width, int height, int keyed);
 // Every pixel whose red, green and blue are all below threshold becomes 0 (the key).
 void key_dark_pixels(std::uint32_t* pixels, int count, int threshold);
 // Every pixel equal to 0 becomes 0x00010101, so an opaque picture never holds the key.
@@ -31,9 +30,3 @@ void image_to_screen_format(const Display* d, Image* picture);
 std::uint32_t* make_fade_ramp(const std::uint32_t* first, const std::uint32_t* second, int width, int rows, int frames);
 // Multiplies every non-zero pixel by colour (0x00RRGGBB) channel by channel, >> 8; byte 3 cleared.
 void tint_pixels(std::uint32_t* pixels, std::uint32_t colour, int count);
-
-// While set, new picture surfaces (and a restored windowed back buffer) go to system memory.
-int surfaces_in_system_memory();
-void set_surfaces_in_system_memory(int on);
-// Puts this module's state back to its start-up values (tests).
-void pixels_reset();

@@ -6,10 +6,10 @@
 
 #include "base/document.h"
 #include "base/rect.h"
-#include "display/blit.h"
 #include "documents/visited.h"
 #include "markup/bml.h"
 #include "settings/settings.h"
+#include "sprites/blit.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 

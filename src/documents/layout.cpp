@@ -561,7 +561,7 @@ int doc_layout(Document* doc, int width)
     // Not recorded with the Document: the default white font outlives every page.
     Display* d = display_current();
     state.currentFont = sprite_find_colored(d, kLayoutDefaultFont, 0xFFFFFF);
-    if (!state.currentFont) state.currentFont = font_add(d, kLayoutDefaultFont, kLayoutDefaultFont, 0xFFFFFF, nullptr);
+    if (!state.currentFont) state.currentFont = font_add(d, kLayoutDefaultFont, kLayoutDefaultFont, 0xFFFFFF);
 
     bool dotsFailed = false;
     for (Item* item = doc->firstItem; item; item = item->next) {

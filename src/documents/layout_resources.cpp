@@ -34,7 +34,7 @@ Sprite* font_in_color(Document* doc, const char* file, std::int32_t color)
     Display* d = display_current();
     Sprite* f = sprite_find_colored(d, file, color);
     if (!f) {
-        f = font_add(d, file, file, color, nullptr);
+        f = font_add(d, file, file, color);
         doc_add_sprite(doc, f);
     }
     return f;
@@ -65,7 +65,7 @@ void prepare_font(Document* doc, Item* item, std::int32_t color)
         if (!attribute_named(a, "NAME") || !a->value) continue;
         Sprite* f = sprite_find_colored(display_current(), a->value, color);
         if (!f && std::strstr(a->value, ".bmp")) {
-            f = font_add(display_current(), a->value, a->value, color, nullptr);
+            f = font_add(display_current(), a->value, a->value, color);
             doc_add_sprite(doc, f);
         }
         // A font that cannot be had leaves none: the next run falls back to the default font.
@@ -77,10 +77,7 @@ void prepare_font(Document* doc, Item* item, std::int32_t color)
 void prepare_picture(Document* doc, Item* item)
 {
     Display* d = display_current();
-    bool lowMemory = d && d->lowVideoMemory == 1;
     bool fromAnimation = item->tag == TAG_ANIM;
-    // For good: from now on the item is laid out and drawn as a still picture.
-    if (fromAnimation && lowMemory) item->tag = TAG_IMG;
     ItemTagPart* tag = item_tag_part(item);
     if (!tag) return;
     tag->picture = nullptr;
@@ -113,14 +110,12 @@ void prepare_picture(Document* doc, Item* item)
     // Still pictures are shared by name; every ANIM builds its own sprite.
     Sprite* p = fromAnimation ? nullptr : sprite_find(d, name);
     if (!p) {
-        set_surfaces_in_system_memory(1);
         bool keyed = tag->transparent;
-        if (fromAnimation && !lowMemory)
+        if (fromAnimation)
             p = sprite_add_animation(
                 d, name, name,
                 AnimationOptions{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay});
         else p = sprite_add_bitmap(d, name, name, PictureOptions{.keyed = keyed, .level = kPictureLevel});
-        set_surfaces_in_system_memory(0);
         doc_add_sprite(doc, p);
     }
     tag->picture = p;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "device/display_device.h"
 #include "display/display.h"
 #include "images/image.h"
-#include "platform/display_device.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "display/blit.h"
+#include "device/display_device.h"
 #include "display/display.h"
 #include "images/image.h"
-#include "platform/display_device.h"
+#include "sprites/blit.h"
 
 namespace {
 

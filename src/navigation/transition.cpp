@@ -1,9 +1,9 @@
 // transition.cpp -- the page-turn ("crunch") transition: two captured pages squeezed side by side
 #include "navigation/transition.h"
 
-#include "display/blit.h"
 #include "display/display.h"
 #include "navigation/view.h"
+#include "sprites/blit.h"
 #include "sprites/sprite.h"
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include "base/document.h"
 #include "base/rect.h"
-#include "display/blit.h"
 #include "display/display.h"
 #include "documents/document_load.h"
 #include "documents/draw.h"
 #include "effects/focus.h"
 #include "navigation/nav_entry.h"
+#include "sprites/blit.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 
@@ -77,7 +77,7 @@ void set_reading_position(Display* d, std::int64_t shownEnd, std::int64_t total)
 Sprite* title_font(PageView& view, Display* d)
 {
     if (!view.titleFont || view.titleFontDisplay != d) {
-        view.titleFont = font_add(d, d->titleFont, d->titleFont, d->titleColor, nullptr);
+        view.titleFont = font_add(d, d->titleFont, d->titleFont, d->titleColor);
         view.titleFontDisplay = d;
     }
     return view.titleFont;

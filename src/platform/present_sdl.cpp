@@ -11,8 +11,9 @@
 
 #include "base/log.h"
 
-#include "platform/display_device_internal.h"
-#include "platform/pixel_rows.h"
+#include "device/pixel_rows.h"
+#include "device/presenter.h"
+#include "platform/device_backend.h"
 #include "platform/presentation.h"
 #include "platform/window_internal.h"
 
@@ -190,16 +191,13 @@ void cover_desktop(SDL_Window* sdl)
     SDL_SetWindowSize(sdl, desktop.w, desktop.h);
 }
 
-DdResult set_cooperative_level(DisplayDevice* device, PlatformWindow* window, int fullScreen)
+DeviceError set_window(PlatformWindow* window, int fullScreen)
 {
     SDL_Window* sdl = platform_sdl_window(window);
-    if (!sdl) return DDERR_NOHWND;
-    device->window = window;
-    device->fullScreen = fullScreen ? 1 : 0;
-    device->levelSet = 1;
+    if (!sdl) return DeviceError::NoWindow;
     if (fullScreen) cover_desktop(sdl);
-    if (SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return DDERR_GENERIC;
-    return DD_OK;
+    if (SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return DeviceError::Generic;
+    return DeviceError::None;
 }
 
 // The desktop's usable area (without panels and docks), or the whole display, or nothing.
@@ -242,11 +240,10 @@ void show_in_window(SDL_Window* sdl)
     size_window(sdl, w, h, x, y, area);
 }
 
-DdResult fit_window(PlatformWindow* window, int width, int height)
+bool fit_window(PlatformWindow* window, int width, int height)
 {
     SDL_Window* sdl = platform_sdl_window(window);
-    if (!sdl) return DDERR_NOHWND;
-    if (width <= 0 || height <= 0) return DDERR_INVALIDPARAMS;
+    if (!sdl || width <= 0 || height <= 0) return false;
     // The centre stays where start-up put it.
     SDL_Rect area{0, 0, 0, 0};
     usable_area(sdl, &area);
@@ -257,12 +254,12 @@ DdResult fit_window(PlatformWindow* window, int width, int height)
     SDL_GetWindowSize(sdl, &oldW, &oldH);
     size_window(sdl, width, height, x - (width * factor - oldW) / 2, y - (height * factor - oldH) / 2, area);
     log_write("[%s] window shown at %dx: %dx%d\n", log_time_stamp(), factor, width * factor, height * factor);
-    return DD_OK;
+    return true;
 }
 
-void windowed_format(const DisplayDevice* device, int* bits, int* green)
+void windowed_format(PlatformWindow* window, int* bits, int* green)
 {
-    desktop_format(platform_sdl_window(device->window), bits, green);
+    desktop_format(platform_sdl_window(window), bits, green);
 }
 
 void stop()
@@ -347,9 +344,9 @@ SDL_Renderer* create_software_renderer(SDL_Window* window)
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-int start(const DisplayDevice* device, int width, int height)
+bool start(PlatformWindow* window, int width, int height)
 {
-    SDL_Window* sdl = platform_sdl_window(device->window);
+    SDL_Window* sdl = platform_sdl_window(window);
     const char* why = "the default renderer";
     bool dummy = SDL_GetCurrentVideoDriver() && std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0;
     if (!dummy && !may_have_gpu()) {
@@ -366,7 +363,7 @@ int start(const DisplayDevice* device, int width, int height)
     if (!state.renderer) state.renderer = SDL_CreateRenderer(sdl, -1, 0);
     if (!state.renderer || !make_texture(width, height)) {
         stop();
-        return 0;
+        return false;
     }
     SDL_AddEventWatch(watch_resets, nullptr);
     state.watching = 1;
@@ -382,7 +379,7 @@ int start(const DisplayDevice* device, int width, int height)
     }
     for (int i = 0; i < 256; ++i) state.grey[i] = static_cast<std::uint32_t>(i) * 0x010101u;
     start_frame_clock(sdl);
-    return 1;
+    return true;
 }
 
 void set_palette(const DevicePalette* palette)
@@ -393,11 +390,11 @@ void set_palette(const DevicePalette* palette)
                         (static_cast<std::uint32_t>(palette->entries[i][1]) << 8) | palette->entries[i][2];
 }
 
-DdResult present(const DeviceSurface* backBuffer, FrameChange change)
+bool present(const DeviceSurface* backBuffer, FrameChange change)
 {
     if (state.resetPending.exchange(0) || backBuffer->width != state.textureWidth ||
         backBuffer->height != state.textureHeight) {
-        if (!make_texture(backBuffer->width, backBuffer->height)) return DDERR_GENERIC;
+        if (!make_texture(backBuffer->width, backBuffer->height)) return false;
         place_screen();
     }
     // An unchanged frame is already on screen: neither upload nor present it again. The frame
@@ -405,10 +402,10 @@ DdResult present(const DeviceSurface* backBuffer, FrameChange change)
     // knows to be the last one again is not even compared, nor are the rows it knows to be.
     bool repaint = state.repaintPending.exchange(0) != 0;
     if (!shown_has_shape_of(backBuffer)) change = FrameChange{0, backBuffer->height - 1};
-    if (change.first > change.last && !repaint) return DD_OK;
+    if (change.first > change.last && !repaint) return true;
     ChangedRows rows = find_changed_rows(backBuffer, change.first, change.last);
     if (repaint) rows = ChangedRows{0, backBuffer->height - 1};
-    if (rows.first > rows.last) return DD_OK;
+    if (rows.first > rows.last) return true;
     // Only the span that changed is kept, converted and uploaded, each row in one pass while it
     // is in the cache; the texture keeps the others.
     SDL_Rect changed{0, rows.first, backBuffer->width, rows.last - rows.first + 1};
@@ -416,7 +413,7 @@ DdResult present(const DeviceSurface* backBuffer, FrameChange change)
     int texturePitch = 0;
     if (SDL_LockTexture(state.texture, &changed, &texels, &texturePitch) != 0) {
         state.repaintPending = 1;
-        return DDERR_SURFACEBUSY;
+        return false;
     }
     std::size_t rowBytes = row_bytes(backBuffer);
     for (int y = rows.first; y <= rows.last; ++y) {
@@ -440,13 +437,13 @@ DdResult present(const DeviceSurface* backBuffer, FrameChange change)
     SDL_RenderCopy(state.renderer, state.texture, nullptr, &shownRect);
     SDL_RenderPresent(state.renderer);
     ++state.presents;
-    return DD_OK;
+    return true;
 }
 
 }  // namespace
 
-const DevicePresenter kSdlPresenter = {set_cooperative_level, fit_window, windowed_format, start, stop,
-                                       set_palette,           present,    wait_frame};
+const DevicePresenter kSdlPresenter = {set_window, fit_window,  windowed_format, start,
+                                       stop,       set_palette, present,         wait_frame};
 
 std::int64_t device_presented_frames()
 {

@@ -8,17 +8,16 @@
 
 #include "base/log.h"
 #include "base/memory.h"
-#include "display/blit.h"
+#include "device/display_device.h"
 #include "display/display.h"
 #include "display/pixels.h"
 #include "images/image.h"
-#include "platform/display_device.h"
+#include "sprites/blit.h"
 #include "sprites/sprite.h"
 
 namespace {
 
-constexpr std::uint32_t kInk = 0x00020202;       // a column with a brighter pixel holds a glyph
-constexpr std::uint32_t kPlainInk = 0x00E0E0E0;  // the same for untinted proportional fonts
+constexpr std::uint32_t kInk = 0x00020202;  // a column with a brighter pixel holds a glyph
 constexpr int kMinAdvance = 5;
 constexpr int kCells = 256;
 constexpr int kCellWidth = 8;
@@ -108,15 +107,6 @@ int cut_glyphs(Sprite* s, const std::uint32_t* pixels, int width, int height, st
     return glyphs;
 }
 
-void release_strips(Sprite* s, int from)
-{
-    int count = std::min<std::int32_t>(s->surfaceCount, kSpriteMaxSurfaces);
-    for (int i = from; i < count; ++i) {
-        device_release(s->surfaces[i]);
-        s->surfaces[i] = nullptr;
-    }
-}
-
 // Cuts the tinted picture into strips of whole glyphs no wider than the screen.
 void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, int height, const char* file)
 {
@@ -136,21 +126,18 @@ void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, i
         int stripWidth = std::max(1, s->frameX[g] + s->frameWidth[g]);
         std::uint32_t* part = crop_pixels(pixels, width, height, static_cast<int>(left), stripWidth);
         if (!part) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
-        if (strip >= s->surfaceCount) s->surfaces[strip] = nullptr;
         sprite_make_surface(d, part, stripWidth, height, true, &s->surfaces[strip], file);
         if (!last) left = s->frameX[g + 1];
         first = g + 1;
         ++strip;
     }
-    release_strips(s, strip);
     s->surfaceCount = strip;
 }
 
-Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing,
-                         bool plain)
+Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color)
 {
     Sprite* s = nullptr;
-    Image* image = sprite_load_picture(d, file, existing, &s);
+    Image* image = sprite_load_picture(d, file, &s);
     int width = image->width, height = image->height;
     std::uint32_t* pixels = image->pixels;
     image->pixels = nullptr;
@@ -162,7 +149,7 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     s->height = height;
     s->frameCount = 0;
     std::int64_t total = 0;
-    int glyphs = cut_glyphs(s, pixels, width, height, plain ? kPlainInk : kInk, &total);
+    int glyphs = cut_glyphs(s, pixels, width, height, kInk, &total);
     if (glyphs == 0) {
         mem_free(pixels);
         fatal_error(d, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
@@ -170,44 +157,34 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     s->frameCount = static_cast<std::int8_t>(glyphs);
     s->font.advance = std::max<std::int32_t>(static_cast<std::int32_t>(total / glyphs), kMinAdvance);
     if (s->name != name) std::snprintf(s->name, kSpriteTextSize, "%s", name ? name : "");
-    s->kind = plain ? kSpritePlainFont : kSpriteFont;
+    s->kind = kSpriteFont;
     s->level = 255;
     s->frame = 0;
     s->visible = false;
 
-    int previous = surfaces_in_system_memory();
-    set_surfaces_in_system_memory(1);
-    if (!plain) tint_pixels(pixels, static_cast<std::uint32_t>(map_color(d, color)), width * height);
-    if (plain || width < d->width) {
-        release_strips(s, 0);
-        s->surfaceCount = 0;
+    tint_pixels(pixels, static_cast<std::uint32_t>(map_color(d, color)), width * height);
+    if (width < d->width) {
         sprite_make_surface(d, pixels, width, height, true, &s->surface, s->file);
     } else {
-        if (s->surface && !d->restoring) {
-            device_release(s->surface);
-            s->surface = nullptr;
-        }
         cut_strips(d, s, pixels, width, height, s->file);
         mem_free(pixels);
     }
-    set_surfaces_in_system_memory(previous);
     s->color = color;
     return s;
 }
 
-Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing, bool tinted)
+Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color)
 {
     Sprite* s = sprite_load_strip(d, file,
                                   StripOptions{.frames = kCells,
                                                .keyed = true,
-                                               .tint = tinted,
-                                               .tintColor = static_cast<std::uint32_t>(map_color(d, color))},
-                                  existing);
-    if (!s) fatal_error(d, "Can't add regular font! [%s]", existing ? existing->file : file ? file : "");
+                                               .tint = true,
+                                               .tintColor = static_cast<std::uint32_t>(map_color(d, color))});
+    if (!s) fatal_error(d, "Can't add regular font! [%s]", file ? file : "");
     s->frameHeight[0] = kCellHeight;
     s->height = kCellHeight;
     s->font.advance = kCellWidth;
-    s->kind = tinted ? kSpriteTintedFont : kSpriteRegularFont;
+    s->kind = kSpriteTintedFont;
     s->level = 255;
     s->frame = 0;
     s->visible = true;
@@ -219,26 +196,11 @@ Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t
 
 }  // namespace
 
-Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing)
+Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color)
 {
     if (!d) return nullptr;
-    if (existing) {
-        // A rebuilt font keeps its kind.
-        switch (existing->kind) {
-        case kSpriteRegularFont:
-            return add_regular(d, file, name, color, existing, false);
-        case kSpriteTintedFont:
-            return add_regular(d, file, name, color, existing, true);
-        case kSpritePlainFont:
-            return add_proportional(d, file, name, color, existing, true);
-        case kSpriteFont:
-            return add_proportional(d, file, name, color, existing, false);
-        default:
-            break;
-        }
-    }
-    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color, existing, true);
-    return add_proportional(d, file, name, color, existing, false);
+    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color);
+    return add_proportional(d, file, name, color);
 }
 
 int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip)

@@ -13,8 +13,8 @@ constexpr int kFontMaxGlyphs = 127;         // frameCount is signed 8-bit: furth
 constexpr int kTextMaxLength = 255;         // texts are drawn and measured up to this many bytes
 
 // The font sprite of file tinted to color ("dosfont.bmp": 256 cells of 8 x 16; any other file:
-// a proportional font cut at blank columns), or `existing` rebuilt in place. Fatal on failure.
-Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing);
+// a proportional font cut at blank columns). Fatal on failure.
+Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color);
 // Draws text at (x, y) into the current target, clipped to clip (null: targetClip). 0 for a null
 // font or text, else 1; glyphs clipped away are skipped.
 int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip);

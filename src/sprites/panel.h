@@ -13,6 +13,5 @@ Sprite* panel_press(Display* d, int x, int y);
 // Shows `pressed` released and tells whether the pointer is still on it: 1 when the first
 // element at (x, y) is the pressed one, else 0 (0 at once for a null pressed).
 int panel_release(Display* d, Sprite* pressed, int x, int y);
-// Draws the visible panel sprites below level 255 in list order into the current target;
-// restores the display's surfaces once when a blit reports a lost surface.
+// Draws the visible panel sprites below level 255 in list order into the current target.
 void panel_draw(Display* d);

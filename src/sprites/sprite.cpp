@@ -1,4 +1,4 @@
-// sprite.cpp -- building sprites from pictures, the list's lookups, animation steps and the restore walk
+// sprite.cpp -- building sprites from pictures, the list's lookups and animation steps
 #include "sprites/sprite.h"
 
 #include <algorithm>
@@ -7,33 +7,20 @@
 
 #include "base/log.h"
 #include "base/memory.h"
+#include "device/display_device.h"
 #include "display/display.h"
 #include "display/pixels.h"
 #include "images/image.h"
-#include "platform/display_device.h"
-// Each way with font.cpp: a font is a sprite, and restoring lost surfaces remakes the fonts.
-#include "sprites/font.h"
 
 namespace {
 
 constexpr int kButtonFrames = 6;
-constexpr int kHiddenAboveLevel = 200;  // a rebuild hides bitmaps and animations above it
 
 // Bounded copy into a sprite's own buffer; copying a buffer onto itself leaves it alone.
 void copy_text(char* out, std::size_t size, const char* text)
 {
     if (out == text) return;
     std::snprintf(out, size, "%s", text ? text : "");
-}
-
-// The surface slot to refill: kept while restoring, otherwise released so that a new one is made.
-DeviceSurface* reusable(const Display* d, DeviceSurface*& slot)
-{
-    if (!d->restoring && slot) {
-        device_release(slot);
-        slot = nullptr;
-    }
-    return slot;
 }
 
 // Takes the pixels out of an Image and frees the record.
@@ -76,12 +63,6 @@ StripOptions strip_of(const PictureOptions& o, int frames, bool blend)
     return StripOptions{.x = o.x, .y = o.y, .frames = frames, .keyed = o.keyed, .blend = blend};
 }
 
-// The place and look a rebuild gives a picture sprite: the ones it has.
-PictureOptions picture_of(const Sprite* s)
-{
-    return PictureOptions{.x = s->x, .y = s->y, .keyed = s->keyed, .level = s->level};
-}
-
 // A sprite's picture, or the end of the run with the loader's reason: "probably file not
 // found" for a missing one, "too large (WxH)" for a refused size, and so on.
 Image* load_picture_or_end(Display* d, const char* picture)
@@ -97,34 +78,30 @@ Image* load_picture_or_end(Display* d, const char* picture)
 DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
                                    DeviceSurface** slot, const char* file)
 {
-    DeviceSurface* s = picture_to_surface(d, pixels, width, height, keyed, reusable(d, *slot));
+    device_release(*slot);
+    *slot = nullptr;
+    DeviceSurface* s = picture_to_surface(d, pixels, width, height, keyed);
     if (!s) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
     *slot = s;
     return s;
 }
 
-Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite)
+Image* sprite_load_picture(Display* d, const char* file, Sprite** sprite)
 {
-    Sprite* s = existing;
-    if (!s) {
-        s = sprite_new(d);
-        if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", file ? file : "");
-    }
-    const char* picture = existing ? existing->file : file;
-    Image* image = load_picture_or_end(d, picture);
-    if (!existing) {
-        copy_text(s->file, kSpriteTextSize, file);
-        s->name[0] = '\0';
-    }
+    Sprite* s = sprite_new(d);
+    if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", file ? file : "");
+    Image* image = load_picture_or_end(d, file);
+    copy_text(s->file, kSpriteTextSize, file);
+    s->name[0] = '\0';
     *sprite = s;
     return image;
 }
 
-Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing)
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options)
 {
     if (!d) return nullptr;
     Sprite* s = nullptr;
-    Image* image = sprite_load_picture(d, file, existing, &s);
+    Image* image = sprite_load_picture(d, file, &s);
     int width = image->width, height = image->height;
     std::uint32_t* pixels = take_pixels(image);
 
@@ -181,6 +158,7 @@ Sprite* sprite_new(Display* d)
     s->display = d;
     s->visible = true;
     s->id = static_cast<std::uint32_t>(d->nextSpriteId++);
+    d->freeSprites = sprite_free_all;
     s->prev = d->spriteTail;
     if (d->spriteTail) d->spriteTail->next = s;
     else d->spriteHead = s;
@@ -213,60 +191,52 @@ void sprite_free_all(Display* d)
     d->spriteHead = d->spriteTail = nullptr;
 }
 
-Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
-                          Sprite* existing)
+Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options)
 {
     if (!d) return nullptr;
     // An animation list names a still picture by its first frame.
     char first[kSpriteTextSize];
     copy_text(first, sizeof first, file);
     if (char* comma = std::strchr(first, ',')) *comma = '\0';
-    Sprite* s = sprite_load_strip(d, first, strip_of(options, 1, false), existing);
+    Sprite* s = sprite_load_strip(d, first, strip_of(options, 1, false));
     if (!s) fatal_error(d, "Can't add sprite! [%s]", first);
     finish(s, name, kSpriteBitmap, options.level, true);
     s->color = -1;
     return s;
 }
 
-Sprite* sprite_add_button(Display* d, const char* file, const char* name, const PictureOptions& options,
-                          Sprite* existing)
+Sprite* sprite_add_button(Display* d, const char* file, const char* name, const PictureOptions& options)
 {
     if (!d) return nullptr;
-    Sprite* s = sprite_load_strip(d, file, strip_of(options, 2, true), existing);
-    if (!s) fatal_error(d, "Can't add button! [%s]", existing ? existing->file : file ? file : "");
+    Sprite* s = sprite_load_strip(d, file, strip_of(options, 2, true));
+    if (!s) fatal_error(d, "Can't add button! [%s]", file ? file : "");
     finish(s, name, kSpriteButton, options.level, true);
     return s;
 }
 
-Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, const PictureOptions& options,
-                                Sprite* existing)
+Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, const PictureOptions& options)
 {
     if (!d) return nullptr;
-    Sprite* s = sprite_load_strip(d, file, strip_of(options, 2, false), existing);
-    if (!s) fatal_error(d, "Can't add progress bar! [%s]", existing ? existing->file : file ? file : "");
+    Sprite* s = sprite_load_strip(d, file, strip_of(options, 2, false));
+    if (!s) fatal_error(d, "Can't add progress bar! [%s]", file ? file : "");
     finish(s, name, kSpriteProgressBar, options.level, true);
     return s;
 }
 
-Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options,
-                             Sprite* existing)
+Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options)
 {
     if (!d) return nullptr;
-    Sprite* s = existing;
-    if (!s) {
-        s = sprite_new(d);
-        if (!s) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
-        // The whole list is kept, however long, so that a rebuild loads the same pictures.
-        std::size_t length = std::strlen(files ? files : "");
-        if (length >= static_cast<std::size_t>(kSpriteTextSize)) {
-            mem_free(s->file);
-            s->file = static_cast<char*>(mem_alloc(length + 1));
-            if (!s->file) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
-        }
-        copy_text(s->file, length + 1 > kSpriteTextSize ? length + 1 : kSpriteTextSize, files);
-        s->name[0] = '\0';
+    Sprite* s = sprite_new(d);
+    if (!s) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
+    // The whole list is kept, however long: the pictures are read from it.
+    std::size_t length = std::strlen(files ? files : "");
+    if (length >= static_cast<std::size_t>(kSpriteTextSize)) {
+        mem_free(s->file);
+        s->file = static_cast<char*>(mem_alloc(length + 1));
+        if (!s->file) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
     }
-    int previous = std::min<std::int32_t>(s->surfaceCount, kSpriteMaxSurfaces);
+    copy_text(s->file, length + 1 > kSpriteTextSize ? length + 1 : kSpriteTextSize, files);
+    s->name[0] = '\0';
     s->keyed = options.keyed;
 
     // Only the first 16 pictures are used; a name of 128 characters or more is cut to 127.
@@ -293,10 +263,6 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
         }
         p = end + 1;
     }
-    for (int i = count; i < previous; ++i) {
-        device_release(s->surfaces[i]);
-        s->surfaces[i] = nullptr;
-    }
 
     s->x = options.x;
     s->y = options.y;
@@ -311,14 +277,11 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
     return s;
 }
 
-Sprite* sprite_add_canvas(Display* d, const char* name, const CanvasOptions& options, Sprite* existing)
+Sprite* sprite_add_canvas(Display* d, const char* name, const CanvasOptions& options)
 {
     if (!d) return nullptr;
-    Sprite* s = existing;
-    if (!s) {
-        s = sprite_new(d);
-        if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", name ? name : "");
-    }
+    Sprite* s = sprite_new(d);
+    if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", name ? name : "");
     int width = options.width, height = options.height;
     s->x = options.x;
     s->y = options.y;
@@ -455,53 +418,4 @@ void fill_black(Sprite* s)
 {
     if (!s || !s->surface) return;
     device_fill(s->surface, nullptr, 0);
-}
-
-int display_restore(Display* d)
-{
-    if (!d) return 0;
-    display_restore_surfaces(d);
-    d->restoring = 1;
-    for (Sprite* s = d->spriteHead; s; s = s->next) {
-        switch (s->kind) {
-        case kSpriteBitmap:
-            sprite_add_bitmap(d, s->file, s->name, picture_of(s), s);
-            break;
-        case kSpriteButton:
-            sprite_add_button(d, s->file, s->name, picture_of(s), s);
-            break;
-        case kSpritePlainFont:
-        case kSpriteFont:
-        case kSpriteRegularFont:
-        case kSpriteTintedFont:
-            font_add(d, s->file, s->name, s->color, s);
-            break;
-        case kSpriteProgressBar:
-            sprite_add_progress_bar(d, s->file, s->name, picture_of(s), s);
-            break;
-        case kSpriteCanvas:
-            sprite_add_canvas(
-                d, s->name,
-                CanvasOptions{
-                    .x = s->x, .y = s->y, .width = s->width, .height = s->height, .keyed = s->keyed, .level = s->level},
-                s);
-            break;
-        case kSpriteAnimation:
-            sprite_add_animation(d, s->file, s->name,
-                                 AnimationOptions{.x = s->x,
-                                                  .y = s->y,
-                                                  .keyed = s->keyed,
-                                                  .level = s->level,
-                                                  .loopMode = s->animation.loopMode,
-                                                  .delay = s->animation.delay},
-                                 s);
-            break;
-        default:
-            break;  // empty areas and colour entries have no surface
-        }
-        if ((s->kind == kSpriteBitmap || s->kind == kSpriteAnimation) && s->level > kHiddenAboveLevel)
-            s->visible = false;
-    }
-    d->restoring = 0;
-    return 1;
 }

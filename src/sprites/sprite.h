@@ -128,36 +128,31 @@ struct StripOptions {
     std::uint32_t tintColor = 0;
 };
 
-// The add operations build a new sprite, or rebuild `existing` in place from its `file`.
-// Every failure ends the program through fatal_error with the resource's name.
+// The add operations build a new sprite. Every failure ends the program through fatal_error
+// with the resource's name.
 // Kind 0: the first picture of a comma-separated list, one frame.
-Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
-                          Sprite* existing = nullptr);
+Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options);
 // Kind 1: normal look above, pressed look below, made into six frames fading one into the other.
-Sprite* sprite_add_button(Display* d, const char* file, const char* name, const PictureOptions& options,
-                          Sprite* existing = nullptr);
+Sprite* sprite_add_button(Display* d, const char* file, const char* name, const PictureOptions& options);
 // Kind 5: two horizontal bands, the empty bar above the full bar.
-Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, const PictureOptions& options,
-                                Sprite* existing = nullptr);
+Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, const PictureOptions& options);
 // Kind 9: one surface per picture of the comma-separated list (the first 16 are used).
-Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options,
-                             Sprite* existing = nullptr);
+Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options);
 // Kind 8: a blank surface of width x height to draw into.
-Sprite* sprite_add_canvas(Display* d, const char* name, const CanvasOptions& options, Sprite* existing = nullptr);
+Sprite* sprite_add_canvas(Display* d, const char* name, const CanvasOptions& options);
 // Kind 4: a named rectangle without surface.
 Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, int height);
 // Kind 10: "from" is drawn as "to" wherever map_color is asked.
 Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::int32_t to);
 
-// The sprite to build (a new one, or existing) and its picture (from file, or existing's file);
-// a new sprite records file as its own. Fatal when either cannot be had.
-Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite);
-// The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite (or
-// `existing`) whose picture is cut as options say. Null only when the fade frames cannot be
-// made; other failures are fatal.
-Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing = nullptr);
-// Puts the picture (consumed) into *slot: refilled while the Display restores, otherwise the old
-// surface is released and a new one made. Fatal "Error while creating surface - [file]".
+// A new sprite, which records file as its own, and its picture. Fatal when either cannot be had.
+Image* sprite_load_picture(Display* d, const char* file, Sprite** sprite);
+// The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite whose
+// picture is cut as options say. Null only when the fade frames cannot be made; other failures
+// are fatal.
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options);
+// Puts the picture (consumed) into a new surface in *slot, releasing the one it held. Fatal
+// "Error while creating surface - [file]".
 DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
                                    DeviceSurface** slot, const char* file);
 
@@ -180,6 +175,3 @@ int animation_step(Sprite* s);
 int set_target(Display* d, Sprite* s);
 // Fills s's main surface with pixel value 0; nothing for a null sprite or surface.
 void fill_black(Sprite* s);
-// After lost surfaces: restores the screen, then rebuilds every sprite in place (same ids,
-// same order); bitmaps and animations above level 200 are hidden. 0 for null d, else 1.
-int display_restore(Display* d);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "platform/window.h"
 #include "test_support.h"
 

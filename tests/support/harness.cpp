@@ -18,7 +18,7 @@
 #include "display/display.h"
 #include "effects/focus.h"
 #include "navigation/nav.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "platform/settings_file.h"
 #include "platform/window.h"
 #include "settings/settings.h"

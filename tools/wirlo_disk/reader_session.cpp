@@ -15,7 +15,7 @@
 #include "effects/focus.h"
 #include "navigation/nav.h"
 #include "navigation/reader_core.h"
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 #include "platform/music.h"
 #include "settings/settings.h"
 #include "sprites/panel.h"

@@ -1,5 +1,5 @@
 // pixel_rows.cpp -- keyed copies, keyed stretches and 16-bit expansion, SSE2 and scalar
-#include "platform/pixel_rows.h"
+#include "device/pixel_rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,13 +1,13 @@
 // blit.cpp -- frame placement and clipping, device copies and squeezes, row blends on locked surfaces
-#include "display/blit.h"
+#include "sprites/blit.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "base/log.h"
+#include "device/display_device.h"
 #include "display/display.h"
 #include "images/image.h"
-#include "platform/display_device.h"
 #include "sprites/sprite.h"
 
 namespace {
@@ -77,11 +77,6 @@ Rect source_rect(const Placement& p)
                 static_cast<std::int32_t>(p.sy + p.h)};
 }
 
-int copy_result(DdResult r)
-{
-    return r == DDERR_SURFACELOST ? 0 : 1;
-}
-
 int squeeze(Sprite* sprite, int x, int y, int frame, int amount, bool keepLeft)
 {
     if (!sprite) fatal_error(display_current(), "Trying to blit NULL sprite! [%s]", kNullSpriteName);
@@ -103,7 +98,8 @@ int squeeze(Sprite* sprite, int x, int y, int frame, int amount, bool keepLeft)
                          : Rect{static_cast<std::int32_t>(left + s), static_cast<std::int32_t>(top),
                                 static_cast<std::int32_t>(left + p.w), static_cast<std::int32_t>(top + p.h)};
     std::uint32_t flags = DEVICE_BLT_WAIT | (sprite->keyed ? DEVICE_BLT_KEYSRC : 0);
-    return copy_result(device_blt(d->target, &dest, sprite->surface, nullptr, flags));
+    device_blt(d->target, &dest, sprite->surface, nullptr, flags);
+    return 1;
 }
 
 // The valid span [*first, *last) of 0..n-1 for buffers starting at offsets[i] of sizes[i].
@@ -183,8 +179,8 @@ int blit_frame(Sprite* sprite, int x, int y, int frame, Rect* clip)
     Display* d = sprite->display;
     Rect src = source_rect(p);
     std::uint32_t flags = DEVICE_BLT_WAIT | (d->colorKeying == 1 && sprite->keyed ? DEVICE_BLT_KEYSRC : 0);
-    return copy_result(device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y),
-                                       frame_surface(sprite, frame), &src, flags));
+    device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y), frame_surface(sprite, frame), &src, flags);
+    return 1;
 }
 
 int blit_frame_fast(Sprite* sprite, int x, int y, int frame, Rect* clip)
@@ -206,8 +202,8 @@ int blit_frame_partial(Sprite* sprite, int x, int y, int fraction, int frame, Re
         return 0;
     Rect src = source_rect(p);
     std::uint32_t flags = DEVICE_BLT_WAIT | (sprite->keyed ? DEVICE_BLT_KEYSRC : 0);
-    return copy_result(
-        device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y), sprite->surface, &src, flags));
+    device_blt_fast(d->target, static_cast<int>(p.x), static_cast<int>(p.y), sprite->surface, &src, flags);
+    return 1;
 }
 
 int blit_frame_blended(Sprite* sprite, int x, int y, int frame, Rect* clip, int alpha)

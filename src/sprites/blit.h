@@ -11,7 +11,7 @@ struct Image;
 struct Sprite;
 
 // Every blit returns 1 when it was issued and 0 when nothing was drawn (clipped away, an
-// argument out of range, or a lost surface). A null clip means the Display's targetClip.
+// argument out of range). A null clip means the Display's targetClip.
 
 // Frame copy honouring the key when colorKeying and keyed are both 1. The clip's right edge is
 // lowered to the screen width in place. Null sprite: fatal.

@@ -1,41 +1,18 @@
-// surface.cpp -- software surfaces: clipped blits, stretches, fills, lines, locks and lost surfaces
+// surface.cpp -- software surfaces: clipped blits, stretches, fills, lines and locks
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/display_device_internal.h"
-#include "platform/pixel_rows.h"
+#include "device/display_device_internal.h"
+#include "device/pixel_rows.h"
 
 namespace {
-
-struct SurfaceState {
-    DeviceSurface* live = nullptr;
-    std::int64_t freeVideoMemory = kDeviceVideoMemory;
-};
-
-SurfaceState state;
 
 int bytes_per_pixel(int bits)
 {
     return bits == 8 ? 1 : bits == 16 ? 2 : bits == 32 ? 4 : 0;
-}
-
-void link_live(DeviceSurface* s)
-{
-    s->nextLive = state.live;
-    s->prevLive = nullptr;
-    if (state.live) state.live->prevLive = s;
-    state.live = s;
-}
-
-void unlink_live(DeviceSurface* s)
-{
-    if (s->prevLive) s->prevLive->nextLive = s->nextLive;
-    else if (state.live == s) state.live = s->nextLive;
-    if (s->nextLive) s->nextLive->prevLive = s->prevLive;
-    s->nextLive = s->prevLive = nullptr;
 }
 
 // The whole surface, or the given rectangle as 64-bit values so that no sum overflows.
@@ -54,11 +31,9 @@ bool inverted(const Box& b)
     return b.right < b.left || b.bottom < b.top;
 }
 
-DdResult usable(const DeviceSurface* s)
+bool usable(const DeviceSurface* s)
 {
-    if (!s || !s->pixels || !bytes_per_pixel(s->bitsPerPixel)) return DDERR_INVALIDPARAMS;
-    if (s->lost) return DDERR_SURFACELOST;
-    return DD_OK;
+    return s && s->pixels && bytes_per_pixel(s->bitsPerPixel);
 }
 
 std::uint8_t* pixel_at(const DeviceSurface* s, std::int64_t x, std::int64_t y)
@@ -140,23 +115,15 @@ void put_pixel(DeviceSurface* s, std::int64_t x, std::int64_t y, std::uint32_t p
     else *reinterpret_cast<std::uint32_t*>(p) = pixel;
 }
 
-// The results a copy or a stretch gives before any pixel is touched.
-DdResult check_blt_fast(const DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect)
+// Whether a copy or a stretch may touch any pixel at all.
+bool check_blt_fast(const DeviceSurface* dest, const DeviceSurface* src, const Rect* srcRect)
 {
-    DdResult r = usable(dest);
-    if (r == DD_OK) r = usable(src);
-    if (r != DD_OK) return r;
-    if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
-    return inverted(box_of(src, srcRect)) ? DDERR_INVALIDRECT : DD_OK;
+    return usable(dest) && usable(src) && dest->bitsPerPixel == src->bitsPerPixel && !inverted(box_of(src, srcRect));
 }
 
-DdResult check_blt(const DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src, const Rect* srcRect)
+bool check_blt(const DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src, const Rect* srcRect)
 {
-    DdResult r = usable(dest);
-    if (r == DD_OK) r = usable(src);
-    if (r != DD_OK) return r;
-    if (dest->bitsPerPixel != src->bitsPerPixel) return DDERR_INVALIDPIXELFORMAT;
-    return inverted(box_of(dest, destRect)) || inverted(box_of(src, srcRect)) ? DDERR_INVALIDRECT : DD_OK;
+    return check_blt_fast(dest, src, srcRect) && !inverted(box_of(dest, destRect));
 }
 
 }  // namespace
@@ -184,65 +151,37 @@ DeviceSurface* device_new_surface(int width, int height, int bits, int greenMask
         }
     }
     s->version = retained_new_version();
-    link_live(s);
     return s;
 }
 
 void device_free_surface(DeviceSurface* s)
 {
     retained_before_free(s);
-    unlink_live(s);
     std::free(s->pixels);
     std::free(s);
 }
 
-DdResult device_usable(const DeviceSurface* surface)
+bool device_usable(const DeviceSurface* surface)
 {
     return usable(surface);
 }
 
-DdResult device_available_video_memory(DisplayDevice*, std::int64_t* total, std::int64_t* free)
+DeviceError device_create_surface(DisplayDevice* device, int width, int height, int bitsPerPixel, int keyed,
+                                  DeviceSurface** out)
 {
-    if (total) *total = std::max(state.freeVideoMemory, kDeviceVideoMemory);
-    if (free) *free = state.freeVideoMemory;
-    return DD_OK;
-}
-
-DdResult device_get_attached_back_buffer(DeviceSurface* primary, DeviceSurface** out)
-{
-    if (!out) return DDERR_INVALIDPARAMS;
+    if (!out) return DeviceError::InvalidParams;
     *out = nullptr;
-    if (!primary || !primary->primary) return DDERR_INVALIDPARAMS;
-    if (!primary->attached) return DDERR_NOTFOUND;
-    *out = primary->attached;
-    return DD_OK;
-}
-
-DdResult device_surface_format(DeviceSurface* surface, std::int32_t* bitsPerPixel, std::int32_t* greenMask)
-{
-    if (!surface) return DDERR_INVALIDPARAMS;
-    if (bitsPerPixel) *bitsPerPixel = surface->bitsPerPixel;
-    if (greenMask) *greenMask = surface->greenMask;
-    return DD_OK;
-}
-
-DdResult device_create_surface(DisplayDevice* device, int width, int height, int bitsPerPixel, int keyed,
-                               int systemMemory, DeviceSurface** out)
-{
-    if (!out) return DDERR_INVALIDPARAMS;
-    *out = nullptr;
-    if (!device || width <= 0 || height <= 0) return DDERR_INVALIDPARAMS;
-    if (width > kDeviceMaxSide || height > kDeviceMaxSide) return DDERR_TOOBIGSIZE;
-    if (!bytes_per_pixel(bitsPerPixel)) return DDERR_INVALIDPIXELFORMAT;
+    if (!device || width <= 0 || height <= 0) return DeviceError::InvalidParams;
+    if (width > kDeviceMaxSide || height > kDeviceMaxSide) return DeviceError::TooBigSize;
+    if (!bytes_per_pixel(bitsPerPixel)) return DeviceError::InvalidPixelFormat;
     // Plain surfaces take the screen's 16-bit layout, as DirectDraw's did.
     const DeviceSurface* primary = device_current_primary();
     int green = primary && primary->bitsPerPixel == 16 ? primary->greenMask : 0x07E0;
     DeviceSurface* s = device_new_surface(width, height, bitsPerPixel, green, 1);
-    if (!s) return DDERR_OUTOFVIDEOMEMORY;
+    if (!s) return DeviceError::OutOfVideoMemory;
     s->keyed = keyed ? 1 : 0;
-    s->systemMemory = systemMemory ? 1 : 0;
     *out = s;
-    return DD_OK;
+    return DeviceError::None;
 }
 
 void device_release(DeviceSurface* surface)
@@ -252,21 +191,9 @@ void device_release(DeviceSurface* surface)
     else device_free_surface(surface);
 }
 
-DdResult device_restore(DeviceSurface* surface)
+void device_set_color_key(DeviceSurface* surface, int on)
 {
-    if (!surface) return DDERR_INVALIDPARAMS;
-    if (surface->lost && surface->pixels) retained_before_write(surface);
-    if (surface->lost && surface->pixels)
-        std::memset(surface->pixels, 0, static_cast<std::size_t>(surface->pitch) * surface->height);
-    surface->lost = 0;
-    return DD_OK;
-}
-
-DdResult device_set_color_key(DeviceSurface* surface, int on)
-{
-    if (!surface) return DDERR_INVALIDPARAMS;
-    surface->keyed = on ? 1 : 0;
-    return DD_OK;
+    if (surface) surface->keyed = on ? 1 : 0;
 }
 
 void device_apply_blt_fast(DeviceSurface* dest, int x, int y, const DeviceSurface* src, const Rect* srcRect,
@@ -309,14 +236,12 @@ void device_apply_blt_fast(DeviceSurface* dest, int x, int y, const DeviceSurfac
     }
 }
 
-DdResult device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, const Rect* srcRect,
-                         std::uint32_t flags)
+bool device_blt_fast(DeviceSurface* dest, int x, int y, DeviceSurface* src, const Rect* srcRect, std::uint32_t flags)
 {
-    DdResult r = check_blt_fast(dest, src, srcRect);
-    if (r != DD_OK) return r;
+    if (!check_blt_fast(dest, src, srcRect)) return false;
     RetainedOp op{.kind = RetainedKind::BltFast, .flags = flags, .x = x, .y = y};
     if (!retained_record(dest, src, srcRect, nullptr, op)) device_apply_blt_fast(dest, x, y, src, srcRect, flags);
-    return DD_OK;
+    return true;
 }
 
 void device_apply_blt(DeviceSurface* dest, const Rect* destRect, const DeviceSurface* src, const Rect* srcRect,
@@ -382,14 +307,12 @@ void device_apply_blt(DeviceSurface* dest, const Rect* destRect, const DeviceSur
     }
 }
 
-DdResult device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect,
-                    std::uint32_t flags)
+bool device_blt(DeviceSurface* dest, const Rect* destRect, DeviceSurface* src, const Rect* srcRect, std::uint32_t flags)
 {
-    DdResult r = check_blt(dest, destRect, src, srcRect);
-    if (r != DD_OK) return r;
+    if (!check_blt(dest, destRect, src, srcRect)) return false;
     RetainedOp op{.kind = RetainedKind::Blt, .flags = flags};
     if (!retained_record(dest, src, srcRect, destRect, op)) device_apply_blt(dest, destRect, src, srcRect, flags);
-    return DD_OK;
+    return true;
 }
 
 void device_apply_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
@@ -408,14 +331,12 @@ void device_apply_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixe
     }
 }
 
-DdResult device_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
+bool device_fill(DeviceSurface* dest, const Rect* rect, std::uint32_t pixel)
 {
-    DdResult r = usable(dest);
-    if (r != DD_OK) return r;
-    if (inverted(box_of(dest, rect))) return DDERR_INVALIDRECT;
+    if (!usable(dest) || inverted(box_of(dest, rect))) return false;
     RetainedOp op{.kind = RetainedKind::Fill, .pixel = pixel};
     if (!retained_record(dest, nullptr, nullptr, rect, op)) device_apply_fill(dest, rect, pixel);
-    return DD_OK;
+    return true;
 }
 
 void device_apply_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::uint32_t pixel)
@@ -454,58 +375,43 @@ void device_apply_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std:
     }
 }
 
-DdResult device_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::uint32_t pixel)
+bool device_line(DeviceSurface* dest, int x0, int y0, int x1, int y1, std::uint32_t pixel)
 {
-    DdResult r = usable(dest);
-    if (r != DD_OK) return r;
+    if (!usable(dest)) return false;
     RetainedOp op{.kind = RetainedKind::Line, .pixel = pixel, .x = x0, .y = y0, .x1 = x1, .y1 = y1};
     if (!retained_record(dest, nullptr, nullptr, nullptr, op)) device_apply_line(dest, x0, y0, x1, y1, pixel);
-    return DD_OK;
+    return true;
 }
 
 // Whoever locks a surface may write it: what is kept for it is done first, and a source's
 // writes are told to the frame being kept.
-DdResult device_lock(DeviceSurface* surface, void** pixels, std::int32_t* pitch)
+bool device_lock(DeviceSurface* surface, void** pixels, std::int32_t* pitch)
 {
     if (pixels) *pixels = nullptr;
     if (pitch) *pitch = 0;
-    DdResult r = usable(surface);
-    if (r != DD_OK) return r;
+    if (!usable(surface)) return false;
     retained_before_write(surface);
     if (pixels) *pixels = surface->pixels;
     if (pitch) *pitch = surface->pitch;
-    return DD_OK;
+    return true;
 }
 
-DdResult device_unlock(DeviceSurface* surface)
-{
-    return surface ? DD_OK : DDERR_INVALIDPARAMS;
-}
+// Writes through a lock are done at once: nothing is left to finish.
+void device_unlock(DeviceSurface*) {}
 
-DdResult device_create_palette(DisplayDevice* device, const std::uint8_t entries[256][4], DevicePalette** out)
+DeviceError device_create_palette(DisplayDevice* device, const std::uint8_t entries[256][4], DevicePalette** out)
 {
-    if (!out) return DDERR_INVALIDPARAMS;
+    if (!out) return DeviceError::InvalidParams;
     *out = nullptr;
-    if (!device || !entries) return DDERR_INVALIDPARAMS;
+    if (!device || !entries) return DeviceError::InvalidParams;
     auto* palette = static_cast<DevicePalette*>(std::calloc(1, sizeof(DevicePalette)));
-    if (!palette) return DDERR_OUTOFMEMORY;
+    if (!palette) return DeviceError::OutOfMemory;
     std::memcpy(palette->entries, entries, sizeof palette->entries);
     *out = palette;
-    return DD_OK;
+    return DeviceError::None;
 }
 
 void device_release_palette(DevicePalette* palette)
 {
     std::free(palette);
-}
-
-void device_test_set_free_video_memory(std::int64_t bytes)
-{
-    state.freeVideoMemory = bytes < 0 ? kDeviceVideoMemory : bytes;
-}
-
-void device_test_lose_surfaces()
-{
-    retained_flush();
-    for (DeviceSurface* s = state.live; s; s = s->nextLive) s->lost = 1;
 }

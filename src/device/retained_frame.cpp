@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/display_device_internal.h"
+#include "device/display_device_internal.h"
 
 namespace {
 
