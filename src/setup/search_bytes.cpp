@@ -1,0 +1,113 @@
+// search_bytes.cpp -- passing over pages by their bytes: where the parser could make a match
+#include "setup/search_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "markup/bml.h"
+
+namespace {
+
+constexpr std::size_t kTabWidth = 8;
+
+// Bytes after which the parser may begin a run: tabs, CR and line ends read as spaces, and
+// '<' and '>' begin and end tags.
+bool ends_run(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<' || c == '>';
+}
+
+const char* last_of(const char* from, std::size_t length, char c)
+{
+    return static_cast<const char*>(memrchr(from, c, length));
+}
+
+// The later of two places, either of which may be none.
+const char* later(const char* a, const char* b)
+{
+    if (!a) return b;
+    if (!b) return a;
+    return a > b ? a : b;
+}
+
+// Walks a page forward from occurrence to occurrence, knowing for each what the parser makes
+// of the bytes before it. The parser's mode is exact: every '<' starts a tag and every '>'
+// ends one, quotes or not. A run never spans '<', '>' or a line end, but may be cut where
+// it reaches the token limit, counting a tab as up to 8 characters.
+class PageCursor {
+public:
+    explicit PageCursor(const char* bytes) : bytes_(bytes) {}
+
+    void advance(std::size_t to)
+    {
+        const char* from = bytes_ + at_;
+        const std::size_t length = to - at_;
+        const char* open = last_of(from, length, '<');
+        const char* close = last_of(from, length, '>');
+        if (open || close) inTag_ = later(open, close) == open;
+        const char* hard = later(later(open, close), last_of(from, length, '\n'));
+        if (hard) {
+            lineStart_ = static_cast<std::size_t>(hard - bytes_) + 1;
+            tabs_ = static_cast<std::size_t>(std::count(bytes_ + lineStart_, bytes_ + to, '\t'));
+        } else {
+            tabs_ += static_cast<std::size_t>(std::count(from, from + length, '\t'));
+        }
+        at_ = to;
+    }
+    // Where the cursor stands is read inside a tag.
+    bool in_tag() const { return inTag_; }
+    // A run may have reached the token limit right where the cursor stands.
+    bool run_may_be_cut() const { return at_ - lineStart_ + tabs_ * (kTabWidth - 1) >= kBmlTokenLimit; }
+
+private:
+    const char* bytes_;
+    std::size_t at_ = 0;
+    bool inTag_ = false;
+    std::size_t lineStart_ = 0;
+    std::size_t tabs_ = 0;
+};
+
+// An occurrence the parser may read as a whole run: a run may begin where it begins and must
+// end where it ends (a NUL ends the run's text early).
+bool may_be_whole_run(const char* bytes, std::size_t size, std::size_t at, std::size_t length, const PageCursor& cursor)
+{
+    const std::size_t end = at + length;
+    if (end < size && !ends_run(bytes[end]) && bytes[end] != 0) return false;
+    return at == 0 || ends_run(bytes[at - 1]) || cursor.run_may_be_cut();
+}
+
+// An occurrence an attribute value may begin with: right after "=", an opening quote, or an
+// entity (the value's leading "&quot;" decodes to the quote the author search drops).
+bool may_begin_value(const char* bytes, std::size_t at)
+{
+    if (at == 0) return false;
+    const char before = bytes[at - 1];
+    return before == '=' || before == '"' || before == ';';
+}
+
+}  // namespace
+
+int search_text_in_bytes(const char* text)
+{
+    return text && *text && !std::strpbrk(text, " &_<>\"");
+}
+
+int search_page_may_match(const char* bytes, std::size_t size, const char* text, const SearchOptions& options)
+{
+    const bool byContent = options.btb == 1 && options.btc != 2;
+    const bool byAuthor = options.bta == 1;
+    const std::size_t length = std::strlen(text);
+    PageCursor cursor(bytes);
+    const char* from = bytes;
+    while (const void* found = memmem(from, size - static_cast<std::size_t>(from - bytes), text, length)) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+        cursor.advance(at);
+        if (cursor.in_tag()) {
+            if (byAuthor && may_begin_value(bytes, at)) return 1;
+        } else if (byContent && (options.btc == 0 || may_be_whole_run(bytes, size, at, length, cursor))) {
+            return 1;
+        }
+        from = bytes + at + 1;
+    }
+    return 0;
+}
