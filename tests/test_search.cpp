@@ -207,6 +207,8 @@ TEST_F(SearchTest, FindsWhatParsingEveryPageWholeFinds)
                              "<LINK NAME=x.bml>back to the contents</LINK>\n"),
                       member("g_nul.bml", std::string("word\0rest lantern\n<LINE>\n", 23)),
                       member("h_long.bml", std::string(4100, 'a') + "lantern\n<LINE>\n"),
+                      // Tabs in preformatted text count up to 8 characters: the limit cuts before "lantern".
+                      member("k_pre.bml", "<PRE>\n" + std::string(511, '\t') + "xxxxxxxxlantern\n</PRE>\n"),
                       member("i_tags.bml", "<IMG SRC=lantern.png>\n<TITLE NAME=\"lantern\">\nnothing\n<LINE>\nlost"),
                       member("j_dup.bml.txt", "<TITLE NAME=Shadow>\nshadow\n<LINE>\n"),
                       member("j_dup.bml", "<TITLE NAME=Own>\nown\n<LINE>\n"),
