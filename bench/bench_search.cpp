@@ -1,8 +1,8 @@
 // bench_search.cpp -- one article search over the sample issue, over 100 articles (1 MiB of pages),
 // and over a magazine of 400 articles and one of 4 MiB beside its floor: memmem finding the text
-// in the same pages' bytes held in memory. The searches' bytes per second over the floor's is
-// the ratio to hold (3 or less for every option); the magazine's searches pass over the pages
-// that cannot match, so texts that occur only inside tags or only as parts of words are there too.
+// in the same pages' bytes held in memory. The floor's bytes per second over the search's (the
+// same row number) is the ratio to hold, 3 or less for every option; the search passes over
+// pages by their bytes, so texts that occur only inside tags or only as parts of words are there.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -120,21 +120,31 @@ void BM_SearchMagazine(benchmark::State& state)
 }
 BENCHMARK(BM_SearchMagazine)->DenseRange(0, std::size(kMagazineSearches) - 1)->Unit(benchmark::kMillisecond);
 
-// The floor: memmem over every page's bytes, already in memory, for the same text (the search
-// is case-sensitive, as memmem is).
+// The floor: memmem finding every occurrence of the same text in every page's bytes, already
+// in memory (the search is case-sensitive, as memmem is). Set each search against the floor of
+// its text: a text that occurs all over the pages costs the floor as much as the search.
 void BM_SearchMagazineFloor(benchmark::State& state)
 {
+    const char* text = kMagazineSearches[state.range(0)].text;
+    const std::size_t length = std::strlen(text);
     const std::vector<ArchiveMember>& pages = magazine();
     std::int64_t bytes = 0;
     for (const ArchiveMember& page : pages) bytes += static_cast<std::int64_t>(page.data.size());
     for (auto _ : state) {
-        int found = 0;
-        for (const ArchiveMember& page : pages)
-            found += memmem(page.data.data(), page.data.size(), "lanterns", 8) != nullptr;
+        std::size_t found = 0;
+        for (const ArchiveMember& page : pages) {
+            const char* at = reinterpret_cast<const char*>(page.data.data());
+            const char* end = at + page.data.size();
+            while (const void* hit = memmem(at, static_cast<std::size_t>(end - at), text, length)) {
+                ++found;
+                at = static_cast<const char*>(hit) + 1;
+            }
+        }
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetLabel(text);
 }
-BENCHMARK(BM_SearchMagazineFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchMagazineFloor)->DenseRange(0, std::size(kMagazineSearches) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

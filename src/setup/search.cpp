@@ -94,10 +94,11 @@ bool options_can_match(const SearchOptions& o)
 // member), in one buffer grown to the largest page and kept for the whole search.
 class PageBytes {
 public:
-    // The member's bytes and their count, or null when they cannot be read.
-    const char* read(const char* entry, std::size_t* size)
+    // The bytes of the member directory entry `entry` opens, and their count; null when they
+    // cannot be read.
+    const char* read(int entry, std::size_t* size)
     {
-        int index = disk_find(entry);
+        int index = disk_entry_lookup(entry);
         if (index < 0) return nullptr;
         std::size_t bytes = disk_entry_size(index);
         if (bytes > capacity_) {
@@ -116,7 +117,7 @@ private:
 };
 
 // False only when the page surely gives no result, known from its bytes without parsing it.
-bool page_may_match(PageBytes& pages, const char* entry, const char* text, const SearchOptions& options)
+bool page_may_match(PageBytes& pages, int entry, const char* text, const SearchOptions& options)
 {
     std::size_t size = 0;
     const char* bytes = pages.read(entry, &size);
@@ -170,7 +171,7 @@ std::vector<std::string> search_run(const char* text, int matchable, const Searc
         for (int i = 0; i < count && results.resultCount < kSearchMaxResults; ++i) {
             const char* entry = disk_entry_name(i);
             if (!entry || !std::strstr(entry, ".bml")) continue;
-            if (skipByBytes && !page_may_match(pages, entry, query, options)) continue;
+            if (skipByBytes && !page_may_match(pages, i, query, options)) continue;
             if (scan_page(entry, query, options)) lines.emplace_back(results.resultTexts[results.resultCount - 1]);
             if (progress) progress(lines, context);
         }

@@ -36,7 +36,8 @@ const char* later(const char* a, const char* b)
 // it reaches the token limit, counting a tab as up to 8 characters.
 class PageCursor {
 public:
-    explicit PageCursor(const char* bytes) : bytes_(bytes) {}
+    // lines: also follow where runs may begin (whole-word searches need it).
+    PageCursor(const char* bytes, bool lines) : bytes_(bytes), lines_(lines) {}
 
     void advance(std::size_t to)
     {
@@ -45,34 +46,40 @@ public:
         const char* open = last_of(from, length, '<');
         const char* close = last_of(from, length, '>');
         if (open || close) inTag_ = later(open, close) == open;
-        const char* hard = later(later(open, close), last_of(from, length, '\n'));
-        if (hard) {
-            lineStart_ = static_cast<std::size_t>(hard - bytes_) + 1;
-            tabs_ = static_cast<std::size_t>(std::count(bytes_ + lineStart_, bytes_ + to, '\t'));
-        } else {
-            tabs_ += static_cast<std::size_t>(std::count(from, from + length, '\t'));
+        if (lines_) {
+            const char* hard = later(later(open, close), last_of(from, length, '\n'));
+            if (hard) {
+                lineStart_ = static_cast<std::size_t>(hard - bytes_) + 1;
+                tabs_ = static_cast<std::size_t>(std::count(bytes_ + lineStart_, bytes_ + to, '\t'));
+            } else {
+                tabs_ += static_cast<std::size_t>(std::count(from, from + length, '\t'));
+            }
         }
         at_ = to;
     }
     // Where the cursor stands is read inside a tag.
     bool in_tag() const { return inTag_; }
-    // A run may have reached the token limit right where the cursor stands.
+    // A run may have reached the token limit right where the cursor stands (lines only).
     bool run_may_be_cut() const { return at_ - lineStart_ + tabs_ * (kTabWidth - 1) >= kBmlTokenLimit; }
 
 private:
     const char* bytes_;
+    bool lines_;
     std::size_t at_ = 0;
     bool inTag_ = false;
     std::size_t lineStart_ = 0;
     std::size_t tabs_ = 0;
 };
 
-// An occurrence the parser may read as a whole run: a run may begin where it begins and must
-// end where it ends (a NUL ends the run's text early).
-bool may_be_whole_run(const char* bytes, std::size_t size, std::size_t at, std::size_t length, const PageCursor& cursor)
+// A run may end where an occurrence ends (a NUL ends the run's text early)...
+bool may_end_run(const char* bytes, std::size_t size, std::size_t end)
 {
-    const std::size_t end = at + length;
-    if (end < size && !ends_run(bytes[end]) && bytes[end] != 0) return false;
+    return end >= size || ends_run(bytes[end]) || bytes[end] == 0;
+}
+
+// ...and begin where it begins: an occurrence the parser may read as a whole run has both.
+bool may_begin_run(const char* bytes, std::size_t at, const PageCursor& cursor)
+{
     return at == 0 || ends_run(bytes[at - 1]) || cursor.run_may_be_cut();
 }
 
@@ -97,17 +104,17 @@ int search_page_may_match(const char* bytes, std::size_t size, const char* text,
     const bool byContent = options.btb == 1 && options.btc != 2;
     const bool byAuthor = options.bta == 1;
     const std::size_t length = std::strlen(text);
-    PageCursor cursor(bytes);
+    PageCursor cursor(bytes, byContent && options.btc == 1);
     const char* from = bytes;
     while (const void* found = memmem(from, size - static_cast<std::size_t>(from - bytes), text, length)) {
         const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-        cursor.advance(at);
-        if (cursor.in_tag()) {
-            if (byAuthor && may_begin_value(bytes, at)) return 1;
-        } else if (byContent && (options.btc == 0 || may_be_whole_run(bytes, size, at, length, cursor))) {
-            return 1;
-        }
         from = bytes + at + 1;
+        // What the bytes around the occurrence tell first; the walk only for what they allow.
+        const bool value = byAuthor && may_begin_value(bytes, at);
+        const bool run = byContent && (options.btc == 0 || may_end_run(bytes, size, at + length));
+        if (!value && !run) continue;
+        cursor.advance(at);
+        if (cursor.in_tag() ? value : run && (options.btc == 0 || may_begin_run(bytes, at, cursor))) return 1;
     }
     return 0;
 }
