@@ -110,6 +110,20 @@ TEST_F(SearchTest, MatchesByAuthorAndByContentAsTheOptionsSay)
     }
 }
 
+// A caller shown the lines after every page it parsed sees the results grow as they are found.
+TEST_F(SearchTest, ProgressShowsTheResultsAsTheyAreFound)
+{
+    std::vector<Lines> seen;
+    auto record = [](const Lines& lines, void* context) {
+        static_cast<std::vector<Lines>*>(context)->push_back(lines);
+    };
+    Lines lines = search_run("lantern", 1, kContent, record, &seen);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), Lines{"From the editors"}) << "the first page's result, before the others are read";
+    EXPECT_EQ(seen.back(), lines);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].size(), seen[i - 1].size());
+}
+
 TEST_F(SearchTest, NotFoundEmptyAndUnmatchableTextsLeaveNoResults)
 {
     Lines lines = search_run("zzz", 1, kContent);

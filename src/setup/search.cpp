@@ -83,11 +83,17 @@ int scan_page(const char* entry, const char* text, const SearchOptions& options)
     return walk.found;
 }
 
-// Whether any item can match under these options: an author search, or a content search with
-// "Whole Words" not indeterminate.
+// What an item must be to match under these options; none for a content search with "Whole
+// Words" indeterminate alone.
+SearchTargets search_targets(const SearchOptions& o)
+{
+    return SearchTargets{o.bta == 1, o.btb == 1 && o.btc != 2, o.btc == 1};
+}
+
 bool options_can_match(const SearchOptions& o)
 {
-    return o.bta == 1 || (o.btb == 1 && o.btc != 2);
+    const SearchTargets t = search_targets(o);
+    return t.authors || t.runs;
 }
 
 // The bytes of the member a page's parse would read (the reader's prefix lookup, so the same
@@ -122,7 +128,7 @@ bool page_may_match(PageBytes& pages, int entry, const char* text, const SearchO
     std::size_t size = 0;
     const char* bytes = pages.read(entry, &size);
     if (!bytes) return true;  // the parse meets the same failure and decides
-    return search_page_may_match(bytes, size, text, options) != 0;
+    return search_page_may_match(bytes, size, text, search_targets(options)) != 0;
 }
 
 }  // namespace

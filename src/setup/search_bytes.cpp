@@ -99,22 +99,20 @@ int search_text_in_bytes(const char* text)
     return text && *text && !std::strpbrk(text, " &_<>\"");
 }
 
-int search_page_may_match(const char* bytes, std::size_t size, const char* text, const SearchOptions& options)
+int search_page_may_match(const char* bytes, std::size_t size, const char* text, const SearchTargets& targets)
 {
-    const bool byContent = options.btb == 1 && options.btc != 2;
-    const bool byAuthor = options.bta == 1;
     const std::size_t length = std::strlen(text);
-    PageCursor cursor(bytes, byContent && options.btc == 1);
+    PageCursor cursor(bytes, targets.runs && targets.wholeRuns);
     const char* from = bytes;
     while (const void* found = memmem(from, size - static_cast<std::size_t>(from - bytes), text, length)) {
         const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
         from = bytes + at + 1;
         // What the bytes around the occurrence tell first; the walk only for what they allow.
-        const bool value = byAuthor && may_begin_value(bytes, at);
-        const bool run = byContent && (options.btc == 0 || may_end_run(bytes, size, at + length));
+        const bool value = targets.authors && may_begin_value(bytes, at);
+        const bool run = targets.runs && (!targets.wholeRuns || may_end_run(bytes, size, at + length));
         if (!value && !run) continue;
         cursor.advance(at);
-        if (cursor.in_tag() ? value : run && (options.btc == 0 || may_begin_run(bytes, at, cursor))) return 1;
+        if (cursor.in_tag() ? value : run && (!targets.wholeRuns || may_begin_run(bytes, at, cursor))) return 1;
     }
     return 0;
 }
