@@ -100,6 +100,9 @@ const MagazineSearch kMagazineSearches[] = {
     {"word", {0, 1, 1}, 0},
     {"NAME", {0, 1, 0}, 0},
     {"magazine", {0, 1, 1}, kSearchMaxResults},  // a match in every page: the first 256 results
+    // A space is made by the parser as well, so no page is passed over: every one is parsed
+    // whole, as every search once did.
+    {"two lanterns", {0, 1, 0}, 0},
 };
 
 void BM_SearchMagazine(benchmark::State& state)

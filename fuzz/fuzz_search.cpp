@@ -1,10 +1,12 @@
 // fuzz_search.cpp -- any bytes as a search text and the one page of an archive: the search may
-// pass over the page by its bytes only where parsing it whole finds no match
+// pass over the page by its bytes (or by its text's stored piece) only where parsing it whole
+// finds no match
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/document.h"
@@ -46,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + length) return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1),
                            strnlen(reinterpret_cast<const char*>(data + 1), length));
-    if (!search_text_in_bytes(text.c_str())) return 0;
     const std::uint8_t* page = data + 1 + length;
     const std::size_t pageSize = size - 1 - length;
     std::string error;
@@ -62,8 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const Item* item = doc->firstItem; item && !matches; item = item->next)
                 matches = item_matches(item, text, o);
             const char* bytes = reinterpret_cast<const char*>(page);
+            if (!matches) continue;
             const SearchTargets targets{o.bta == 1, o.btb == 1 && o.btc != 2, o.btc == 1};
-            if (matches && !search_page_may_match(bytes, pageSize, text.c_str(), targets)) std::abort();
+            if (search_text_in_bytes(text.c_str()) && !search_page_may_match(bytes, pageSize, text.c_str(), targets))
+                std::abort();
+            const std::string_view piece = search_stored_piece(text.c_str());
+            if (!piece.empty() && !memmem(bytes, pageSize, piece.data(), piece.size())) std::abort();
         }
     }
     doc_destroy(doc);

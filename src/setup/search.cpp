@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "base/document.h"
 #include "markup/bml.h"
@@ -122,13 +123,29 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// False only when the page surely gives no result, known from its bytes without parsing it.
-bool page_may_match(PageBytes& pages, int entry, const char* text, const SearchOptions& options)
+// How a search passes over pages by their bytes: the whole text where it is stored as typed,
+// else its longest stored piece; neither when it is made of characters the parser makes.
+struct ByteCheck {
+    const char* text;
+    bool wholeText;
+    std::string_view piece;
+};
+
+ByteCheck byte_check(const char* text)
 {
+    if (search_text_in_bytes(text)) return ByteCheck{text, true, {}};
+    return ByteCheck{text, false, search_stored_piece(text)};
+}
+
+// False only when the page surely gives no result, known from its bytes without parsing it.
+bool page_may_match(PageBytes& pages, int entry, const ByteCheck& check, const SearchOptions& options)
+{
+    if (!check.wholeText && check.piece.empty()) return true;
     std::size_t size = 0;
     const char* bytes = pages.read(entry, &size);
     if (!bytes) return true;  // the parse meets the same failure and decides
-    return search_page_may_match(bytes, size, text, search_targets(options)) != 0;
+    if (check.wholeText) return search_page_may_match(bytes, size, check.text, search_targets(options)) != 0;
+    return memmem(bytes, size, check.piece.data(), check.piece.size()) != nullptr;
 }
 
 }  // namespace
@@ -171,13 +188,13 @@ std::vector<std::string> search_run(const char* text, int matchable, const Searc
         return lines;
     }
     if (matchable && options_can_match(options)) {
-        const bool skipByBytes = search_text_in_bytes(query) != 0;
+        const ByteCheck check = byte_check(query);
         PageBytes pages;
         int count = disk_entry_count();
         for (int i = 0; i < count && results.resultCount < kSearchMaxResults; ++i) {
             const char* entry = disk_entry_name(i);
             if (!entry || !std::strstr(entry, ".bml")) continue;
-            if (skipByBytes && !page_may_match(pages, i, query, options)) continue;
+            if (!page_may_match(pages, i, check, options)) continue;
             if (scan_page(entry, query, options)) lines.emplace_back(results.resultTexts[results.resultCount - 1]);
             if (progress) progress(lines, context);
         }

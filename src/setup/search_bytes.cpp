@@ -94,9 +94,27 @@ bool may_begin_value(const char* bytes, std::size_t at)
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kParserMade = " &_<>\"";
+
+}  // namespace
+
 int search_text_in_bytes(const char* text)
 {
-    return text && *text && !std::strpbrk(text, " &_<>\"");
+    return text && *text && !std::strpbrk(text, kParserMade);
+}
+
+std::string_view search_stored_piece(const char* text)
+{
+    std::string_view longest;
+    while (text && *text) {
+        const std::size_t length = std::strcspn(text, kParserMade);
+        if (length > longest.size()) longest = std::string_view(text, length);
+        text += length;
+        if (*text) ++text;
+    }
+    return longest;
 }
 
 int search_page_may_match(const char* bytes, std::size_t size, const char* text, const SearchTargets& targets)
