@@ -13,9 +13,9 @@ cd "$(dirname "$0")/.."
 status=0
 
 pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL|SDL2/|gtk/|gdk/|glib|gio/|libopenmpt/)'
-# The floors in bench/ are bare SDL on purpose: the reader's figures are set against them.
+# The floors in bench/ are bare SDL and libopenmpt on purpose: the reader's figures are set against them.
 hits=$(grep -rEn "$pattern" src tools tests bench fuzz issue 2>/dev/null | grep -v '^src/platform/' |
-       grep -vE '^bench/(bare_window|present_floor)\.cpp:')
+       grep -vE '^bench/(bare_window|present_floor|music_floor)\.cpp:')
 if [ -n "$hits" ]; then
   echo "platform headers outside src/platform:"
   echo "$hits"

@@ -103,8 +103,19 @@ animated=$(percent $(( after - before )))
 if [ -n "${WIRLO_MEASURE_SHOT:-}" ]; then import -window "$window" "$WIRLO_MEASURE_SHOT" 2>/dev/null || true; fi
 stop_reader
 
+# The floor of the music: libopenmpt alone rendering the same module at the same rate, paced
+# to real time (bench/wirlo-music-floor, built in every tree).
+floor="n/a" ratio="n/a"
+if [ -x "$build/bench/wirlo-music-floor" ]; then
+  ms=$("$build/bench/wirlo-music-floor" "$build/issue/wirlo.res" "$seconds" | awk '{print $3}')
+  floor=$(awk -v m="$ms" -v s="$seconds" 'BEGIN { printf "%.2f", m / 10 / s }')
+  ratio=$(awk -v on="$on" -v f="$floor" 'BEGIN { if (f > 0) printf "%.2f", on / f; else print "n/a" }')
+fi
+
 printf '%-44s %s\n' "case (scale $scale, ${seconds} s each)" "% of one core"
 printf '%-44s %s\n' "still page, music off" "$off"
 printf '%-44s %s\n' "still page, music on (44100 Hz)" "$on"
+printf '%-44s %s\n' "floor: libopenmpt alone, same module and rate" "$floor"
+printf '%-44s %s\n' "music on / floor" "$ratio"
 printf '%-44s %s\n' "animated page, pointer moving, music on" "$animated"
 printf '%-44s %s\n' "peak RSS (music off)" "$rss"

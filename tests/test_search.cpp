@@ -1,11 +1,16 @@
 // test_search.cpp -- the article search without GTK: matching rules, results, coupling, text forms
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/cp1250.h"
+#include "base/document.h"
 #include "base/log.h"
+#include "markup/bml.h"
 #include "navigation/reader_core.h"
 #include "setup/search.h"
 #include "setup/search_dialog.h"
@@ -105,6 +110,20 @@ TEST_F(SearchTest, MatchesByAuthorAndByContentAsTheOptionsSay)
     }
 }
 
+// A caller shown the lines after every page it parsed sees the results grow as they are found.
+TEST_F(SearchTest, ProgressShowsTheResultsAsTheyAreFound)
+{
+    std::vector<Lines> seen;
+    auto record = [](const Lines& lines, void* context) {
+        static_cast<std::vector<Lines>*>(context)->push_back(lines);
+    };
+    Lines lines = search_run("lantern", 1, kContent, record, &seen);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), Lines{"From the editors"}) << "the first page's result, before the others are read";
+    EXPECT_EQ(seen.back(), lines);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].size(), seen[i - 1].size());
+}
+
 TEST_F(SearchTest, NotFoundEmptyAndUnmatchableTextsLeaveNoResults)
 {
     Lines lines = search_run("zzz", 1, kContent);
@@ -145,6 +164,154 @@ TEST_F(SearchTest, ResultsStopAt256)
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(kSearchMaxResults));
     EXPECT_STREQ(search_result_name(255), "p255.bml");
     EXPECT_EQ(search_result_name(256), nullptr);
+}
+
+namespace {
+
+// The rules the plain way: every page parsed whole, then its items walked in order. The search
+// skips pages by their bytes and stops parsing at a page's first match; it must find the same.
+Lines reference_search(const std::string& text, const SearchOptions& o, Lines* names)
+{
+    Lines lines;
+    for (int i = 0; i < disk_entry_count(); ++i) {
+        const char* entry = disk_entry_name(i);
+        if (!std::strstr(entry, ".bml")) continue;
+        Document* doc = doc_create(entry);
+        bml_parse(doc);
+        const char* title = nullptr;
+        for (const Item* item = doc->firstItem; item; item = item->next) {
+            bool match = false;
+            if (item->kind == kItemText && o.btb == 1)
+                match =
+                    o.btc == 0 ? std::strstr(item->text, text.c_str()) != nullptr : o.btc == 1 && text == item->text;
+            if (item->kind == kItemTag && std::strcmp(item->text, "TITLE") == 0)
+                for (const Attribute* a = item_attributes(item); a; a = a->next)
+                    if (std::strcmp(a->name, "NAME") == 0 && a->value) title = a->value;
+            if (item->kind == kItemTag && item->tag == TAG_AUTHOR && o.bta == 1)
+                for (const Attribute* a = item_attributes(item); a; a = a->next)
+                    if (std::strcmp(a->name, "NAME") == 0 && a->value)
+                        match = match || std::string(a->value + (a->value[0] == '"')).starts_with(text);
+            if (match) {
+                lines.emplace_back(title ? title : entry);
+                names->emplace_back(entry);
+                break;
+            }
+        }
+        doc_destroy(doc);
+    }
+    if (lines.empty()) lines.push_back("'" + text + "' not found :(");
+    return lines;
+}
+
+}  // namespace
+
+// Pages whose runs and values are not their bytes as stored: entities, tabs and line ends, a
+// NUL, a run the token limit cuts, text inside tags, a last run the file's end drops, and a
+// name the reader's prefix lookup reads from another member.
+TEST_F(SearchTest, FindsWhatParsingEveryPageWholeFinds)
+{
+    disk_close();
+    write_archive("odd.res",
+                  {
+                      member("e_entities.bml",
+                             "<TITLE NAME=\"Entities\">\n<AUTHOR NAME=&quot;Ida&amp;Co>\n"
+                             "x&amp;lt;y a&nbsp;b &quot;quoted&quot; R&amp;D\n<LINE>\n"),
+                      member("f_spaces.bml",
+                             "<TITLE NAME=Spaces>\nnight\tcity\r\nlantern\n<PRE>\n  two  words\n</PRE>\n"
+                             "<LINK NAME=x.bml>back to the contents</LINK>\n"),
+                      member("g_nul.bml", std::string("word\0rest lantern\n<LINE>\n", 23)),
+                      member("h_long.bml", std::string(4100, 'a') + "lantern\n<LINE>\n"),
+                      // Tabs in preformatted text count up to 8 characters: the limit cuts before "lantern".
+                      member("k_pre.bml", "<PRE>\n" + std::string(511, '\t') + "xxxxxxxxlantern\n</PRE>\n"),
+                      member("i_tags.bml", "<IMG SRC=lantern.png>\n<TITLE NAME=\"lantern\">\nnothing\n<LINE>\nlost"),
+                      member("j_dup.bml.txt", "<TITLE NAME=Shadow>\nshadow\n<LINE>\n"),
+                      member("j_dup.bml", "<TITLE NAME=Own>\nown\n<LINE>\n"),
+                  });
+    ASSERT_EQ(disk_open("odd.res"), 1);
+    const char* texts[] = {"lantern", "lant",        "x<y",   "x&lt;y", "a_b",   "\"quoted\"", "R&D",
+                           "Ida&Co",  "Ida",         "night", "city",   "  two", "to the",     "word",
+                           "rest",    "aaaalantern", "IMG",   "NAME",   "lost",  "shadow",     "own",
+                           "Shadow",  "&",           "<",     "_",      "\"",    " "};
+    const SearchOptions options[] = {kAuthor, kContent, kWholeWords, kContentGreyed, {1, 1, 0}, {1, 1, 1}, {0, 0, 0}};
+    for (const char* text : texts)
+        for (const SearchOptions& o : options) {
+            Lines expectedNames;
+            Lines expected = reference_search(text, o, &expectedNames);
+            EXPECT_EQ(search_run(text, 1, o), expected) << text << " " << o.bta << o.btb << o.btc;
+            EXPECT_EQ(names(), expectedNames) << text;
+        }
+}
+
+// Pages made at random of the pieces the parser treats specially, searched for pieces of
+// themselves: passing over pages by their bytes must never lose a result.
+TEST_F(SearchTest, PassingOverPagesNeverLosesAResult)
+{
+    const std::string pieces[] = {"a",
+                                  "b",
+                                  "ab",
+                                  " ",
+                                  "\t",
+                                  "\r",
+                                  "\n",
+                                  "<",
+                                  ">",
+                                  "&",
+                                  "\"",
+                                  ";",
+                                  "=",
+                                  "/",
+                                  std::string(1, '\0'),
+                                  "<AUTHOR NAME=",
+                                  "<AUTHOR NAME=\"",
+                                  "<PRE>",
+                                  "</PRE>",
+                                  "<LINK NAME=x>",
+                                  "</LINK>",
+                                  "&quot;",
+                                  "&amp;",
+                                  "<TITLE NAME=t>",
+                                  " ab",
+                                  "\t\t\t\t",
+                                  std::string(4093, 'a'),
+                                  std::string(520, '\t')};
+    std::mt19937 random(41);
+    const SearchOptions options[] = {kAuthor, kContent, kWholeWords, {1, 1, 1}};
+    disk_close();
+    for (int round = 0; round < 40; ++round) {
+        std::vector<ArchiveMember> pages;
+        std::vector<std::string> bytes;
+        for (int p = 0; p < 6; ++p) {
+            std::string page;
+            const int count = 5 + static_cast<int>(random() % 40);
+            for (int i = 0; i < count; ++i) {
+                const std::size_t piece = random() % std::size(pieces);
+                // The long pieces are rare, or every page would be all of them.
+                if (pieces[piece].size() > 100 && random() % 8) continue;
+                page += pieces[piece];
+            }
+            bytes.push_back(page);
+            pages.push_back(member("r" + std::to_string(p) + ".bml", page));
+        }
+        write_archive("random.res", pages);
+        ASSERT_EQ(disk_open("random.res"), 1);
+        const char* words[] = {"a", "b", "ab", "ba", "aab", "t", "=a", ";a", "NAME", "PRE", "x"};
+        for (int q = 0; q < 16; ++q) {
+            const std::string& page = bytes[random() % bytes.size()];
+            if (page.empty()) continue;
+            const std::size_t at = random() % page.size();
+            // Half the texts are words the bytes can rule out, half any piece of a page.
+            const std::string text =
+                q % 2 ? words[random() % std::size(words)] : page.substr(at, 1 + random() % 5).c_str();
+            if (text.empty()) continue;
+            for (const SearchOptions& o : options) {
+                Lines expectedNames;
+                Lines expected = reference_search(text, o, &expectedNames);
+                EXPECT_EQ(search_run(text.c_str(), 1, o), expected) << "round " << round << " text '" << text << "'";
+                EXPECT_EQ(names(), expectedNames);
+            }
+        }
+        disk_close();
+    }
 }
 
 TEST(SearchOptionsCoupling, WholeWordsFollowsTheOtherTwoInBothDirections)

@@ -220,7 +220,7 @@ int bml_parse(Document* doc)
 
 namespace {
 
-int parse_stream(Document* doc, DiskStream* stream, std::vector<int>* lines)
+int parse_stream(Document* doc, DiskStream* stream, std::vector<int>* lines, BmlVisit visit, void* context)
 {
     if (!doc || !stream) return 0;
     auto* p = static_cast<BmlParser*>(mem_alloc(sizeof(BmlParser)));
@@ -230,24 +230,38 @@ int parse_stream(Document* doc, DiskStream* stream, std::vector<int>* lines)
     p->nextMode = kModeText;
     p->line = 1;
     p->itemLines = lines;
-    while (next_token(*p)) make_item(*p);
+    while (next_token(*p)) {
+        const Item* last = doc->lastItem;
+        make_item(*p);
+        if (visit && doc->lastItem != last && !visit(doc->lastItem, context)) break;
+    }
     mem_free(p);
     return 1;
+}
+
+int parse_file(Document* doc, std::vector<int>* lines, BmlVisit visit, void* context)
+{
+    if (!doc) return 0;
+    DiskStream* stream = ds_open(doc->name, "rb");
+    if (!stream) return 0;
+    int parsed = parse_stream(doc, stream, lines, visit, context);
+    ds_close(stream);
+    return parsed;
 }
 
 }  // namespace
 
 int bml_parse_stream(Document* doc, DiskStream* stream)
 {
-    return parse_stream(doc, stream, nullptr);
+    return parse_stream(doc, stream, nullptr, nullptr, nullptr);
 }
 
 int bml_parse_lines(Document* doc, std::vector<int>* lines)
 {
-    if (!doc) return 0;
-    DiskStream* stream = ds_open(doc->name, "rb");
-    if (!stream) return 0;
-    int parsed = parse_stream(doc, stream, lines);
-    ds_close(stream);
-    return parsed;
+    return parse_file(doc, lines, nullptr, nullptr);
+}
+
+int bml_parse_visit(Document* doc, BmlVisit visit, void* context)
+{
+    return parse_file(doc, nullptr, visit, context);
 }

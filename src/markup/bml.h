@@ -4,6 +4,7 @@
 #include <vector>
 
 struct Document;
+struct Item;
 struct DiskStream;
 
 // Positions in the tag table, stored in Item::tag.
@@ -52,3 +53,10 @@ int bml_parse_stream(Document* doc, DiskStream* stream);
 // appends, in chain order, the 1-based source line of the item's first character (a tag's
 // name, a run's first letter).
 int bml_parse_lines(Document* doc, std::vector<int>* lines);
+// Called with each item bml_parse_visit appends, once the item is whole (only its spaceAfter may
+// still change, when the next run starts with a space); false stops the parse there.
+using BmlVisit = bool (*)(const Item* item, void* context);
+// bml_parse that hands every item to visit as it is made and stops reading when visit says so:
+// a reader that needs only a page's first match need not parse the rest. 1 when the file was
+// read (stopped or not); 0 as bml_parse.
+int bml_parse_visit(Document* doc, BmlVisit visit, void* context);

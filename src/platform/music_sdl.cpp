@@ -2,6 +2,8 @@
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/music_internal.h"
@@ -16,18 +18,54 @@ struct SdlMusic {
     MusicHandle handle = 0;
     MusicHandle nextHandle = 1;
     bool playing = false;
+    // Counted by the callback under the device lock; reported once the device closed.
+    Uint64 periodMs = 0;     // one buffer's playing time
+    Uint64 lastCallMs = 0;   // when the callback last mixed a playing module; 0 after a pause
+    unsigned callbacks = 0;  // callbacks that mixed a playing module
+    unsigned underruns = 0;  // of them: came so late that the device had run dry, or fell short
 };
 
 SdlMusic music;
 
+// One buffer of about 93 ms at every rate (SDL wants a power of two): the audio thread wakes
+// about 11 times a second, and a busy machine has that long to come back before a gap is heard.
+Uint16 buffer_frames(int frequency)
+{
+    return Uint16(frequency >= 44100 ? 4096 : frequency >= 22050 ? 2048 : 1024);
+}
+
+// A callback more than two buffers after the last one means the device's queue ran dry.
+void count_call(std::size_t frames, std::size_t done)
+{
+    const Uint64 now = SDL_GetTicks64();
+    const bool late = music.lastCallMs != 0 && now - music.lastCallMs > 2 * music.periodMs;
+    if (late || done < frames) ++music.underruns;
+    music.lastCallMs = now;
+    ++music.callbacks;
+}
+
 void SDLCALL fill_audio(void*, Uint8* stream, int length)
 {
     std::memset(stream, 0, std::size_t(length));
-    if (!music.module || !music.playing) return;
+    if (!music.module || !music.playing) {
+        music.lastCallMs = 0;  // a pause is no gap
+        return;
+    }
     std::size_t frames = std::size_t(length) / (2 * sizeof(std::int16_t));
     std::size_t done = openmpt_module_read_interleaved_stereo(music.module, music.frequency, frames,
                                                               reinterpret_cast<std::int16_t*>(stream));
-    (void)done;  // the rest of the buffer is already silence
+    // The rest of the buffer is already silence.
+    count_call(frames, done);
+}
+
+// With WIRLO_TRACE_MUSIC=1, one line on standard error when the device closes, for
+// scripts/measure-idle.sh: wirlo: music callbacks <n> underruns <n> period-ms <ms>
+void trace_underruns()
+{
+    const char* value = std::getenv("WIRLO_TRACE_MUSIC");
+    if (!value || std::strcmp(value, "1") != 0) return;
+    std::fprintf(stderr, "wirlo: music callbacks %u underruns %u period-ms %llu\n", music.callbacks, music.underruns,
+                 static_cast<unsigned long long>(music.periodMs));
 }
 
 // Sets what the callback reads under the device lock.
@@ -61,16 +99,20 @@ bool open_output(int frequency)
     want.freq = frequency;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = Uint16(frequency >= 44100 ? 2048 : frequency >= 22050 ? 1024 : 512);
+    want.samples = buffer_frames(frequency);
     want.callback = fill_audio;
     SDL_AudioSpec have;
     music.frequency = frequency;
     music.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (music.device) music.periodMs = Uint64(have.samples) * 1000 / Uint64(frequency);
     return music.device != 0;
 }
 
 int start()
 {
+    SDL_LockAudioDevice(music.device);
+    music.lastCallMs = 0;
+    SDL_UnlockAudioDevice(music.device);
     SDL_PauseAudioDevice(music.device, 0);
     return 1;
 }
@@ -110,6 +152,7 @@ int channel_stop(MusicHandle handle)
 void close_output()
 {
     if (music.device) SDL_CloseAudioDevice(music.device);
+    if (music.device) trace_underruns();
     if (music.module) openmpt_module_destroy(music.module);
     if (music.audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     music = SdlMusic();

@@ -40,7 +40,11 @@ int search_couple_options(SearchOptions* options);
 // form (it then matches nothing). Fills the results and returns the list's lines (Windows-1250):
 // none for an empty text, "hidden part =)" for the hidden phrase, one per result, or the
 // "'%s' not found :(" line. At most 256 results; texts cut to 127 bytes.
-std::vector<std::string> search_run(const char* text, int matchable, const SearchOptions& options);
+// progress, when given, is called with the lines found so far after every page the search had to
+// parse, so that a caller can show results as they come and keep its windows answering.
+using SearchProgress = void (*)(const std::vector<std::string>& lines, void* context);
+std::vector<std::string> search_run(const char* text, int matchable, const SearchOptions& options,
+                                    SearchProgress progress = nullptr, void* context = nullptr);
 // The list of a reopened dialog: the result texts while results have a name.
 std::vector<std::string> search_result_lines();
 // The document list line `line` opens, or null when it is not a result.

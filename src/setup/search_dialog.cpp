@@ -1,6 +1,7 @@
 // search_dialog.cpp -- the modeless search dialog: its events turned into searches and openings
 #include "setup/search_dialog.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "base/cp1250.h"
@@ -66,13 +67,35 @@ void close_dialog(int saveOptions)
     dialog = nullptr;
 }
 
+// How often a long search lets the dialog show what it found and answer the window system.
+constexpr auto kSearchShowEvery = std::chrono::milliseconds(40);
+
+struct SearchShown {
+    std::size_t lines = 0;
+    std::chrono::steady_clock::time_point at;
+};
+
+// Results appear as they are found; the events GTK takes meanwhile wait in the dialog's queue.
+void show_progress(const std::vector<std::string>& lines, void* context)
+{
+    auto& shown = *static_cast<SearchShown*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - shown.at < kSearchShowEvery) return;
+    if (lines.size() != shown.lines) platform_search_dialog_set_lines(dialog, to_utf8(lines));
+    platform_dialog_pump();
+    shown = {lines.size(), std::chrono::steady_clock::now()};
+}
+
 void search()
 {
     read_options();
     std::string text;
     int matchable = utf8_to_cp1250(platform_search_dialog_text(dialog).c_str(), &text);
     const Settings& s = settings();
-    std::vector<std::string> lines = search_run(text.c_str(), matchable, SearchOptions{s.bta, s.btb, s.btc});
+    platform_search_dialog_set_lines(dialog, {});
+    SearchShown shown{0, std::chrono::steady_clock::now()};
+    std::vector<std::string> lines =
+        search_run(text.c_str(), matchable, SearchOptions{s.bta, s.btb, s.btc}, show_progress, &shown);
     platform_search_dialog_set_lines(dialog, to_utf8(lines));
 }
 

@@ -37,6 +37,9 @@ struct VirtualDisk {
 };
 
 VirtualDisk disk;
+// For each entry of the open archive, the entry the lookup finds for its own name; filled on
+// first use, emptied with the archive.
+std::vector<int> entryLookup;
 // A new archive is read here first, so that a damaged one leaves the open one untouched.
 VirtualDisk incoming;
 
@@ -134,6 +137,7 @@ void forget_archive()
     if (disk.file) std::fclose(disk.file);
     disk.file = nullptr;
     disk.count = 0;
+    entryLookup.clear();
 }
 
 // Reads and checks the directory into into; every member must lie inside the data area.
@@ -317,8 +321,15 @@ int disk_read_entry(int i, void* buffer)
 {
     if (i < 0 || i >= disk.count || !disk.file || !buffer) return 0;
     const Entry& e = disk.entries[i];
-    if (std::fseek(disk.file, static_cast<long>(e.offset), SEEK_SET) != 0) return 0;
-    return std::fread(buffer, 1, e.size, disk.file) == e.size ? 1 : 0;
+    // One pread, not a seek and buffered reads: a search reads every page this way.
+    auto* out = static_cast<char*>(buffer);
+    std::uint32_t done = 0;
+    while (done < e.size) {
+        ssize_t got = pread(fileno(disk.file), out + done, e.size - done, static_cast<off_t>(e.offset) + done);
+        if (got <= 0) return 0;
+        done += static_cast<std::uint32_t>(got);
+    }
+    return 1;
 }
 
 int disk_find(const char* name)
@@ -328,6 +339,16 @@ int disk_find(const char* name)
         if (name_begins_with(disk.entries[i].name, name)) return i;
     }
     return -1;
+}
+
+int disk_entry_lookup(int i)
+{
+    if (i < 0 || i >= disk.count) return -1;
+    if (entryLookup.empty()) {
+        entryLookup.resize(static_cast<std::size_t>(disk.count));
+        for (int e = 0; e < disk.count; ++e) entryLookup[static_cast<std::size_t>(e)] = disk_find(disk.entries[e].name);
+    }
+    return entryLookup[static_cast<std::size_t>(i)];
 }
 
 int disk_loose_name_allowed(const char* name)

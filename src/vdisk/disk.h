@@ -46,6 +46,9 @@ int disk_read_entry(int i, void* buffer);
 // Index of the entry the reader's lookup opens for name (first entry whose name begins with
 // it, ASCII case ignored), or -1 when the lookup falls back to a loose file.
 int disk_find(const char* name);
+// disk_find for entry i's own name (i, unless an earlier entry begins with that name), worked
+// out once per open archive for callers that open every entry; -1 when i is out of range.
+int disk_entry_lookup(int i);
 // 1 when a loose file of this name may be opened: not absolute, no ".." component, not empty.
 int disk_loose_name_allowed(const char* name);
 
