@@ -147,6 +147,23 @@ void run_session(const std::string& folder)
     for (int i = 0; i < 10; ++i) reader_turn(*skipping);
     EXPECT_EQ(reader_stop(*skipping), 0);
     EXPECT_EQ(read_text_file(folder + "/config/wirlo5/settings.ini"), kStored);
+
+    // "--first-run-setup" (the desktop entry's): with no settings stored yet the dialog shows
+    // all the same, and once they are stored the run starts at once.
+    fs::remove(folder + "/config/wirlo5/settings.ini");
+    platform_settings_reset();
+    settings_reset();
+    clicks = {"Exit"};
+    timesShown = 0;
+    run.firstRunSetup = 1;
+    EXPECT_EQ(reader_start(*std::make_unique<Reader>(run), "", &status), 0);
+    EXPECT_EQ(timesShown, 1);
+    fresh_settings(folder);
+    timesShown = 0;
+    auto later = std::make_unique<Reader>(run);
+    ASSERT_EQ(reader_start(*later, "", &status), 1);
+    EXPECT_EQ(timesShown, 0);
+    EXPECT_EQ(reader_stop(*later), 0);
     platform_dialog_set_shown_hook(nullptr);
 }
 

@@ -27,5 +27,6 @@ struct Reader : ReaderCore {
     bool quit = false;
     int exitStatus = 0;  // the Quit event's code: 0 for every way a reader ends a run
     bool firstFrameTraced = false;
+    bool fullScreenHinted = false;  // the title line has told how to leave full screen
     unsigned idleSleepMs = 5;  // the idle turn's sleep; a harness running frames as fast as it can sets 0
 };

@@ -1,9 +1,13 @@
 // music_sdl.cpp -- the back-end that plays libopenmpt modules in SDL2's audio callback
 #include <SDL.h>
+#include <dlfcn.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "platform/music_internal.h"
 
 namespace {
@@ -50,8 +54,39 @@ openmpt_module* swap_module(openmpt_module* mod, MusicHandle handle)
     return old;
 }
 
+// ALSA's own complaints ("Unknown PCM default" with no sound card or server) would go to the
+// terminal; they belong in the log beside the reader's line about the device.
+void alsa_to_log(const char* file, int line, const char* function, int error, const char* format, ...)
+{
+    (void)file;
+    (void)line;
+    (void)function;
+    (void)error;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log_write("[%s] alsa: %s\n", log_time_stamp(), text);
+}
+
+// SDL loads libasound itself; the handler is set in that same library, which stays loaded
+// (and is not linked when it is missing: then there is nothing to quiet).
+void quiet_alsa()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(alsa_to_log);
+}
+
 bool open_output(int frequency)
 {
+    quiet_alsa();
     if (!music.audioStarted) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         music.audioStarted = true;

@@ -227,6 +227,11 @@ int start()
     // The reader formats and parses numbers in the C locale; GTK would switch it.
     gtk_disable_setlocale();
     gdk_set_allowed_backends("x11");
+    // The dialogs belong to the reader's window on the desktop: the same program name and class
+    // (the desktop entry's StartupWMClass), not GTK's guess from an empty command line.
+    g_set_prgname("wirlo");
+    g_set_application_name("Wirlo");
+    gdk_set_program_class("wirlo");
     gtkRunning = gtk_init_check(nullptr, nullptr);
     return gtkRunning ? 1 : 0;
 }
