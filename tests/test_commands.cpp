@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -239,6 +240,7 @@ TEST(CommandsInTheReader, LeavingIsQuickWhenAskedTwice)
         platform_post_event(second);
         reader.frames(1);
         EXPECT_FALSE(reader.running());
+        EXPECT_EQ(reader.stop(), 0);
     }
     // Q alone lets the back cover run its course.
     HarnessSettings s;
