@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/main_loop.h"
 #include "app/reader.h"
 #include "app/startup.h"
 #include "platform/window.h"
@@ -129,7 +130,7 @@ TEST(ReaderStart, TheBoxComesAfterTheLineAndNamesWhyTheArchiveIsNotRead)
         std::string box;
     } cases[] = {
         {"missing", "", "Disk not found"},
-        {"damaged", "|QVXfs1.0| and then nothing", archive + " is damaged: not a Wirlo archive (bad magic)"},
+        {"damaged", "|QVXfs1.0| and then nothing", archive + " is damaged: shorter than the archive header"},
     };
     errFile = dir.file("err.txt");
     platform_set_message_box_hook(record_box);

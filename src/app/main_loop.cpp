@@ -41,6 +41,7 @@ int reader_turn(Reader& r)
         // The search dialog's events, never waiting for them: the magazine keeps running.
         search_dialog_turn(r);
         r.pointer.dialogOpen = search_dialog_open();
+        reader_hint_full_screen(r);
         draw_frame(r);
         if (!r.firstFrameTraced) {
             startup_trace("first-loop-frame");

@@ -6,7 +6,6 @@
 #include "app/commands.h"
 #include "app/frame.h"
 #include "app/reader.h"
-#include "app/startup.h"
 #include "base/document.h"
 #include "base/log.h"
 #include "display/display.h"
@@ -203,7 +202,6 @@ std::int64_t window_proc(Reader& r, const Event& event)
     case EventKind::Move:
     case EventKind::Size:
         display_update_window_rect(display_current());
-        reader_hint_full_screen(r);
         return 0;
     case EventKind::Activate:
         r.input.windowActive = !event.minimised;

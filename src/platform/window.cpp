@@ -113,11 +113,6 @@ Event pointer_event(EventKind kind, int x, int y)
     return Event{.kind = kind, .x = x, .y = y};
 }
 
-void push(const Event& event)
-{
-    state.queue.push_back(event);
-}
-
 bool is_presentation_key(const SDL_Keysym& key)
 {
     if (key.sym == SDLK_F11) return true;
@@ -135,15 +130,14 @@ bool take_presentation_key(const SDL_Event& e)
     }
     if (!is_presentation_key(e.key.keysym)) return false;
     state.presentationKey = e.key.keysym.sym;
-    // A held key repeats; one press switches once. The reader hears of the new size at once,
-    // whether or not the window system sends its own event.
-    if (!e.key.repeat && state.window) {
-        present_toggle_full_screen(state.window->sdl);
-        int width = 0, height = 0;
-        SDL_GetWindowSize(state.window->sdl, &width, &height);
-        push(Event{.kind = EventKind::Size, .x = width, .y = height});
-    }
+    // A held key repeats; one press switches once.
+    if (!e.key.repeat && state.window) present_toggle_full_screen(state.window->sdl);
     return true;
+}
+
+void push(const Event& event)
+{
+    state.queue.push_back(event);
 }
 
 // The left and the right button; the second press of a double click makes no event, as the
