@@ -341,6 +341,7 @@ TEST_F(ReaderMusic, ADeviceThatCannotOpenRunsSilentlyAndKeepsTheStoredChoice)
             if (firstRun) fs::remove(settingsFile);
             else write_text_file(settingsFile, kSettings);
             fs::remove(audioFile);
+            fs::remove(dir.file("wirlo.log"));  // the last run's would answer at once
             // An ALSA without a card or server would print its "ALSA lib ..." lines on stderr.
             EXPECT_EQ(run(driver, [&] { return log().find(noDevice) != std::string::npos; }, "ALSA_CONFIG_PATH=/dev/null"),
                       0);

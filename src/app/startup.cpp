@@ -309,6 +309,17 @@ void stop_music()
     platform_music_reset();
 }
 
+// What the audio library said while the device opened, after the reader's own line.
+void log_audio_library_lines()
+{
+    const std::string said = platform_music_take_device_log();
+    for (std::size_t at = 0, end; at < said.size(); at = end + 1) {
+        end = said.find('\n', at);
+        if (end == std::string::npos) end = said.size();
+        log_write("[%s] audio library: %s\n", log_time_stamp(), said.substr(at, end - at).c_str());
+    }
+}
+
 // Music needs the library the reader was made for and a device that opens. Without the
 // library the setting is saved switched off; without a device (a sound server not up yet,
 // headphones unplugged) the run goes on silently and the stored choice is kept for the next.
@@ -323,10 +334,11 @@ void start_music(ReaderCore& r)
         static const int kFrequency[4] = {0, 11025, 22050, 44100};
         int frequency = s.music <= 3 ? kFrequency[s.music] : 0;
         log_write("[%s] initializing BASS sound system ", log_time_stamp());
-        if (frequency && platform_music_init(frequency)) {
-            log_write("at %dHz\n", frequency);
-        } else {
-            log_write("error!\n");
+        const bool opened = frequency && platform_music_init(frequency);
+        if (opened) log_write("at %dHz\n", frequency);
+        else log_write("error!\n");
+        log_audio_library_lines();
+        if (!opened) {
             log_write("[%s] %s\n", log_time_stamp(), kNoAudioNotice);
             settings_music_off_for_run();
             view_flash_notice(r.view, kNoAudioNotice);

@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
-#include "base/log.h"
+#include "platform/music.h"
 #include "platform/music_internal.h"
 
 namespace {
@@ -55,8 +57,14 @@ openmpt_module* swap_module(openmpt_module* mod, MusicHandle handle)
 }
 
 // ALSA's own complaints ("Unknown PCM default" with no sound card or server) would go to the
-// terminal; they belong in the log beside the reader's line about the device.
-void alsa_to_log(const char* file, int line, const char* function, int error, const char* format, ...)
+// terminal; they are kept for the log instead, to be written after the reader's own line about
+// the device (which is written in two pieces around the opening). ALSA may call from the audio
+// thread, so they are kept under a lock, and only so much of them.
+std::mutex alsaNoiseLock;
+std::string alsaNoise;
+constexpr std::size_t kAlsaNoiseLimit = 4096;
+
+void keep_alsa_noise(const char* file, int line, const char* function, int error, const char* format, ...)
 {
     (void)file;
     (void)line;
@@ -67,7 +75,10 @@ void alsa_to_log(const char* file, int line, const char* function, int error, co
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    log_write("[%s] alsa: %s\n", log_time_stamp(), text);
+    std::lock_guard<std::mutex> hold(alsaNoiseLock);
+    if (alsaNoise.size() + std::strlen(text) + 1 > kAlsaNoiseLimit) return;
+    alsaNoise += text;
+    alsaNoise += '\n';
 }
 
 // SDL loads libasound itself; the handler is set in that same library, which stays loaded
@@ -81,7 +92,7 @@ void quiet_alsa()
     if (!alsa) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
-    if (setHandler) setHandler(alsa_to_log);
+    if (setHandler) setHandler(keep_alsa_noise);
 }
 
 bool open_output(int frequency)
@@ -153,3 +164,11 @@ void close_output()
 }  // namespace
 
 const MusicPlayer kSdlPlayer = {open_output, start, stop, load, play, channel_stop, close_output};
+
+std::string platform_music_take_device_log()
+{
+    std::lock_guard<std::mutex> hold(alsaNoiseLock);
+    std::string taken;
+    taken.swap(alsaNoise);
+    return taken;
+}
