@@ -343,8 +343,10 @@ TEST_F(ReaderMusic, ADeviceThatCannotOpenRunsSilentlyAndKeepsTheStoredChoice)
             fs::remove(audioFile);
             fs::remove(dir.file("wirlo.log"));  // the last run's would answer at once
             // An ALSA without a card or server would print its "ALSA lib ..." lines on stderr.
-            EXPECT_EQ(run(driver, [&] { return log().find(noDevice) != std::string::npos; }, "ALSA_CONFIG_PATH=/dev/null"),
-                      0);
+            EXPECT_EQ(
+                run(
+                    driver, [&] { return log().find(noDevice) != std::string::npos; }, "ALSA_CONFIG_PATH=/dev/null"),
+                0);
             std::string text = log();
             EXPECT_TRUE(has_log_line(text, "initializing BASS sound system error!")) << text;
             EXPECT_TRUE(has_log_line(text, noDevice)) << text;

@@ -22,11 +22,12 @@ struct Reader : ReaderCore {
     PointerState pointer;
     int cursorAlpha = 256;  // the custom cursor's opacity 0..256
     int exportRequested = 0;
+    // The title line has told, once this run, how to leave full screen.
+    bool fullScreenHinted = false;
     PlatformWindow* window = nullptr;
     // The main loop.
     bool quit = false;
     int exitStatus = 0;  // the Quit event's code: 0 for every way a reader ends a run
     bool firstFrameTraced = false;
-    bool fullScreenHinted = false;  // the title line has told how to leave full screen
     unsigned idleSleepMs = 5;  // the idle turn's sleep; a harness running frames as fast as it can sets 0
 };

@@ -57,9 +57,8 @@ void log_refused_target(const char* target)
 // A tune asked for in silence says why in the title line.
 void tell_music_off(PageView& view)
 {
-    view_flash_notice(view, settings_music_off_this_run()
-                                ? kNoAudioNotice
-                                : "music is off: choose a sound quality in the setup dialog");
+    view_flash_notice(view, settings_music_off_this_run() ? kNoAudioNotice
+                                                          : "music is off: choose a sound quality in the setup dialog");
 }
 
 int play_module(ReaderCore& r, const char* target)
