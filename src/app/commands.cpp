@@ -168,7 +168,8 @@ void open_search(Reader& r)
     if (search_dialog_show(d ? d->window : nullptr)) r.pointer.dialogOpen = 1;
 }
 
-// Escape while the back cover shows is asked twice to leave: the run ends at once.
+// Going back while the back cover shows (Escape, Backspace, Alt+Left) is asking a second time
+// to leave: the run ends at once.
 void go_back_or_leave(Reader& r)
 {
     if (!leave_at_once_when_closing(r)) command_go_back(r);
