@@ -58,6 +58,11 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
         EXPECT_EQ(line.help + line.version, 0) << shown;
         EXPECT_EQ(line.usageError + line.issueError, "") << shown;
     }
+    // The desktop entry's way: --run, and the setup dialog all the same on a first run.
+    CommandLine desktop = parse({"--run", "--first-run-setup"});
+    EXPECT_EQ(desktop.skipSetupDialog, 1);
+    EXPECT_EQ(desktop.firstRunSetup, 1);
+    EXPECT_EQ(parse({"--run"}).firstRunSetup, 0);
     EXPECT_EQ(parse({"issue/wirlo.res"}).namedFile, "issue/wirlo.res");
     EXPECT_EQ(parse({"issue/wirlo.res"}).diskName, "wirlo.res");
     EXPECT_EQ(parse({"issue"}).diskName, "wirlo.res");
@@ -147,20 +152,25 @@ TEST(ReaderArguments, HelpAndVersionPrintAndExitZero)
     std::string out;
     EXPECT_EQ(run_command(wirlo_binary() + " --help", &out), 0);
     // The usage names every option, as the README's synopsis does.
-    EXPECT_EQ(out.rfind("usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--default-issue "
-                        "ISSUE]\n             [--verbose] [-x]\n",
-                        0),
-              0u)
+    EXPECT_EQ(
+        out.rfind("usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N]\n"
+                  "             [--default-issue ISSUE] [--verbose] [-x]\n",
+                  0),
+        0u)
         << out;
     const std::string readme = read_text_file(std::string(WIRLO_SOURCE_DIR) + "/README.md");
-    EXPECT_NE(readme.find("    wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--default-issue "
-                          "ISSUE] [--verbose] [-x]\n"),
-              std::string::npos);
+    EXPECT_NE(
+        readme.find("    wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N] "
+                    "[--default-issue ISSUE] [--verbose] [-x]\n"),
+        std::string::npos);
     EXPECT_NE(out.find("--run"), std::string::npos) << out;
     EXPECT_EQ(run_command(wirlo_binary() + " -h", &out), 0);
     EXPECT_NE(out.find("--fullscreen"), std::string::npos) << out;
     EXPECT_EQ(run_command(wirlo_binary() + " --version", &out), 0);
     EXPECT_EQ(out.rfind("wirlo ", 0), 0u) << out;
+    // One name: the reader the issues are made for, as the window's title and the log name it.
+    EXPECT_NE(out.find("reads issues made for DWirlo 0.2.38"), std::string::npos) << out;
+    EXPECT_EQ(std::string(kVersionText).rfind("DWirlo 0.2.38 ", 0), 0u);
 }
 
 TEST(ReaderArguments, ANamedFolderIsEnteredSoTheLogGoesBesideTheIssue)

@@ -4,11 +4,17 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "app/commands.h"
+#include "harness.h"
+#include "navigation/nav.h"
+#include "navigation/view.h"
+#include "platform/window.h"
+#include "settings/settings.h"
 #include "test_support.h"
 
 namespace {
@@ -168,4 +174,130 @@ TEST(Commands, TheHelpPagesListEveryKey)
             EXPECT_TRUE(names(key.find(' ') != std::string::npos ? cells : words, key))
                 << key << " is not in the table";
     }
+}
+
+namespace {
+
+// Opens art_music.bml from the contents as a click would.
+void open_article(ReaderHarness& reader)
+{
+    reader.frames(2);
+    ASSERT_EQ(nav_open(reader.run(), "art_music.bml", 1), 1);
+    reader.frames(40);
+    ASSERT_EQ(reader.run().nav.depth, 2);
+}
+
+}  // namespace
+
+// Backspace and Alt+Left go back as Escape does, as in a browser; Left alone still turns a
+// page. The Alt+Left comes through the platform as a real key press would.
+TEST(CommandsInTheReader, BackspaceAndAltLeftGoBack)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    for (bool alt : {false, true}) {
+        SCOPED_TRACE(alt ? "Alt+Left" : "Backspace");
+        open_article(reader);
+        if (alt) {
+            platform_test_key_event(1, Key::Left, 1, 0);
+            platform_test_key_event(0, Key::Left, 1, 0);
+            reader.dispatch();
+        } else {
+            reader.key(Key::Backspace);
+        }
+        reader.frames(40);
+        EXPECT_EQ(reader.run().nav.depth, 1);
+        EXPECT_STREQ(nav_current(reader.run().nav)->path, "index.bml");
+    }
+    open_article(reader);
+    platform_test_key_event(1, Key::Left, 0, 0);
+    platform_test_key_event(0, Key::Left, 0, 0);
+    reader.dispatch();
+    reader.frames(40);
+    EXPECT_EQ(reader.run().nav.depth, 2) << "Left without Alt is a page back";
+}
+
+// With the covers on, Q shows the back cover; a second Q or Escape (or the window's close)
+// while it shows ends the run at once. The first press held down keeps the cover.
+TEST(CommandsInTheReader, LeavingIsQuickWhenAskedTwice)
+{
+    const Event held{.kind = EventKind::KeyDown, .key = Key::Q, .repeat = true};
+    const Event close{.kind = EventKind::Close};
+    for (const Event& second : {Event{.kind = EventKind::KeyDown, .key = Key::Q},
+                                Event{.kind = EventKind::KeyDown, .key = Key::Escape}, close}) {
+        SCOPED_TRACE(second.kind == EventKind::Close ? "close" : event_key_name(second.key));
+        HarnessSettings s;
+        s.covers = 1;
+        ReaderHarness reader(s);
+        ASSERT_TRUE(reader.started());
+        reader.frames(300);  // the opening covers
+        reader.key(Key::Q);
+        reader.frames(5);
+        EXPECT_TRUE(reader.running()) << "one press keeps the cover";
+        platform_post_event(held);
+        reader.frames(5);
+        EXPECT_TRUE(reader.running()) << "a held Q is not a second press";
+        platform_post_event(second);
+        reader.frames(1);
+        EXPECT_FALSE(reader.running());
+        EXPECT_EQ(reader.stop(), 0);
+    }
+    // Q alone lets the back cover run its course.
+    HarnessSettings s;
+    s.covers = 1;
+    ReaderHarness reader(s);
+    reader.frames(300);
+    reader.key(Key::Q);
+    reader.frames(200);
+    EXPECT_TRUE(reader.running()) << "the back cover still shows";
+}
+
+// Every action says what it did: F2 where the text file went, a tune asked for in silence why.
+TEST(CommandsInTheReader, F2AndASilentTuneSayWhatHappened)
+{
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    open_article(reader);
+    reader.key(Key::F2);
+    const std::string saved = "saved as " + std::filesystem::current_path().string() + "/Articles/art_music.txt";
+    ASSERT_NE(view_notice(reader.run().view), nullptr);
+    EXPECT_EQ(view_notice(reader.run().view), saved);
+    EXPECT_TRUE(std::filesystem::exists("Articles/art_music.txt"));
+    reader.frames(kNoticeFrontFrames);
+    EXPECT_EQ(view_notice(reader.run().view), nullptr) << "said for a few seconds";
+
+    // The stored music is Silence here; without a device it is off for this run only.
+    EXPECT_EQ(nav_open(reader.run(), "nocturne.xm", 1), 0);
+    EXPECT_STREQ(view_notice(reader.run().view), "music is off: choose a sound quality in the setup dialog");
+    settings_music_off_for_run();
+    EXPECT_EQ(nav_open(reader.run(), "nocturne.xm", 1), 0);
+    EXPECT_STREQ(view_notice(reader.run().view), kNoAudioNotice);
+}
+
+// The first time a run is shown full screen, at start or by F11, the title line says how back.
+TEST(CommandsInTheReader, FullScreenSaysOnceHowToGetBackToAWindow)
+{
+    const char* hint = "full screen: Alt+Enter or F11 switch back to a window";
+    {
+        HarnessSettings s;
+        s.mode = 2;
+        ReaderHarness reader(s);
+        ASSERT_TRUE(reader.started());
+        ASSERT_TRUE(platform_window_full_screen(reader.run().window));
+        EXPECT_STREQ(view_notice(reader.run().view), hint);
+    }
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    EXPECT_EQ(view_notice(reader.run().view), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        platform_test_key_event(1, Key::F11, 0, 0);
+        platform_test_key_event(0, Key::F11, 0, 0);
+        reader.frames(2);
+        if (i == 0) {
+            ASSERT_TRUE(platform_window_full_screen(reader.run().window));
+            EXPECT_STREQ(view_notice(reader.run().view), hint);
+            reader.frames(kNoticeFrontFrames);
+        }
+    }
+    EXPECT_EQ(view_notice(reader.run().view), nullptr) << "said once a run";
 }

@@ -192,8 +192,11 @@ TEST(Entering, QAndExitCloseWithTheBackCoverEndingOnBlack)
         EXPECT_EQ(reader.run().pointer.cursorFadeOn, 0);
         ASSERT_NE(c.coverPicture, nullptr);
         EXPECT_NE(c.coverPicture->pixels, nullptr) << "the back cover";
-        reader.key(Key::Q);
-        EXPECT_EQ(c.coversProgress, 0) << "a second Q changes nothing";
+        // Q held down repeats: that is still the one press, which keeps the cover (a second
+        // press would end the run at once, see test_commands).
+        platform_post_event(Event{.kind = EventKind::KeyDown, .key = Key::Q, .repeat = true});
+        reader.dispatch();
+        EXPECT_EQ(c.coversProgress, 0) << "a held Q changes nothing";
         reader.frames(100);
         reader.checkpoint("covers_back_cover_held");
         reader.frames(93);

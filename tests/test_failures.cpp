@@ -96,6 +96,21 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
          1,
          "wirlo: %D/wirlo.res is damaged: not a Wirlo archive (bad magic) (log: %D/wirlo.log)\n",
          {"wirlo.res", "wirlo.log"}},
+        // Without a screen the line is all: no second line for the box that cannot show.
+        {"damaged, with no display",
+         [&] { write_text_file("wirlo.res", "|QVXfs1.0|" + sound.substr(10)); },
+         "--run",
+         1,
+         "wirlo: %D/wirlo.res is damaged: not a Wirlo archive (bad magic) (log: %D/wirlo.log)\n",
+         {"wirlo.res", "wirlo.log"},
+         "SDL_VIDEODRIVER= DISPLAY= WAYLAND_DISPLAY="},
+        {"damaged, with a display that does not answer",
+         [&] { write_text_file("wirlo.res", "|QVXfs1.0|" + sound.substr(10)); },
+         "--run",
+         1,
+         "wirlo: %D/wirlo.res is damaged: not a Wirlo archive (bad magic) (log: %D/wirlo.log)\n",
+         {"wirlo.res", "wirlo.log"},
+         "SDL_VIDEODRIVER= DISPLAY=:59999 WAYLAND_DISPLAY="},
         {"bad CRC",
          [&] {
              std::string bad = sound;
@@ -173,8 +188,8 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
          "--bogus",
          2,
          "wirlo: unknown option '--bogus'\n"
-         "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--default-issue ISSUE]\n"
-         "             [--verbose] [-x]\n"
+         "usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N]\n"
+         "             [--default-issue ISSUE] [--verbose] [-x]\n"
          "Try 'wirlo --help' for more.\n",
          {}},
     };

@@ -294,14 +294,21 @@ protected:
     }
     // Runs the reader with this audio driver until ready() holds (at most a few seconds), then
     // ends it with SIGTERM; its exit status.
+    // Its stderr goes to err.txt in the folder; more is more environment.
     template <typename Ready>
-    int run(const std::string& driver, Ready ready)
+    int run(const std::string& driver, Ready ready, const std::string& more = "")
     {
         // No display for GTK: a setup dialog, were one shown, would then run at once.
-        ChildProcess reader = spawn_process(
-            {wirlo_binary()}, dir.path(),
-            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=" + driver, "SDL_DISKAUDIOFILE=" + audioFile,
-             "SDL_DISKAUDIODELAY=1", "XDG_CONFIG_HOME=" + dir.file("config"), "DISPLAY=", "WAYLAND_DISPLAY="});
+        std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy",
+                                                "SDL_AUDIODRIVER=" + driver,
+                                                "SDL_DISKAUDIOFILE=" + audioFile,
+                                                "SDL_DISKAUDIODELAY=1",
+                                                "XDG_CONFIG_HOME=" + dir.file("config"),
+                                                "DISPLAY=",
+                                                "WAYLAND_DISPLAY="};
+        if (!more.empty()) environment.push_back(more);
+        ChildProcess reader =
+            spawn_process({"/bin/sh", "-c", "exec \"$0\" 2>err.txt", wirlo_binary()}, dir.path(), environment);
         EXPECT_TRUE(wait_until(ready, 10.0)) << "the reader did not get that far";
         return stop_process(reader, SIGTERM);
     }
@@ -322,17 +329,33 @@ TEST_F(ReaderMusic, StartsTheSystemAtTheChosenRateAndPlaysTheStartMusic)
     EXPECT_NE(stored().find("\nmusic=2\n"), std::string::npos) << stored();
 }
 
-TEST_F(ReaderMusic, ADeviceThatCannotOpenSwitchesMusicOffAndSavesIt)
+// No device (a sound server not up yet, headphones unplugged, no sound card for ALSA): the
+// run is silent and says so once, and the stored choice stays for the next run, also on a
+// first run, which stores the default. ALSA's own complaints stay off the terminal.
+TEST_F(ReaderMusic, ADeviceThatCannotOpenRunsSilentlyAndKeepsTheStoredChoice)
 {
-    for (const char* driver : {"none", "no-such-driver"}) {
-        SCOPED_TRACE(driver);
-        write_text_file(settingsFile, kSettings);
-        fs::remove(audioFile);
-        EXPECT_EQ(run(driver, [&] { return stored().find("\nmusic=0\n") != std::string::npos; }), 0);
-        std::string text = log();
-        EXPECT_TRUE(has_log_line(text, "initializing BASS sound system error!")) << text;
-        EXPECT_NE(stored().find("\nmusic=0\n"), std::string::npos) << stored();
-        EXPECT_FALSE(fs::exists(audioFile));
+    const std::string noDevice = "no audio device, music off for this run";
+    for (const char* driver : {"none", "no-such-driver", "alsa"}) {
+        for (bool firstRun : {false, true}) {
+            SCOPED_TRACE(std::string(driver) + (firstRun ? ", first run" : ""));
+            if (firstRun) fs::remove(settingsFile);
+            else write_text_file(settingsFile, kSettings);
+            fs::remove(audioFile);
+            fs::remove(dir.file("wirlo.log"));  // the last run's would answer at once
+            // An ALSA without a card or server would print its "ALSA lib ..." lines on stderr.
+            EXPECT_EQ(
+                run(
+                    driver, [&] { return log().find(noDevice) != std::string::npos; }, "ALSA_CONFIG_PATH=/dev/null"),
+                0);
+            std::string text = log();
+            EXPECT_TRUE(has_log_line(text, "initializing BASS sound system error!")) << text;
+            EXPECT_TRUE(has_log_line(text, noDevice)) << text;
+            EXPECT_EQ(text.find(noDevice), text.rfind(noDevice)) << "said once:\n" << text;
+            EXPECT_NE(stored().find("\nmusic=2\n"), std::string::npos) << stored();
+            EXPECT_FALSE(fs::exists(audioFile));
+            EXPECT_EQ(read_text_file(dir.file("err.txt")).find("ALSA"), std::string::npos)
+                << read_text_file(dir.file("err.txt"));
+        }
     }
 }
 

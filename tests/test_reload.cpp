@@ -130,6 +130,9 @@ TEST(Reload, F5ShowsTheChangedPageAtTheSamePositionAndLayout)
     EXPECT_EQ(reader.run().nav.depth, 2);
     EXPECT_EQ(reader.run().view.selectedLink, selected);
     EXPECT_EQ(sprite_find(display_current(), "tlo0"), background) << "the skin stays as loaded";
+    // Said in the title line for a few seconds, then the title is the page's again.
+    EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res reloaded");
+    reader.frames(kNoticeFrontFrames);
     EXPECT_EQ(view_notice(reader.run().view), nullptr);
     EXPECT_NE(log_of(reader).find("] virtual disk 'wirlo.res' reloaded\n"), std::string::npos);
 
@@ -174,16 +177,25 @@ TEST(Reload, F5WithADamagedArchiveKeepsTheOneLoadedAndSaysWhy)
     EXPECT_NE(log.find("] virtual disk 'wirlo.res' not reloaded, the one loaded stays: "), std::string::npos) << log;
     EXPECT_NE(log.find("wirlo.res is damaged: CRC-32 trailer does not match\n"), std::string::npos) << log;
 
-    // The archive loaded still serves every page.
+    // The archive loaded still serves every page. The failure stays in front of a link's
+    // description for a few seconds, then the description shows over it; it stays until replaced.
     reader.key(Key::Escape);
     reader.frames(2);
+    int x = 0, y = 0;
+    ASSERT_TRUE(harness_link_centre(reader.run(), harness_link_named(reader.run(), "art_music.bml"), &x, &y));
+    reader.move(x, y);
+    reader.frames(2);
+    EXPECT_FALSE(reader.run().view.statusShown) << "the description hides the failure";
+    reader.frames(kNoticeFrontFrames);
+    EXPECT_TRUE(reader.run().view.statusShown);
+    EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res not reloaded: CRC-32 trailer does not match");
     follow(reader, "art_music.bml");
 
     // Mended, the next F5 takes it and the title line is the page's again.
     repack(reader, members);
     reader.key(Key::F5);
     reader.frames(2);
-    EXPECT_EQ(view_notice(reader.run().view), nullptr);
+    EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res reloaded");
     EXPECT_STREQ(nav_current(reader.run().nav)->path, "art_music.bml");
     reader.key(Key::Escape);
     reader.frames(2);

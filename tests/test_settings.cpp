@@ -164,3 +164,23 @@ TEST_F(SettingsTest, AFailedSaveIsLoggedAndTheValuesStayInMemory)
     std::string log = read_text_file(dir.path() + "/wirlo.log");
     EXPECT_NE(log.find("] settings could not be saved to '" + path + "'\n"), std::string::npos) << log;
 }
+
+// No audio device at start: music is off for the run, and a save made meanwhile (the custom
+// cursor switched off, "Save and Run") keeps the user's stored choice.
+TEST_F(SettingsTest, MusicOffForOneRunKeepsTheStoredChoiceThroughSaves)
+{
+    write_file("[wirlo5]\npanel=0\nformat=1\nmusic=3\nmode=0\ncursor=1\nsleep=2000\npagefx=1\ncovers=1\nhistory=1\n");
+    EXPECT_EQ(settings_start(), 0);
+    settings_load(settings_store());
+    EXPECT_EQ(settings_music_off_this_run(), 0);
+    settings_music_off_for_run();
+    settings_music_off_for_run();  // twice changes nothing: the stored 3 is not forgotten
+    EXPECT_EQ(settings().music, 0);
+    EXPECT_EQ(settings_music_off_this_run(), 1);
+    settings().cursor = 0;
+    settings_save();
+    EXPECT_EQ(value("music"), "3");
+    EXPECT_EQ(value("cursor"), "0");
+    settings_reset();
+    EXPECT_EQ(settings_music_off_this_run(), 0);
+}

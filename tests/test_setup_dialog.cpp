@@ -183,7 +183,8 @@ TEST_F(SetupDialogTest, ExtractArticlesWritesThemSaysDoneAndStaysOpen)
     EXPECT_EQ(setup_command(kSetupExtract, form), kSetupStaysOpen);
     EXPECT_TRUE(std::filesystem::exists(dir.file("Articles/art_one.txt")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("Articles/pic.txt")));
-    EXPECT_EQ(boxText, "Done!");
+    // "Done!" says where they went.
+    EXPECT_EQ(boxText, "Done!\nThe articles are in " + std::filesystem::current_path().string() + "/Articles/");
     EXPECT_EQ(boxCaption, "Wirlo engine");
     EXPECT_EQ(setup_command(kSetupRun, form), kSetupGoesOn) << "a later Run starts normally";
     // A file that cannot be written (here a link in its place) is named instead of "Done!".

@@ -28,10 +28,22 @@ std::string shownTexts;
 bool windowSeen = false;
 int timesShown = 0;
 
+std::string dialogClass;  // the dialog's WM_CLASS as xprop gives it
+
+// The X class of the window named name, as xprop gives it ("" when there is none).
+std::string window_class(const char* name)
+{
+    const std::string window = visible_window(name);
+    std::string found;
+    if (window.empty() || x_call("xprop -id " + window + " WM_CLASS", &found) != 0) return "";
+    return found;
+}
+
 void drive_dialog(PlatformDialog* dialog)
 {
     ++timesShown;
     windowSeen = !visible_window(kSetupDialogCaption).empty();
+    dialogClass = window_class(kSetupDialogCaption);
     shownTexts = platform_dialog_texts(dialog);
     for (const std::string& label : clicks) EXPECT_EQ(platform_dialog_click(dialog, label.c_str()), 1) << label;
 }
@@ -124,6 +136,15 @@ void run_session(const std::string& folder)
     auto changed = std::make_unique<Reader>();
     ASSERT_EQ(reader_start(*changed, "", &status), 1);
     EXPECT_TRUE(windowSeen);
+    // One program on the desktop: the dialog and the magazine's window share their class.
+    EXPECT_NE(dialogClass, "");
+    std::string readerClass;
+    EXPECT_TRUE(poll(5.0, [&] {
+        reader_turn(*changed);
+        readerClass = window_class("DWirlo");
+        return !readerClass.empty();
+    }));
+    EXPECT_EQ(readerClass, dialogClass);
     EXPECT_EQ(read_text_file(folder + "/config/wirlo5/settings.ini"), kStored);
     EXPECT_EQ(settings().mode, 0);
     for (int i = 0; i < 10; ++i) reader_turn(*changed);
@@ -147,6 +168,23 @@ void run_session(const std::string& folder)
     for (int i = 0; i < 10; ++i) reader_turn(*skipping);
     EXPECT_EQ(reader_stop(*skipping), 0);
     EXPECT_EQ(read_text_file(folder + "/config/wirlo5/settings.ini"), kStored);
+
+    // "--first-run-setup" (the desktop entry's): with no settings stored yet the dialog shows
+    // all the same, and once they are stored the run starts at once.
+    fs::remove(folder + "/config/wirlo5/settings.ini");
+    platform_settings_reset();
+    settings_reset();
+    clicks = {"Exit"};
+    timesShown = 0;
+    run.firstRunSetup = 1;
+    EXPECT_EQ(reader_start(*std::make_unique<Reader>(run), "", &status), 0);
+    EXPECT_EQ(timesShown, 1);
+    fresh_settings(folder);
+    timesShown = 0;
+    auto later = std::make_unique<Reader>(run);
+    ASSERT_EQ(reader_start(*later, "", &status), 1);
+    EXPECT_EQ(timesShown, 0);
+    EXPECT_EQ(reader_stop(*later), 0);
     platform_dialog_set_shown_hook(nullptr);
 }
 

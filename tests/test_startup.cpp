@@ -1,9 +1,18 @@
 // test_startup.cpp -- the command tail and whole runs of the reader without a screen
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/main_loop.h"
+#include "app/reader.h"
 #include "app/startup.h"
+#include "platform/window.h"
 #include "test_support.h"
 
 TEST(CommandTail, SkipsTheProgramNameAndTheBlanksAfterIt)
@@ -92,4 +101,60 @@ TEST(ReaderRun, OpensItsWindowAndShutsDownInOrderOnSigterm)
     EXPECT_NE(log.find("] shutting down directdraw\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.back(), '\n') << log;
+}
+
+namespace {
+
+std::string errFile;
+std::string boxText;
+std::string stderrAtBox;
+
+void record_box(const char* text, const char*, int)
+{
+    boxText = text;
+    std::fflush(stderr);
+    stderrAtBox = read_text_file(errFile);
+}
+
+}  // namespace
+
+// The stderr line of a failure is written before its box opens; the box says "Disk not found"
+// for a missing archive and why for one that is there but cannot be read as an issue.
+TEST(ReaderStart, TheBoxComesAfterTheLineAndNamesWhyTheArchiveIsNotRead)
+{
+    TempDir dir;
+    const std::string archive = std::filesystem::current_path().string() + "/wirlo.res";
+    struct Case {
+        const char* what;
+        std::string content;  // "" for no archive at all
+        std::string box;
+    } cases[] = {
+        {"missing", "", "Disk not found"},
+        {"damaged", "|QVXfs1.0| and then nothing", archive + " is damaged: shorter than the archive header"},
+    };
+    errFile = dir.file("err.txt");
+    platform_set_message_box_hook(record_box);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("wirlo.res");
+        if (!c.content.empty()) write_text_file("wirlo.res", c.content);
+        boxText.clear();
+        std::fflush(stderr);
+        int saved = dup(2);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        close(err);
+        int status = -1;
+        auto reader = std::make_unique<Reader>();
+        EXPECT_EQ(reader_start(*reader, "", &status), 0);
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(boxText, c.box);
+        const std::string line = read_text_file(errFile);
+        EXPECT_EQ(line.rfind("wirlo: " + archive, 0), 0u) << line;
+        EXPECT_EQ(stderrAtBox, line) << "the line, whole, before the box";
+    }
+    platform_set_message_box_hook(nullptr);
 }

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Option { Help, Version, Run, Window, FullScreen, Scale, DefaultIssue, Verbose };
+enum class Option { Help, Version, Run, FirstRunSetup, Window, FullScreen, Scale, DefaultIssue, Verbose };
 
 struct OptionEntry {
     const char* name;
@@ -36,6 +36,9 @@ struct OptionEntry {
 
 const OptionEntry kOptions[] = {
     {"--run", nullptr, nullptr, Option::Run, "start with the stored settings, without the setup dialog"},
+    {"--first-run-setup", nullptr, nullptr, Option::FirstRunSetup,
+     "with --run: show the setup dialog all the same when no settings are stored yet\n"
+     "      (the desktop entry's way: a first run from the menu is set up in the dialog)"},
     {"--window", nullptr, nullptr, Option::Window, "run in a window this time; the stored screen mode is kept"},
     {"--fullscreen", nullptr, nullptr, Option::FullScreen,
      "run full screen this time (the stored depth, or 16 bits where a window is stored);\n"
@@ -90,6 +93,9 @@ void apply_option(const OptionEntry& o, const char* value, CommandLine* line)
         break;
     case Option::Run:
         line->skipSetupDialog = 1;
+        break;
+    case Option::FirstRunSetup:
+        line->firstRunSetup = 1;
         break;
     case Option::Window:
         line->screen = ScreenChoice::Window;
@@ -221,8 +227,8 @@ CommandLine command_line_parse(int argc, char** argv)
 void command_line_print_usage(FILE* out)
 {
     std::fprintf(out,
-                 "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--default-issue ISSUE]\n"
-                 "             [--verbose] [-x]\n");
+                 "usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N]\n"
+                 "             [--default-issue ISSUE] [--verbose] [-x]\n");
 }
 
 void command_line_print_help(FILE* out)
@@ -295,6 +301,7 @@ int command_line_apply(int argc, char** argv, StartupOptions* chosen, std::strin
     console_trace_enable(line.verbose || (trace && !std::strcmp(trace, "1")));
     StartupOptions options;
     options.skipSetupDialog = line.skipSetupDialog;
+    options.firstRunSetup = line.firstRunSetup;
     options.screen = line.screen;
     options.scale = line.scale;
     options.diskName = line.diskName;

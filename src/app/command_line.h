@@ -11,6 +11,7 @@ struct CommandLine {
     int help = 0;
     int version = 0;
     int skipSetupDialog = 0;                     // "--run"
+    int firstRunSetup = 0;                       // "--first-run-setup"
     ScreenChoice screen = ScreenChoice::Stored;  // "--window", "--fullscreen"
     int scale = -1;                              // "--scale N": 0..8 for this run; -1 the stored one
     int verbose = 0;                             // "--verbose"

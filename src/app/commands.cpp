@@ -30,6 +30,16 @@ bool transition_runs(const Reader& r)
     return r.transition.transitionRunning != 0;
 }
 
+// A second press (not the first one held) of Q or Escape, or the window's close, while the back
+// cover shows: the user has seen enough, and the rest of the cover would look like a hang.
+// True when the closing covers run, whether or not the run ends now.
+bool leave_at_once_when_closing(const Reader& r)
+{
+    if (!covers_closing(r.covers)) return false;
+    if (!r.input.keyRepeat) platform_post_quit(0);
+    return true;
+}
+
 void page_forward(Reader& r)
 {
     view_forward(r, kMovePage);
@@ -134,10 +144,16 @@ void export_shown_article(Reader& r)
 {
     const NavEntry* entry = nav_current(r.nav);
     if (!entry) return;
-    // A text file that could not be written (a full disk, a link in its place) is named.
+    // A text file that could not be written (a full disk, a link in its place) is named; one
+    // written is named in the title line, where it went.
     ExportReport report{};
-    if (!export_article(entry->document, &report) && report.failedArticle[0])
+    if (export_article(entry->document, &report)) {
+        char file[kDiskNameSize];
+        if (export_file_name(entry->document->name, file, sizeof file))
+            view_flash_notice(r.view, ("saved as " + export_folder_path() + "/" + file).c_str());
+    } else if (report.failedArticle[0]) {
         platform_message_box(report.message, "Wirlo engine", kMessageBoxError);
+    }
 }
 
 void reload(Reader& r)
@@ -150,6 +166,13 @@ void open_search(Reader& r)
     if (covers_showing(r.covers)) return;
     Display* d = display_current();
     if (search_dialog_show(d ? d->window : nullptr)) r.pointer.dialogOpen = 1;
+}
+
+// Going back while the back cover shows (Escape, Backspace, Alt+Left) is asking a second time
+// to leave: the run ends at once.
+void go_back_or_leave(Reader& r)
+{
+    if (!leave_at_once_when_closing(r)) command_go_back(r);
 }
 
 // "menu": back to the first page, unless a page turn runs.
@@ -170,7 +193,7 @@ constexpr Command kCommands[] = {
     {.name = "to the end", .keys = {Key::End}, .run = to_the_end},
     {.name = "to the start", .keys = {Key::Home}, .run = to_the_start},
     {.name = "follow the selected link", .keys = {Key::Return}, .run = follow_selected_link},
-    {.name = "go back", .keys = {Key::Escape}, .run = command_go_back},
+    {.name = "go back", .keys = {Key::Escape, Key::Backspace, Key::AltLeft}, .run = go_back_or_leave},
     {.name = "help page", .keys = {Key::H}, .button = "help", .run = open_help},
     {.name = "music page", .keys = {Key::M}, .button = "music", .run = open_music},
     {.name = "one or two columns", .keys = {Key::F1}, .run = switch_columns_once},
@@ -238,5 +261,6 @@ void command_quit_or_close(Reader& r)
         platform_post_quit(0);
         return;
     }
+    if (leave_at_once_when_closing(r)) return;
     if (covers_start_closing(r.covers)) r.pointer.cursorFadeOn = 0;
 }

@@ -13,7 +13,7 @@ enum class PanelMoment { Press, Release };
 
 struct Command {
     const char* name = "";                      // what it does, in a few words
-    Key keys[2] = {};                           // the keys that give it; Key::NoKey where there is none
+    Key keys[3] = {};                           // the keys that give it; Key::NoKey where there is none
     const char* button = nullptr;               // the skin's panel element that gives it, or null
     PanelMoment moment = PanelMoment::Release;  // when that element gives it
     void (*run)(Reader&) = nullptr;

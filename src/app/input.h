@@ -15,6 +15,7 @@ struct InputState {
     int dragStartScroll = 0;
     int dragStartColumnOffset = 0;
     bool f1Armed = true;       // F1 acts once per press
+    bool keyRepeat = false;    // the key being handled is held, not pressed again
     bool windowActive = true;  // false while the window is minimised
 };
 

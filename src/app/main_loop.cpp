@@ -67,6 +67,7 @@ int reader_turn(Reader& r)
         // A replaced archive is looked for on every wake: a settled loop wakes at least every
         // kSettledWaitMs, well inside the second a maker waits for a repack to show.
         if (archive_reload_turn(r)) reader_touch(r);
+        reader_hint_full_screen(r);
         if (reader_update(r)) drawn_turn(r);
         else if (r.idleSleepMs) platform_wait_event(kSettledWaitMs);
     }

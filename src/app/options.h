@@ -14,6 +14,8 @@ struct StartupOptions {
     std::string stateFolder;
     // "--run": start with the stored settings without the setup dialog, as its "Run" does.
     int skipSetupDialog = 0;
+    // "--first-run-setup": the setup dialog shows all the same on a first run (no settings yet).
+    int firstRunSetup = 0;
     // "--window", "--fullscreen": for this run only; the stored "mode" is not changed.
     ScreenChoice screen = ScreenChoice::Stored;
     // "--scale N": the window's whole factor for this run (0 the automatic choice); -1 the

@@ -25,6 +25,8 @@ struct Reader : ReaderCore {
     PointerState pointer;
     int cursorAlpha = 256;  // the custom cursor's opacity 0..256
     int exportRequested = 0;
+    // The title line has told, once this run, how to leave full screen.
+    bool fullScreenHinted = false;
     PlatformWindow* window = nullptr;
     // The archive's folder, watched for a new archive put in its place, and whether one came.
     FileWatch* archiveWatch = nullptr;

@@ -116,11 +116,14 @@ std::string disk_failure(const char* diskName, const char* reason)
     return name + " is damaged: " + (reason ? reason : "not a Wirlo archive");
 }
 
-// Without a valid archive there is nothing to read.
-int open_virtual_disk(const char* diskName, std::string* failure)
+// Without a valid archive there is nothing to read. *missing tells a missing archive ("Disk not
+// found") from one that is there but cannot be read as an issue (the box names why).
+int open_virtual_disk(const char* diskName, std::string* failure, bool* missing)
 {
     const char* reason = nullptr;
     if (disk_open_checked(diskName, &reason)) return 1;
+    struct stat st {};
+    *missing = stat(diskName, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
     *failure = disk_failure(diskName, reason);
     log_write("[%s] virtual disk '%s' wasnt found!\n", log_time_stamp(), diskName);
     return 0;
@@ -163,19 +166,20 @@ int leave_on_stop_request()
     return leave(1, "stopped by a signal before the window was created");
 }
 
-// The first run stores the defaults before the setup dialog reads them.
-void open_settings()
+// The first run stores the defaults before the setup dialog reads them. 1 on the first run.
+int open_settings()
 {
-    settings_start();
+    int firstRun = settings_start();
     exit_path_push([] { settings_close(settings_store()); });
+    return firstRun;
 }
 
 // The setup dialog, modal, before the window exists ("--run" skips it and runs with
-// the stored settings, as its "Run" does). 0 when "Exit" (or closing it) ends the run with
-// nothing more created.
-int show_setup_dialog(const StartupOptions& options)
+// the stored settings, as its "Run" does, unless "--first-run-setup" asks for it on a first
+// run). 0 when "Exit" (or closing it) ends the run with nothing more created.
+int show_setup_dialog(const StartupOptions& options, int firstRun)
 {
-    if (options.skipSetupDialog) {
+    if (options.skipSetupDialog && !(options.firstRunSetup && firstRun)) {
         settings_load(settings_store());
         return 1;
     }
@@ -302,9 +306,21 @@ void stop_music()
     platform_music_reset();
 }
 
-// Music needs the library the reader was made for and a device that opens; without
-// either the run goes on silently and the setting is saved switched off.
-void start_music()
+// What the audio library said while the device opened, after the reader's own line.
+void log_audio_library_lines()
+{
+    const std::string said = platform_music_take_device_log();
+    for (std::size_t at = 0, end; at < said.size(); at = end + 1) {
+        end = said.find('\n', at);
+        if (end == std::string::npos) end = said.size();
+        log_write("[%s] audio library: %s\n", log_time_stamp(), said.substr(at, end - at).c_str());
+    }
+}
+
+// Music needs the library the reader was made for and a device that opens. Without the
+// library the setting is saved switched off; without a device (a sound server not up yet,
+// headphones unplugged) the run goes on silently and the stored choice is kept for the next.
+void start_music(ReaderCore& r)
 {
     Settings& s = settings();
     if (s.music > 0 && platform_music_version() != kMusicVersion) {
@@ -315,12 +331,14 @@ void start_music()
         static const int kFrequency[4] = {0, 11025, 22050, 44100};
         int frequency = s.music <= 3 ? kFrequency[s.music] : 0;
         log_write("[%s] initializing BASS sound system ", log_time_stamp());
-        if (frequency && platform_music_init(frequency)) {
-            log_write("at %dHz\n", frequency);
-        } else {
-            log_write("error!\n");
-            s.music = 0;
-            settings_save();
+        const bool opened = frequency && platform_music_init(frequency);
+        if (opened) log_write("at %dHz\n", frequency);
+        else log_write("error!\n");
+        log_audio_library_lines();
+        if (!opened) {
+            log_write("[%s] %s\n", log_time_stamp(), kNoAudioNotice);
+            settings_music_off_for_run();
+            view_flash_notice(r.view, kNoAudioNotice);
         }
     }
     if (s.music > 0) platform_music_start();
@@ -490,8 +508,9 @@ int startup_open(Reader& r, const char* commandTail, int* status)
         *status = leave_on_stop_request();
         return 0;
     }
-    if (!open_virtual_disk(disk_name(options), &failure)) {
-        *status = leave(1, failure, "Disk not found");
+    bool missing = false;
+    if (!open_virtual_disk(disk_name(options), &failure, &missing)) {
+        *status = leave(1, failure, missing ? "Disk not found" : failure.c_str());
         return 0;
     }
     if (!stop_requested() && !export_articles_if_asked(r, &failure)) {
@@ -503,8 +522,8 @@ int startup_open(Reader& r, const char* commandTail, int* status)
         return 0;
     }
     view_reset_focus(r.view);
-    open_settings();
-    int goesOn = show_setup_dialog(options);
+    int firstRun = open_settings();
+    int goesOn = show_setup_dialog(options, firstRun);
     if (stop_requested()) {
         *status = leave_on_stop_request();
         return 0;
@@ -539,7 +558,7 @@ int startup_open(Reader& r, const char* commandTail, int* status)
     startup_trace("skin");
     clear_back_buffer();
     if (!first_frame_is_black()) present_first_frame();
-    start_music();
+    start_music(r);
     load_visited_list(options);
     create_page_buffers();
     create_snapshots();
@@ -548,6 +567,7 @@ int startup_open(Reader& r, const char* commandTail, int* status)
     load_info_page(r);
     open_first_page(r);
     load_covers_pictures(r.covers);
+    reader_hint_full_screen(r);
     // Newest on the exit path: the search dialog, owned by the window, goes first.
     exit_path_push(search_dialog_destroy);
     startup_trace("main-loop");
@@ -577,7 +597,14 @@ int reader_reload(Reader& r)
     r.info = nullptr;
     load_info_page(r);
     nav_reload_shown(r);
-    view_set_notice(r.view, nullptr);
+    view_flash_notice(r.view, (std::string(diskName) + " reloaded").c_str());
     log_write("[%s] virtual disk '%s' reloaded\n", log_time_stamp(), diskName);
     return 1;
+}
+
+void reader_hint_full_screen(Reader& r)
+{
+    if (r.fullScreenHinted || !platform_window_full_screen(r.window)) return;
+    r.fullScreenHinted = true;
+    view_flash_notice(r.view, "full screen: Alt+Enter or F11 switch back to a window");
 }

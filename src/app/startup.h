@@ -29,5 +29,9 @@ int startup_close(Reader& reader, int exitStatus);
 // every document (info.bml too) and every picture of the pages is dropped and the page shown
 // comes back at the same position and column layout; the skin, its fonts, the covers and the
 // music stay as loaded. A damaged or missing one changes nothing: the log and the title line
-// say why. 1 when reloaded.
+// say why (the failure stays until replaced, a success is said for a few seconds). 1 when
+// reloaded.
 int reader_reload(Reader& reader);
+// The first time in a run that the window is shown full screen (at start or by Alt+Enter or
+// F11), the title line says how to get back to a window.
+void reader_hint_full_screen(Reader& reader);

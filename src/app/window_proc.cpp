@@ -57,10 +57,12 @@ void follow_hovered_link(Reader& r)
     nav_open(r, view.document->links[view.hoveredLink].target, 1);
 }
 
-std::int64_t key_down(Reader& r, Key key)
+std::int64_t key_down(Reader& r, Key key, bool repeat)
 {
     r.view.mouseMode = 0;
+    r.input.keyRepeat = repeat;
     command_run_key(r, key);
+    r.input.keyRepeat = false;
     return 0;
 }
 
@@ -212,7 +214,7 @@ std::int64_t window_proc(Reader& r, const Event& event)
         platform_post_quit(0);
         return 0;
     case EventKind::KeyDown:
-        return key_down(r, event.key);
+        return key_down(r, event.key, event.repeat);
     case EventKind::KeyUp:
         return key_up(r);
     case EventKind::PointerMove:

@@ -387,3 +387,12 @@ int export_article_text(const char* name, std::string* out)
     doc_destroy(article);
     return done;
 }
+
+std::string export_folder_path()
+{
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) return kArticlesFolder;
+    std::string path = folder;
+    if (path != "/") path += '/';
+    return path + kArticlesFolder;
+}

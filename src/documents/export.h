@@ -23,6 +23,10 @@ struct ExportReport {
                                         // Articles/FILE: REASON"; "" when none
 };
 
+// The folder the text files go into, as an absolute path for the user ("Articles" when the
+// current folder cannot be named).
+std::string export_folder_path();
+
 // Reads the document named by doc->name again and writes it into "Articles" below the current
 // folder (made when missing), never through a symbolic link: a link named "Articles" or in
 // place of the text file is refused, an existing regular file is replaced. 1 when the file was

@@ -98,6 +98,11 @@ int covers_showing(const CoversState& covers)
     return covers.coversRunning && settings().covers != 0;
 }
 
+int covers_closing(const CoversState& covers)
+{
+    return covers_showing(covers) && covers.coversStage >= kCoversPages;
+}
+
 void covers_frame(CoversState& covers)
 {
     Display* d = display_current();

@@ -31,6 +31,8 @@ constexpr const char* kPlasmaMapName = "plazma.jpg";
 
 // 1 while the covers are shown instead of the pages: running, and the covers setting on.
 int covers_showing(const CoversState& covers);
+// 1 while the closing sequence runs (the back cover blending in, held or dissolving).
+int covers_closing(const CoversState& covers);
 // One frame of the sequence into the back buffer; the quit event goes out when the closing
 // sequence has ended on black. Nothing without a Display.
 void covers_frame(CoversState& covers);

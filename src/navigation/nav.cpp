@@ -54,9 +54,20 @@ void log_refused_target(const char* target)
     log_write("[%s] not opening '%s': not a plain mail, web or ftp address\n", log_time_stamp(), shown);
 }
 
-int play_module(NavStack& stack, const char* target)
+// A tune asked for in silence says why in the title line.
+void tell_music_off(PageView& view)
 {
-    if (settings().music == 0) return 0;
+    view_flash_notice(view, settings_music_off_this_run() ? kNoAudioNotice
+                                                          : "music is off: choose a sound quality in the setup dialog");
+}
+
+int play_module(ReaderCore& r, const char* target)
+{
+    NavStack& stack = r.nav;
+    if (settings().music == 0) {
+        tell_music_off(r.view);
+        return 0;
+    }
     DiskStream* s = ds_open(target, "rb");
     if (!s) return 1;
     platform_music_channel_stop(stack.music);
@@ -64,6 +75,7 @@ int play_module(NavStack& stack, const char* target)
         s->loose ? platform_music_load_file(target, kMusicLoop) : platform_music_load(s->data, s->size, kMusicLoop);
     if (stack.music == 0) {
         log_write("[%s] cant't play module '%s'\n", log_time_stamp(), target);
+        view_flash_notice(r.view, (std::string("cannot play ") + target).c_str());
         ds_close(s);
         return 0;
     }
@@ -208,7 +220,7 @@ int nav_open(ReaderCore& r, const char* target, int mode)
         else log_refused_target(target);
         return 1;
     }
-    if (contains_any(target, kModuleExtensions, std::size(kModuleExtensions))) return play_module(stack, target);
+    if (contains_any(target, kModuleExtensions, std::size(kModuleExtensions))) return play_module(r, target);
 
     // A document, perhaps with a section. Copied: nav_back hands in the path of the very entry
     // that receives the name.

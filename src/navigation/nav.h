@@ -8,6 +8,8 @@ struct ReaderCore;
 
 constexpr const char* kNavExitTarget = "wirlo://exit";
 constexpr const char* kNavErrorDocument = "error.bml";
+// The title line and the log when no audio device opened at start: music is off for the run.
+constexpr const char* kNoAudioNotice = "no audio device, music off for this run";
 
 // How an opened page is laid out.
 enum class PageLayout {

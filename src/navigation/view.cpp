@@ -107,10 +107,20 @@ void advance_marquee(std::int32_t& scroll, int width)
     ++scroll;
 }
 
+// A new notice is read before any description takes the title line.
+bool notice_in_front(const PageView& view)
+{
+    return view.notice.text[0] && view.notice.frontFrames > 0;
+}
+
 void draw_description(PageView& view, const char* text)
 {
     Display* d = display_current();
     if (!d || !text) return;
+    if (notice_in_front(view)) {
+        view.statusShown = 0;
+        return;
+    }
     view.statusShown = 1;
     Sprite* font = title_font(view, d);
     if (!font) return;
@@ -142,6 +152,7 @@ bool draw_notice(PageView& view, Display* d)
     draw_running_text(d, font, notice.text, notice.width, notice.scroll);
     const Rect area = title_rect(d);
     if (notice.width > area.right - area.left) advance_marquee(notice.scroll, notice.width);
+    if (notice.frontFrames > 0 && --notice.frontFrames == 0 && !notice.lasting) notice.text[0] = '\0';
     return true;
 }
 
@@ -456,6 +467,14 @@ void view_set_notice(PageView& view, const char* text)
     std::snprintf(notice.text, sizeof notice.text, "%s", text ? text : "");
     notice.width = -1;
     notice.scroll = 0;
+    notice.frontFrames = kNoticeFrontFrames;
+    notice.lasting = true;
+}
+
+void view_flash_notice(PageView& view, const char* text)
+{
+    view_set_notice(view, text);
+    view.notice.lasting = false;
 }
 
 const char* view_notice(const PageView& view)

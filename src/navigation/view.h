@@ -11,6 +11,8 @@ struct ViewNotice {
     char text[256] = {};
     int width = -1;  // measured on first draw; -1 until then
     int scroll = 0;
+    int frontFrames = 0;  // frames left in which it shows in front of a link's description
+    bool lasting = true;  // stays once those frames are over, until replaced; else goes then
 };
 
 // The page view's one record. Link indices are absolute except selectedLink in a two-column
@@ -58,6 +60,7 @@ struct PageView {
 
 constexpr int kStatusDelayFrames = 100;  // a new description rests this long before it runs
 constexpr int kMarqueeGap = 50;          // pixels between the copies of a running text
+constexpr int kNoticeFrontFrames = 240;  // a new notice is read first: about 4 s at 60 Hz
 
 // The entry's offsets within the document's bounds (a scroll stops at them), the column the
 // view rests on and the reading position on the panel's bar, for the position now; nothing
@@ -87,7 +90,10 @@ void view_select_hovered(PageView& view, int link);
 // the view draws that entry's document at its offsets and never asks the stack back.
 void view_show_entry(PageView& view, NavEntry* entry);
 // Shows a copy of text (at most 255 bytes) in the title line in place of the page's title
-// until it is replaced; null or "" clears it. A link's description still shows over it.
+// until it is replaced; null or "" clears it. For its first kNoticeFrontFrames drawn frames
+// it shows in front of a link's description, afterwards the description shows over it.
 void view_set_notice(PageView& view, const char* text);
+// As view_set_notice, for feedback on an action: the text goes after its front frames.
+void view_flash_notice(PageView& view, const char* text);
 // The text shown by view_set_notice, or null.
 const char* view_notice(const PageView& view);

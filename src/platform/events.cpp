@@ -35,6 +35,10 @@ const char* event_key_name(Key key)
         return "Right";
     case Key::Down:
         return "Down";
+    case Key::Backspace:
+        return "Backspace";
+    case Key::AltLeft:
+        return "Alt+Left";
     default:
         return "";
     }

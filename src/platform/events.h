@@ -34,6 +34,8 @@ enum class Key {
     Up,
     Right,
     Down,
+    Backspace,
+    AltLeft,  // Left with Alt held: a browser's back, not a page back
     // clang-format off
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
@@ -46,6 +48,7 @@ enum class PointerButton { NoButton, Left, Right };
 struct Event {
     EventKind kind = EventKind::NoEvent;
     Key key = Key::NoKey;                            // KeyDown, KeyUp
+    bool repeat = false;                             // KeyDown: sent again for a held key
     PointerButton button = PointerButton::NoButton;  // ButtonDown, ButtonUp
     int x = 0;                                       // pointer events: the screen's pixels (640x480)
     int y = 0;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A loaded module; 0 means none.
@@ -42,6 +43,9 @@ int platform_music_play(MusicHandle handle);
 int platform_music_channel_stop(MusicHandle handle);
 // What libopenmpt logged during the last load (tests and the diagnostic log).
 const char* platform_music_last_log();
+// What the audio library said on its own since the last call (ALSA's "Unknown PCM default"
+// when there is no device), one line each, for the log: it never reaches the terminal.
+std::string platform_music_take_device_log();
 // Closes the device and releases the module: back to the state before platform_music_init.
 void platform_music_reset();
 

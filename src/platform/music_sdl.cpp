@@ -1,11 +1,16 @@
 // music_sdl.cpp -- the back-end that plays libopenmpt modules in SDL2's audio callback
 #include <SDL.h>
+#include <dlfcn.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
+#include "platform/music.h"
 #include "platform/music_internal.h"
 
 namespace {
@@ -88,8 +93,48 @@ openmpt_module* swap_module(openmpt_module* mod, MusicHandle handle)
     return old;
 }
 
+// ALSA's own complaints ("Unknown PCM default" with no sound card or server) would go to the
+// terminal; they are kept for the log instead, to be written after the reader's own line about
+// the device (which is written in two pieces around the opening). ALSA may call from the audio
+// thread, so they are kept under a lock, and only so much of them.
+std::mutex alsaNoiseLock;
+std::string alsaNoise;
+constexpr std::size_t kAlsaNoiseLimit = 4096;
+
+void keep_alsa_noise(const char* file, int line, const char* function, int error, const char* format, ...)
+{
+    (void)file;
+    (void)line;
+    (void)function;
+    (void)error;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> hold(alsaNoiseLock);
+    if (alsaNoise.size() + std::strlen(text) + 1 > kAlsaNoiseLimit) return;
+    alsaNoise += text;
+    alsaNoise += '\n';
+}
+
+// SDL loads libasound itself; the handler is set in that same library, which stays loaded
+// (and is not linked when it is missing: then there is nothing to quiet).
+void quiet_alsa()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(keep_alsa_noise);
+}
+
 bool open_output(int frequency)
 {
+    quiet_alsa();
     if (!music.audioStarted) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         music.audioStarted = true;
@@ -161,3 +206,11 @@ void close_output()
 }  // namespace
 
 const MusicPlayer kSdlPlayer = {open_output, start, stop, load, play, channel_stop, close_output};
+
+std::string platform_music_take_device_log()
+{
+    std::lock_guard<std::mutex> hold(alsaNoiseLock);
+    std::string taken;
+    taken.swap(alsaNoise);
+    return taken;
+}

@@ -55,8 +55,9 @@ bool env_names_headless_driver()
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
-Key key_of(SDL_Keycode key)
+Key key_of(SDL_Keycode key, Uint16 mod)
 {
+    if (key == SDLK_LEFT && (mod & KMOD_ALT)) return Key::AltLeft;
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Digit0) + (key - SDLK_0));
     if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (key - SDLK_F1));
@@ -84,6 +85,8 @@ Key key_of(SDL_Keycode key)
         return Key::Down;
     case SDLK_SPACE:
         return Key::Space;
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
     default:
         return Key::NoKey;
     }
@@ -96,6 +99,9 @@ SDL_Keycode sdl_key(Key key)
     if (key >= Key::A && key <= Key::Z) return SDLK_a + (k - static_cast<int>(Key::A));
     if (key >= Key::F1 && key <= Key::F12) return SDLK_F1 + (k - static_cast<int>(Key::F1));
     if (key == Key::Return) return SDLK_RETURN;
+    if (key == Key::Escape) return SDLK_ESCAPE;
+    if (key == Key::Backspace) return SDLK_BACKSPACE;
+    if (key == Key::Left || key == Key::AltLeft) return SDLK_LEFT;
     return 0;
 }
 
@@ -192,8 +198,8 @@ void translate(const SDL_Event& e)
     case SDL_KEYUP: {
         if (take_presentation_key(e)) break;
         EventKind kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
-        Key key = key_of(e.key.keysym.sym);
-        if (key != Key::NoKey) push(Event{.kind = kind, .key = key});
+        Key key = key_of(e.key.keysym.sym, e.key.keysym.mod);
+        if (key != Key::NoKey) push(Event{.kind = kind, .key = key, .repeat = e.key.repeat != 0});
         break;
     }
     case SDL_MOUSEMOTION:
@@ -269,6 +275,8 @@ void platform_set_shown_area(const Rect& area, int width, int height)
 
 int platform_video_init(char* error, std::size_t size)
 {
+    // One name for the desktop, as the dialogs give: the volume mixer, the screensaver's list.
+    SDL_SetHint(SDL_HINT_APP_NAME, "Wirlo");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::snprintf(error, size, "cannot open a display: %s", SDL_GetError());
         return 0;
@@ -289,7 +297,10 @@ int platform_headless()
         const char* driver = SDL_GetCurrentVideoDriver();
         return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     }
-    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    // An empty DISPLAY names no display either.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return !(x11 && *x11) && !(wayland && *wayland);
 }
 
 void platform_screen_size(int* width, int* height)
@@ -583,7 +594,7 @@ void platform_test_key_event(int down, Key key, int alt, int repeat)
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.sym = sdl_key(key);
-    e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    e.key.keysym.mod = alt || key == Key::AltLeft ? KMOD_LALT : KMOD_NONE;
     e.key.repeat = static_cast<Uint8>(repeat ? 1 : 0);
     SDL_PushEvent(&e);
 }

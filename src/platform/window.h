@@ -75,8 +75,9 @@ enum MessageBoxFlags : int {
 // box needs a running video), else SDL's.
 void platform_message_box(const char* text, const char* caption, int flags);
 // Tests: queues the event SDL would for the pointer at window coordinates (x, y), moved
-// (pressed 0) or with the left button pressed (1), and for a key (a letter, an F key or
-// Return), with Alt held or not, repeated or not; they are translated as real ones are.
+// (pressed 0) or with the left button pressed (1), and for a key (a letter, an F key, Return,
+// Escape, Backspace, Left or Alt+Left), with Alt held or not, repeated or not; they are
+// translated as real ones are.
 void platform_test_pointer_event(int pressed, int x, int y);
 void platform_test_key_event(int down, Key key, int alt, int repeat);
 

@@ -14,6 +14,7 @@ namespace {
 struct SettingsState {
     Settings values;
     SettingsStore* store = nullptr;
+    int storedMusic = -1;  // the choice kept while music is off for this run only; -1 none
 };
 
 // Process-wide: the user's settings, read and saved through the one store.
@@ -121,12 +122,25 @@ int settings_save()
     const char* names[count];
     const char* values[count];
     for (int i = 0; i < count; ++i) {
-        std::snprintf(texts[i], sizeof texts[i], "%d", state.values.*mainSettings[i].field);
+        int value = state.values.*mainSettings[i].field;
+        if (mainSettings[i].field == &Settings::music && state.storedMusic >= 0) value = state.storedMusic;
+        std::snprintf(texts[i], sizeof texts[i], "%d", value);
         names[i] = mainSettings[i].name;
         values[i] = texts[i];
     }
     if (!platform_settings_write(key, names, values, count)) report_unsaved();
     return 1;
+}
+
+void settings_music_off_for_run()
+{
+    if (state.storedMusic < 0) state.storedMusic = state.values.music;
+    state.values.music = 0;
+}
+
+int settings_music_off_this_run()
+{
+    return state.storedMusic >= 0;
 }
 
 void settings_load(SettingsStore* store)

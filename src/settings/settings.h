@@ -50,6 +50,11 @@ int settings_read_int(SettingsStore* store, const char* name, int* value);
 int settings_write(SettingsStore* store, const char* name, const char* text);
 // Writes the nine main settings ("panel" ... "history", "%d") in one save; returns 1.
 int settings_save();
+// Music off for this run only (no audio device): the in-memory "music" becomes 0, and saves
+// keep writing the stored choice, so that a missing device never overwrites it.
+void settings_music_off_for_run();
+// 1 after settings_music_off_for_run in this run.
+int settings_music_off_this_run();
 // Reads the nine main settings and "scale" into memory; a missing value keeps its in-memory
 // value. "scale" is read, never written: settings_save leaves a hand-set value alone.
 void settings_load(SettingsStore* store);

@@ -80,10 +80,14 @@ int setup_command(int command, const SetupDialogForm& controls)
     case kDialogClosed:
         return kSetupEnds;
     case kSetupExtract: {
-        // A file that could not be written is named instead of "Done!".
+        // A file that could not be written is named instead of "Done!"; "Done!" says where.
         ExportReport report{};
-        if (export_all_articles(&report)) platform_message_box("Done!", "Wirlo engine", kMessageBoxInfo);
-        else platform_message_box(report.message, "Wirlo engine", kMessageBoxError);
+        if (export_all_articles(&report)) {
+            const std::string done = "Done!\nThe articles are in " + export_folder_path() + "/";
+            platform_message_box(done.c_str(), "Wirlo engine", kMessageBoxInfo);
+        } else {
+            platform_message_box(report.message, "Wirlo engine", kMessageBoxError);
+        }
         return kSetupStaysOpen;
     }
     default:

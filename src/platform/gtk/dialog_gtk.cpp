@@ -4,8 +4,11 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "platform/dialog_internal.h"
 
@@ -222,12 +225,31 @@ GtkWidget* find_button(GtkWidget* widget, const char* text)
     return found;
 }
 
+// The program's file name, which SDL takes for its window's X class: the dialogs take the
+// same, so that the desktop sees one program (the desktop entry's StartupWMClass).
+std::string program_file_name()
+{
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "wirlo";
+    path[n] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 int start()
 {
     // The reader formats and parses numbers in the C locale; GTK would switch it.
     gtk_disable_setlocale();
     gdk_set_allowed_backends("x11");
+    // The dialogs belong to the reader's window on the desktop: the same program name and class
+    // (the desktop entry's StartupWMClass), not GTK's guess from an empty command line.
+    const std::string name = program_file_name();
+    g_set_prgname(name.c_str());
+    g_set_application_name("Wirlo");
     gtkRunning = gtk_init_check(nullptr, nullptr);
+    // After the start, which sets the class from the name, capitalised; SDL's is the name as is.
+    if (gtkRunning) gdk_set_program_class(name.c_str());
     return gtkRunning ? 1 : 0;
 }
 
