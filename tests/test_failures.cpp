@@ -173,8 +173,8 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
          "--bogus",
          2,
          "wirlo: unknown option '--bogus'\n"
-         "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N] [--default-issue ISSUE]\n"
-         "             [--verbose] [-x]\n"
+         "usage: wirlo [DIR | FILE.res] [--run] [--window | --fullscreen] [--scale N|fit]\n"
+         "             [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n"
          "Try 'wirlo --help' for more.\n",
          {}},
     };

@@ -4,22 +4,26 @@
 #include <cstddef>
 
 // The program-wide settings, named like their stored values; first-run defaults. The twelve
-// the setup and search dialogs keep, and "scale", which only a hand-edited file sets.
+// the setup and search dialogs keep, and "scale" and "screenshotscale", which only a
+// hand-edited file sets.
 struct Settings {
-    int panel = 0;     // skin: 0 "panel.sdl", 1 "panel1.sdl"
-    int format = 1;    // 0 one column, 1 two columns where the document allows
-    int music = 2;     // 0 off, 1 11025 Hz, 2 22050 Hz, 3 44100 Hz
-    int mode = 2;      // 0 windowed 16 bpp, 1 8 bpp, 2 16 bpp, 3 32 bpp full screen
-    int cursor = 1;    // 0 system pointer, 1 the skin's animated cursor
-    int sleep = 2000;  // pointer idle time in idle units
-    int pagefx = 1;    // page-turn effect: 0 none, 1 crunch
-    int covers = 1;    // covers sequence at start and exit
-    int history = 1;   // keep the visited list in "history.log"
-    int bta = 1;       // search: "by Author"
-    int btb = 0;       // search: "by Content"
-    int btc = 2;       // search: "Whole Words" 0 off, 1 on, 2 indeterminate
-    int scale = 0;     // window: 0 the largest whole factor that fits, 1..8 that factor
+    int panel = 0;            // skin: 0 "panel.sdl", 1 "panel1.sdl"
+    int format = 1;           // 0 one column, 1 two columns where the document allows
+    int music = 2;            // 0 off, 1 11025 Hz, 2 22050 Hz, 3 44100 Hz
+    int mode = 2;             // 0 windowed 16 bpp, 1 8 bpp, 2 16 bpp, 3 32 bpp full screen
+    int cursor = 1;           // 0 system pointer, 1 the skin's animated cursor
+    int sleep = 2000;         // pointer idle time in idle units
+    int pagefx = 1;           // page-turn effect: 0 none, 1 crunch
+    int covers = 1;           // covers sequence at start and exit
+    int history = 1;          // keep the visited list in "history.log"
+    int bta = 1;              // search: "by Author"
+    int btb = 0;              // search: "by Content"
+    int btc = 2;              // search: "Whole Words" 0 off, 1 on, 2 indeterminate
+    int scale = 0;            // window: 0 the largest whole factor that fits, 1..8 that factor, kScaleFit "fit"
+    int screenshotScale = 0;  // screenshots: 0 "raw" 640x480, kScreenshotShown "shown" as on screen
 };
+
+constexpr int kScreenshotShown = 1;
 
 // The open store: the product key it reads and writes.
 struct SettingsStore {
@@ -50,8 +54,9 @@ int settings_read_int(SettingsStore* store, const char* name, int* value);
 int settings_write(SettingsStore* store, const char* name, const char* text);
 // Writes the nine main settings ("panel" ... "history", "%d") in one save; returns 1.
 int settings_save();
-// Reads the nine main settings and "scale" into memory; a missing value keeps its in-memory
-// value. "scale" is read, never written: settings_save leaves a hand-set value alone.
+// Reads the nine main settings, "scale" ("fit" or a number) and "screenshotscale" ("raw",
+// "shown" or a number) into memory; a missing value keeps its in-memory value. The last two
+// are read, never written: settings_save leaves a hand-set value alone.
 void settings_load(SettingsStore* store);
 // Frees the store record; null is accepted.
 void settings_close(SettingsStore* store);
