@@ -220,9 +220,11 @@ TEST_F(ScaledWindow, AltEnterAndF11SwitchToFullScreenAndBackWithoutAnEvent)
     EXPECT_EQ(key(0, Key::Return, 1).kind, EventKind::NoEvent);
     EXPECT_EQ(platform_window_full_screen(window), 1);
     EXPECT_EQ(window_geometry(), "0,0 1024x768");
-    // Full screen the screen is shown once, centred on black, and the pointer maps through that.
-    EXPECT_EQ(screen_point(pointer_at(192 + 100, 144 + 50)), "100,50");
-    EXPECT_EQ(screen_point(pointer_at(5, 5)), "0,0");
+    // Full screen 1x would leave 288 of the 768 rows black, so the screen is fitted to 1024x768
+    // (1.6 times), and the pointer maps through that.
+    EXPECT_EQ(screen_point(pointer_at(160, 80)), "100,50");
+    EXPECT_EQ(screen_point(pointer_at(5, 5)), "3,3");
+    EXPECT_EQ(screen_point(pointer_at(1023, 767)), "639,479");
     // Dragging "move" full screen does nothing.
     platform_window_drag(window, 10, 5);
     EXPECT_EQ(window_geometry(), "0,0 1024x768");

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The skin's page area (the "viewport" of panel.sdl), where the reader's frame and the render's agree.
-constexpr ScreenArea kViewport{32, 48, 576, 384};
-
 // The part of the X screen that is not black.
 struct Lit {
     int left = -1, top = -1, right = -1, bottom = -1;  // inclusive; -1 when all is black
@@ -92,11 +89,13 @@ bool open_full_screen(ChildProcess& reader, const std::string& folder)
     return true;
 }
 
-// The one PNG in the pictures folder's Wirlo/, waited for; "" when none came.
+// The one PNG in the pictures folder's Wirlo/, waited for until the log says it is written;
+// "" when none came.
 std::string wait_for_screenshot(const std::string& folder)
 {
     std::string found;
     poll(10, [&] {
+        if (read_text_file(folder + "/wirlo.log").find("] screenshot saved to '") == std::string::npos) return false;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(folder + "/pictures/Wirlo", ec))
             if (e.path().extension() == ".png") found = e.path().string();
@@ -108,6 +107,8 @@ std::string wait_for_screenshot(const std::string& folder)
 // Inside a 1366x768 X server: full screen fills the height, and PrintScreen saves the frame.
 void run_small_screen(const std::string& folder)
 {
+    // Off every link: a framed link pulses, and the screen would never stand still.
+    x_call("xdotool mousemove 0 0");
     ChildProcess reader = start_reader(folder, {"--run"});
     ASSERT_GT(reader.pid, 0);
     if (!open_full_screen(reader, folder)) return;
@@ -119,7 +120,7 @@ void run_small_screen(const std::string& folder)
     EXPECT_LE(lit.right, 171 + 1024 + 1);
     EXPECT_GT(lit.right - lit.left, 1000) << "not fitted: " << lit.left << ".." << lit.right;
 
-    // The pointer in the black bar rests on the screen's edge, off every link.
+    // The pointer in the black bar rests on the screen's edge, off every link, as in the render.
     x_call("xdotool mousemove 5 5");
     x_call("xdotool mousemove 0 0");
     poll(2, [] { return false; });
@@ -135,6 +136,7 @@ void run_small_screen(const std::string& folder)
 // saves the frame at the size shown.
 void run_large_screen(const std::string& folder)
 {
+    x_call("xdotool mousemove 0 0");
     {
         ChildProcess reader = start_reader(folder, {"--run"});
         ASSERT_GT(reader.pid, 0);
@@ -207,7 +209,7 @@ TEST(ScreenUnderXvfb, SmallScreenFullScreenIsFittedAndPrintScreenSavesTheRendere
         << out;
     std::vector<std::uint8_t> shot = read_rgb(dir.file("shot.png")), expected = read_rgb(render);
     ASSERT_FALSE(shot.empty()) << "not a 640x480 PNG";
-    EXPECT_EQ(differing_pixels(shot, expected, kViewport), 0);
+    EXPECT_EQ(differing_pixels(shot, expected, kWholeScreen), 0);
     // Marked sRGB, and nothing about the machine, the user or the time inside.
     std::string bytes = read_text_file(dir.file("shot.png"));
     EXPECT_NE(bytes.find("sRGB"), std::string::npos);

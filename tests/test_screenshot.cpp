@@ -70,7 +70,7 @@ TEST(Screenshot, ThePictureAsShownIsScaledSharp)
     ASSERT_EQ(fitted.height, 3);
     int blended = 0;
     for (int x = 0; x < 6; ++x) {
-        int v = fitted.rgb[static_cast<std::size_t>(3 * 6 + x) * 3];
+        int v = fitted.rgb[static_cast<std::size_t>(2 * 6 + x) * 3];
         EXPECT_EQ(v, fitted.rgb[static_cast<std::size_t>(x) * 3]) << "rows of the same colours differ";
         if (v != 0 && v != 200) ++blended;
     }
