@@ -3,10 +3,16 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
+#include "app/reader.h"
 #include "app/screenshot.h"
 #include "display/png_file.h"
+#include "harness.h"
+#include "navigation/view.h"
+#include "platform/window.h"
+#include "test_support.h"
 
 namespace {
 
@@ -78,4 +84,40 @@ TEST(Screenshot, ThePictureAsShownIsScaledSharp)
     EXPECT_EQ(fitted.rgb[0], 0);
     EXPECT_EQ(fitted.rgb[5 * 3], 200);
     EXPECT_TRUE(picture_scaled_sharp(p, 0, 3).rgb.empty());
+}
+
+namespace {
+
+int shots_in(const std::string& folder)
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) n += e.path().extension() == ".png";
+    return n;
+}
+
+}  // namespace
+
+// A held key saves one shot; the next press another, beside it, never over it; the title line
+// says where it went, with the home folder as "~".
+TEST(Screenshot, EachPressOfF12OrPrintScreenSavesOneShotIntoPicturesWirlo)
+{
+    TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    ReaderHarness reader;
+    ASSERT_TRUE(reader.started());
+    reader.frames(1);
+    platform_post_event(Event{.kind = EventKind::KeyDown, .key = Key::F12});
+    platform_post_event(Event{.kind = EventKind::KeyDown, .key = Key::F12});
+    reader.dispatch();
+    const std::string folder = home.file("Pictures/Wirlo");
+    EXPECT_EQ(shots_in(folder), 1) << "a held key saved more than once";
+    platform_post_event(Event{.kind = EventKind::KeyUp, .key = Key::F12});
+    reader.key(Key::PrintScreen);
+    EXPECT_EQ(shots_in(folder), 2);
+    const char* notice = view_notice(reader.run().view);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(std::string(notice).rfind("Screenshot saved: ~/Pictures/Wirlo/", 0), 0u) << notice;
+    EXPECT_NE(read_text_file(reader.folder() + "/wirlo.log").find("] screenshot saved to '" + folder + "/"),
+              std::string::npos);
 }

@@ -155,6 +155,8 @@ void open_search(Reader& r)
 
 void save_screenshot(Reader& r)
 {
+    if (!r.input.shotArmed) return;
+    r.input.shotArmed = false;
     screenshot_save(r);
 }
 

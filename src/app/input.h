@@ -15,6 +15,7 @@ struct InputState {
     int dragStartScroll = 0;
     int dragStartColumnOffset = 0;
     bool f1Armed = true;       // F1 acts once per press
+    bool shotArmed = true;     // PrintScreen and F12 too: a held key saves one screenshot
     bool windowActive = true;  // false while the window is minimised
 };
 
