@@ -7,20 +7,21 @@
 // the setup and search dialogs keep, and "scale" and "screenshotscale", which only a
 // hand-edited file sets.
 struct Settings {
-    int panel = 0;            // skin: 0 "panel.sdl", 1 "panel1.sdl"
-    int format = 1;           // 0 one column, 1 two columns where the document allows
-    int music = 2;            // 0 off, 1 11025 Hz, 2 22050 Hz, 3 44100 Hz
-    int mode = 2;             // 0 windowed 16 bpp, 1 8 bpp, 2 16 bpp, 3 32 bpp full screen
-    int cursor = 1;           // 0 system pointer, 1 the skin's animated cursor
-    int sleep = 2000;         // pointer idle time in idle units
-    int pagefx = 1;           // page-turn effect: 0 none, 1 crunch
-    int covers = 1;           // covers sequence at start and exit
-    int history = 1;          // keep the visited list in "history.log"
-    int bta = 1;              // search: "by Author"
-    int btb = 0;              // search: "by Content"
-    int btc = 2;              // search: "Whole Words" 0 off, 1 on, 2 indeterminate
-    int scale = 0;            // window: 0 the largest whole factor that fits, 1..8 that factor, kScaleFit "fit"
-    int screenshotScale = 0;  // screenshots: 0 "raw" 640x480, kScreenshotShown "shown" as on screen
+    int panel = 0;     // skin: 0 "panel.sdl", 1 "panel1.sdl"
+    int format = 1;    // 0 one column, 1 two columns where the document allows
+    int music = 2;     // 0 off, 1 11025 Hz, 2 22050 Hz, 3 44100 Hz
+    int mode = 2;      // 0 windowed 16 bpp, 1 8 bpp, 2 16 bpp, 3 32 bpp full screen
+    int cursor = 1;    // 0 system pointer, 1 the skin's animated cursor
+    int sleep = 2000;  // pointer idle time in idle units
+    int pagefx = 1;    // page-turn effect: 0 none, 1 crunch
+    int covers = 1;    // covers sequence at start and exit
+    int history = 1;   // keep the visited list in "history.log"
+    int bta = 1;       // search: "by Author"
+    int btb = 0;       // search: "by Content"
+    int btc = 2;       // search: "Whole Words" 0 off, 1 on, 2 indeterminate
+    int scale = 0;     // window: 0 the largest whole factor that fits, 1..8 that factor, kScaleFit "fit"
+    // "screenshotscale": 0 "raw" 640x480, kScreenshotShown "shown" at the size on screen.
+    int screenshotScale = 0;
 };
 
 constexpr int kScreenshotShown = 1;
