@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/presentation.h"
+#include "settings/settings.h"
 #include "test_support.h"
 
 namespace {
@@ -75,6 +77,10 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
     EXPECT_EQ(parse({}).scale, -1);
     EXPECT_EQ(parse({"--scale", "0"}).scale, 0);
     EXPECT_EQ(parse({"--scale=8"}).scale, 8);
+    EXPECT_EQ(parse({"--scale", "fit"}).scale, kScaleFit);
+    EXPECT_EQ(parse({}).screenshotScale, -1);
+    EXPECT_EQ(parse({"--screenshot-scale", "raw"}).screenshotScale, 0);
+    EXPECT_EQ(parse({"--screenshot-scale=shown"}).screenshotScale, kScreenshotShown);
     EXPECT_EQ(parse({"--help", "-x"}).help, 1);
     EXPECT_EQ(parse({"-h"}).help, 1);
     EXPECT_EQ(parse({"--version"}).version, 1);
@@ -106,11 +112,13 @@ TEST(CommandLine, OptionsFoldersAndTheTailLeftOver)
         {{"-X"}, "", "unknown option '-X'"},
         {{"issue", "."}, "", "one issue at a time: '.' is one too many"},
         {{"--default-issue", "nothing-here"}, "nothing-here does not exist", ""},
-        {{"--scale", "9"}, "", "--scale takes a whole number from 0 to 8, not '9'"},
-        {{"--scale", "-1"}, "", "--scale takes a whole number from 0 to 8, not '-1'"},
-        {{"--scale=2x"}, "", "--scale takes a whole number from 0 to 8, not '2x'"},
-        {{"--scale="}, "", "--scale takes a whole number from 0 to 8, not ''"},
-        {{"--scale"}, "", "--scale needs a value: --scale N"},
+        {{"--scale", "9"}, "", "--scale takes a whole number from 0 to 8 or fit, not '9'"},
+        {{"--scale", "-1"}, "", "--scale takes a whole number from 0 to 8 or fit, not '-1'"},
+        {{"--scale=2x"}, "", "--scale takes a whole number from 0 to 8 or fit, not '2x'"},
+        {{"--scale="}, "", "--scale takes a whole number from 0 to 8 or fit, not ''"},
+        {{"--scale"}, "", "--scale needs a value: --scale N|fit"},
+        {{"--scale", "Fit"}, "", "--scale takes a whole number from 0 to 8 or fit, not 'Fit'"},
+        {{"--screenshot-scale", "big"}, "", "--screenshot-scale takes raw or shown, not 'big'"},
         {{"--run="}, "", "unknown option '--run='"},
     };
     for (const auto& w : wrong) {
@@ -152,17 +160,15 @@ TEST(ReaderArguments, HelpAndVersionPrintAndExitZero)
     std::string out;
     EXPECT_EQ(run_command(wirlo_binary() + " --help", &out), 0);
     // The usage names every option, as the README's synopsis does.
-    EXPECT_EQ(
-        out.rfind("usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N]\n"
-                  "             [--default-issue ISSUE] [--verbose] [-x]\n",
-                  0),
-        0u)
+    EXPECT_EQ(out.rfind("usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N|fit]\n"
+                        "             [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n",
+                        0),
+              0u)
         << out;
     const std::string readme = read_text_file(std::string(WIRLO_SOURCE_DIR) + "/README.md");
-    EXPECT_NE(
-        readme.find("    wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N] "
-                    "[--default-issue ISSUE] [--verbose] [-x]\n"),
-        std::string::npos);
+    EXPECT_NE(readme.find("    wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N|fit]\n"
+                          "          [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n"),
+              std::string::npos);
     EXPECT_NE(out.find("--run"), std::string::npos) << out;
     EXPECT_EQ(run_command(wirlo_binary() + " -h", &out), 0);
     EXPECT_NE(out.find("--fullscreen"), std::string::npos) << out;

@@ -188,8 +188,8 @@ TEST(Failures, EachEndsWithItsStatusOneStderrLineAndNothingStray)
          "--bogus",
          2,
          "wirlo: unknown option '--bogus'\n"
-         "usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N]\n"
-         "             [--default-issue ISSUE] [--verbose] [-x]\n"
+         "usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N|fit]\n"
+         "             [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n"
          "Try 'wirlo --help' for more.\n",
          {}},
     };

@@ -56,6 +56,38 @@ TEST(Presentation, TheScreenLiesAtAWholeMultipleCentredOrFittedWhereNoneFits)
         EXPECT_EQ(shown(presentation_area(c.outW, c.outH, 640, 480)), c.area) << c.outW << "x" << c.outH;
 }
 
+// Full screen keeps the whole multiple unless it leaves more than a third of the height black
+// or "fit" is asked for; the sharp step draws at the smallest whole factor that covers the area.
+TEST(Presentation, FullScreenFitsWhereAWholeFactorWastesTheScreenAndDrawsSharp)
+{
+    struct Case {
+        int outW, outH;
+        bool fit;
+        const char* area;
+        int sharpFactor;
+    } cases[] = {
+        {1366, 768, false, "171,0 1024x768", 2},      // 1x leaves 288 of 768 rows black
+        {1366, 768, true, "171,0 1024x768", 2},       //
+        {1920, 1080, false, "320,60 1280x960", 0},    // 2x leaves 120 of 1080: kept
+        {1920, 1080, true, "240,0 1440x1080", 3},     //
+        {1024, 768, false, "0,0 1024x768", 2},        //
+        {1280, 1024, false, "0,32 1280x960", 0},      //
+        {3840, 2160, false, "640,120 2560x1920", 0},  //
+        {3840, 2160, true, "480,0 2880x2160", 5},     //
+        {1280, 720, false, "320,120 640x480", 0},     // 240 of 720 black: a third, not more
+        {800, 400, false, "133,0 533x400", 1},        // not even 1x fits: shrunk
+        {640, 480, true, "0,0 640x480", 0},           //
+        {0, 0, true, "0,0 0x0", 0},
+    };
+    for (const Case& c : cases) {
+        Rect area = presentation_full_screen_area(c.outW, c.outH, 640, 480, c.fit);
+        EXPECT_EQ(shown(area), c.area) << c.outW << "x" << c.outH << (c.fit ? " fit" : "");
+        EXPECT_EQ(presentation_sharp_factor(area, 640, 480), c.sharpFactor) << c.outW << "x" << c.outH;
+    }
+    // A 50000-pixel-wide area is drawn at the largest whole factor, never beyond.
+    EXPECT_EQ(presentation_sharp_factor(Rect{0, 0, 50000, 37500}, 640, 480), kMaxWindowScale);
+}
+
 TEST(Presentation, PointsMapBackToTheScreenAndTheBarsToItsEdges)
 {
     const Rect twice{320, 60, 1600, 1020};  // 2x on 1920x1080
@@ -188,9 +220,11 @@ TEST_F(ScaledWindow, AltEnterAndF11SwitchToFullScreenAndBackWithoutAnEvent)
     EXPECT_EQ(key(0, Key::Return, 1).kind, EventKind::NoEvent);
     EXPECT_EQ(platform_window_full_screen(window), 1);
     EXPECT_EQ(window_geometry(), "0,0 1024x768");
-    // Full screen the screen is shown once, centred on black, and the pointer maps through that.
-    EXPECT_EQ(screen_point(pointer_at(192 + 100, 144 + 50)), "100,50");
-    EXPECT_EQ(screen_point(pointer_at(5, 5)), "0,0");
+    // Full screen 1x would leave 288 of the 768 rows black, so the screen is fitted to 1024x768
+    // (1.6 times), and the pointer maps through that.
+    EXPECT_EQ(screen_point(pointer_at(160, 80)), "100,50");
+    EXPECT_EQ(screen_point(pointer_at(5, 5)), "3,3");
+    EXPECT_EQ(screen_point(pointer_at(1023, 767)), "639,479");
     // Dragging "move" full screen does nothing.
     platform_window_drag(window, 10, 5);
     EXPECT_EQ(window_geometry(), "0,0 1024x768");

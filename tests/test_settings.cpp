@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/log.h"
+#include "platform/presentation.h"
 #include "platform/settings_file.h"
 #include "settings/settings.h"
 #include "test_support.h"
@@ -105,6 +106,30 @@ TEST_F(SettingsTest, AHandSetScaleIsReadAndLeftAsItIs)
     std::filesystem::remove(path);
     settings_start();
     EXPECT_EQ(read_text_file(path).find("scale"), std::string::npos);
+}
+
+// The hand-set settings take their words as well as numbers.
+TEST_F(SettingsTest, HandSetScaleAndScreenshotScaleTakeTheirWords)
+{
+    struct Case {
+        const char* file;
+        int scale, screenshotScale;
+    } cases[] = {
+        {"scale=fit\nscreenshotscale=shown\n", kScaleFit, kScreenshotShown},
+        {"scale=FIT\nscreenshotscale=raw\n", kScaleFit, 0},
+        {"scale=2\nscreenshotscale=1\n", 2, 1},
+        {"scale=fits\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        settings_reset();
+        write_file(std::string("[wirlo5]\n") + c.file);
+        SettingsStore* store = settings_open();
+        ASSERT_EQ(settings_open_key(store, kSettingsKey), 1);
+        settings_load(store);
+        EXPECT_EQ(settings().scale, c.scale) << c.file;
+        EXPECT_EQ(settings().screenshotScale, c.screenshotScale) << c.file;
+        settings_close(store);
+    }
 }
 
 TEST_F(SettingsTest, WritesKeepTheRestOfTheFile)

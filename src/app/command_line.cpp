@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "base/log.h"
 #include "platform/presentation.h"
+#include "settings/settings.h"
 
 #ifndef WIRLO_VERSION
 #define WIRLO_VERSION "unknown"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Option { Help, Version, Run, FirstRunSetup, Window, FullScreen, Scale, DefaultIssue, Verbose };
+enum class Option { Help, Version, Run, FirstRunSetup, Window, FullScreen, Scale, ScreenshotScale, DefaultIssue, Verbose };
 
 struct OptionEntry {
     const char* name;
@@ -43,9 +44,13 @@ const OptionEntry kOptions[] = {
     {"--fullscreen", nullptr, nullptr, Option::FullScreen,
      "run full screen this time (the stored depth, or 16 bits where a window is stored);\n"
      "      the stored screen mode is kept"},
-    {"--scale", nullptr, "N", Option::Scale,
+    {"--scale", nullptr, "N|fit", Option::Scale,
      "show the window N times as large this time, 1 to 8 (0: the largest that fits\n"
-     "      90% of the desktop, the default); the stored scale is kept"},
+     "      90% of the desktop, the default); fit: that window, and full screen at the\n"
+     "      largest size of the screen's shape (drawn sharp); the stored scale is kept"},
+    {"--screenshot-scale", nullptr, "raw|shown", Option::ScreenshotScale,
+     "screenshots (PrintScreen, F12) this time at 640x480 (raw) or at the size the\n"
+     "      screen is shown (shown); the stored screenshotscale is kept"},
     {"--default-issue", nullptr, "ISSUE", Option::DefaultIssue,
      "read ISSUE (a folder or an archive) when no issue is named (the desktop entry\n"
      "      names the installed sample)"},
@@ -70,11 +75,20 @@ const OptionEntry* find_option(const char* arg, const char** inlineValue)
     return nullptr;
 }
 
-// "0" to "8" exactly; -1 for anything else.
+// "0" to "8" exactly, or "fit"; -1 for anything else.
 int scale_value(const char* text)
 {
+    if (text && !std::strcmp(text, "fit")) return kScaleFit;
     if (!text || text[0] < '0' || text[0] > '0' + kMaxWindowScale || text[1]) return -1;
     return text[0] - '0';
+}
+
+// "raw" 0 or "shown" kScreenshotShown; -1 for anything else.
+int screenshot_scale_value(const char* text)
+{
+    if (text && !std::strcmp(text, "raw")) return 0;
+    if (text && !std::strcmp(text, "shown")) return kScreenshotShown;
+    return -1;
 }
 
 void usage_error(CommandLine* line, const std::string& what)
@@ -106,7 +120,12 @@ void apply_option(const OptionEntry& o, const char* value, CommandLine* line)
     case Option::Scale:
         line->scale = scale_value(value);
         if (line->scale < 0)
-            usage_error(line, std::string("--scale takes a whole number from 0 to 8, not '") + value + "'");
+            usage_error(line, std::string("--scale takes a whole number from 0 to 8 or fit, not '") + value + "'");
+        break;
+    case Option::ScreenshotScale:
+        line->screenshotScale = screenshot_scale_value(value);
+        if (line->screenshotScale < 0)
+            usage_error(line, std::string("--screenshot-scale takes raw or shown, not '") + value + "'");
         break;
     case Option::DefaultIssue:
         line->defaultIssue = value;
@@ -227,8 +246,8 @@ CommandLine command_line_parse(int argc, char** argv)
 void command_line_print_usage(FILE* out)
 {
     std::fprintf(out,
-                 "usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N]\n"
-                 "             [--default-issue ISSUE] [--verbose] [-x]\n");
+                 "usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N|fit]\n"
+                 "             [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n");
 }
 
 void command_line_print_help(FILE* out)
@@ -253,7 +272,8 @@ void command_line_print_help(FILE* out)
     }
     std::fprintf(out,
                  "\n"
-                 "Alt+Enter or F11 switch between the window and full screen at any time.\n"
+                 "Alt+Enter or F11 switch between the window and full screen at any time;\n"
+                 "PrintScreen or F12 saves the screen as a PNG into $XDG_PICTURES_DIR/Wirlo/.\n"
                  "\n"
                  "Settings are kept in $XDG_CONFIG_HOME/wirlo5/settings.ini (default\n"
                  "~/.config/wirlo5/settings.ini).\n"
@@ -304,6 +324,7 @@ int command_line_apply(int argc, char** argv, StartupOptions* chosen, std::strin
     options.firstRunSetup = line.firstRunSetup;
     options.screen = line.screen;
     options.scale = line.scale;
+    options.screenshotScale = line.screenshotScale;
     options.diskName = line.diskName;
     if (!line.folder.empty()) {
         if (chdir(line.folder.c_str()) != 0) {

@@ -13,9 +13,11 @@ struct CommandLine {
     int skipSetupDialog = 0;                     // "--run"
     int firstRunSetup = 0;                       // "--first-run-setup"
     ScreenChoice screen = ScreenChoice::Stored;  // "--window", "--fullscreen"
-    int scale = -1;                              // "--scale N": 0..8 for this run; -1 the stored one
+    int scale = -1;                              // "--scale N|fit": 0..8 or kScaleFit; -1 the stored one
     int verbose = 0;                             // "--verbose"
     std::string defaultIssue;                    // "--default-issue": read when no issue is named
+    // "--screenshot-scale raw|shown": 0 or kScreenshotShown for this run; -1 the stored one.
+    int screenshotScale = -1;
     // An unknown option or a second issue: the usage is printed and the status is 2.
     std::string usageError;
     // The named issue does not exist or is a folder without wirlo.res: status 1.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/reader.h"
+#include "app/screenshot.h"
 #include "app/startup.h"
 #include "base/document.h"
 #include "display/display.h"
@@ -175,6 +176,13 @@ void go_back_or_leave(Reader& r)
     if (!leave_at_once_when_closing(r)) command_go_back(r);
 }
 
+void save_screenshot(Reader& r)
+{
+    if (!r.input.shotArmed) return;
+    r.input.shotArmed = false;
+    screenshot_save(r);
+}
+
 // "menu": back to the first page, unless a page turn runs.
 void first_page(Reader& r)
 {
@@ -200,6 +208,7 @@ constexpr Command kCommands[] = {
     {.name = "export the article", .keys = {Key::F2}, .run = export_shown_article},
     {.name = "reload the issue", .keys = {Key::F5}, .run = reload},
     {.name = "search", .keys = {Key::F7}, .run = open_search},
+    {.name = "save a screenshot", .keys = {Key::PrintScreen, Key::F12}, .run = save_screenshot},
     // "exit" with the covers on is finished by the window procedure (see command_quit_or_close).
     {.name = "quit", .keys = {Key::Q}, .button = "exit", .run = command_quit_or_close},
     {.name = "first page", .button = "menu", .run = first_page},

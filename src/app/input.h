@@ -16,6 +16,7 @@ struct InputState {
     int dragStartColumnOffset = 0;
     bool f1Armed = true;       // F1 acts once per press
     bool keyRepeat = false;    // the key being handled is held, not pressed again
+    bool shotArmed = true;     // PrintScreen and F12 too: a held key saves one screenshot
     bool windowActive = true;  // false while the window is minimised
 };
 

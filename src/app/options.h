@@ -18,9 +18,12 @@ struct StartupOptions {
     int firstRunSetup = 0;
     // "--window", "--fullscreen": for this run only; the stored "mode" is not changed.
     ScreenChoice screen = ScreenChoice::Stored;
-    // "--scale N": the window's whole factor for this run (0 the automatic choice); -1 the
-    // stored "scale".
+    // "--scale N|fit": the window's whole factor for this run (0 the automatic choice), or
+    // kScaleFit; -1 the stored "scale".
     int scale = -1;
+    // "--screenshot-scale raw|shown": 0 raw, 1 as shown, for this run; -1 the stored
+    // "screenshotscale".
+    int screenshotScale = -1;
     // The archive to read, in the current folder: "wirlo.res" unless a file of another name
     // was named.
     std::string diskName = kDiskName;

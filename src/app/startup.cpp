@@ -246,11 +246,11 @@ int screen_mode(const StartupOptions& options)
 }
 
 // The window's whole factor: "--scale" for this run, else the stored "scale". A stored value
-// outside 0..8 (a hand-edited file) chooses as 0 does, and the log says so.
+// outside 0..8 and not "fit" (a hand-edited file) chooses as 0 does, and the log says so.
 void choose_window_scale(const StartupOptions& options)
 {
     int scale = options.scale >= 0 ? options.scale : settings().scale;
-    if (scale < 0 || scale > kMaxWindowScale) {
+    if ((scale < 0 || scale > kMaxWindowScale) && scale != kScaleFit) {
         log_write("[%s] scale setting %d is not 0..%d, choosing the scale\n", log_time_stamp(), scale, kMaxWindowScale);
         scale = 0;
     }

@@ -71,6 +71,7 @@ std::int64_t key_up(Reader& r)
     r.view.mouseMode = 0;
     r.view.scrollHeld = 0;
     r.input.f1Armed = true;
+    r.input.shotArmed = true;
     return 1;
 }
 

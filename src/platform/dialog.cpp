@@ -7,11 +7,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include "base/log.h"
 #include "base/stop_request.h"
 #include "platform/dialog_internal.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -43,17 +42,6 @@ int host_stop_requested()
 }
 
 const DialogModuleHost kHost = {host_stop_requested};
-
-std::string program_folder()
-{
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "";
-    path[n] = '\0';
-    std::string program(path);
-    std::size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash);
-}
 
 // A module of another build would call through a table of another shape.
 const DialogModule* open_module(const std::string& path)
@@ -91,7 +79,7 @@ const DialogModule* dialog_module_load()
     if (state.load != Step::Untried) return state.module;
     state.load = Step::Failed;
     std::vector<std::string> paths = state.testFolder.empty()
-                                         ? platform_dialog_module_paths(program_folder())
+                                         ? platform_dialog_module_paths(platform_program_folder())
                                          : std::vector<std::string>{state.testFolder + "/" + kModuleName};
     std::string found;
     for (const std::string& path : paths)

@@ -19,6 +19,8 @@ const char* event_key_name(Key key)
         return "Escape";
     case Key::Space:
         return "Space";
+    case Key::PrintScreen:
+        return "PrintScreen";
     case Key::PageUp:
         return "Page Up";
     case Key::PageDown:

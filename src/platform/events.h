@@ -26,6 +26,7 @@ enum class Key {
     Return,  // also the keypad's Enter
     Escape,
     Space,
+    PrintScreen,
     PageUp,
     PageDown,
     Home,

@@ -15,6 +15,7 @@
 #include "device/presenter.h"
 #include "platform/device_backend.h"
 #include "platform/presentation.h"
+#include "platform/sharp_scale.h"
 #include "platform/window_internal.h"
 
 namespace {
@@ -28,8 +29,10 @@ struct PresentState {
     int textureWidth = 0;
     int textureHeight = 0;
     int requestedScale = 0;  // the window's factor: 0 the automatic choice, 1..8 as asked
-    int windowFactor = 0;    // the factor the window was given; 0 until it is sized
-    int windowedKnown = 0;   // windowedX, windowedY hold where the window was before full screen
+    bool fit = false;        // "fit": full screen always at the largest size of the screen's aspect
+    SharpScaler sharp;
+    int windowFactor = 0;   // the factor the window was given; 0 until it is sized
+    int windowedKnown = 0;  // windowedX, windowedY hold where the window was before full screen
     int windowedX = 0;
     int windowedY = 0;
     int watching = 0;
@@ -61,6 +64,14 @@ void convert_row(const DeviceSurface* src, const std::uint8_t* in, std::uint32_t
     }
 }
 
+// Where the screen lies in an output of the window: a whole multiple, or full screen perhaps fitted.
+Rect shown_area(int outW, int outH)
+{
+    bool full = state.window && (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (full) return presentation_full_screen_area(outW, outH, state.textureWidth, state.textureHeight, state.fit);
+    return presentation_area(outW, outH, state.textureWidth, state.textureHeight);
+}
+
 // Where the screen lies in the window, told to the input side, which maps pointer positions
 // back through it. Events come in window coordinates, which are fewer than the output's pixels
 // on a high-density screen, so the output's area is scaled down to them.
@@ -70,7 +81,7 @@ void place_screen()
     int outW = 0, outH = 0, winW = 0, winH = 0;
     SDL_GetWindowSizeInPixels(state.window, &outW, &outH);
     SDL_GetWindowSize(state.window, &winW, &winH);
-    Rect area = presentation_area(outW, outH, state.textureWidth, state.textureHeight);
+    Rect area = shown_area(outW, outH);
     if (outW > 0 && outH > 0 && (outW != winW || outH != winH)) {
         area.left = static_cast<std::int32_t>(static_cast<std::int64_t>(area.left) * winW / outW);
         area.right = static_cast<std::int32_t>(static_cast<std::int64_t>(area.right) * winW / outW);
@@ -140,6 +151,7 @@ ChangedRows find_changed_rows(const DeviceSurface* src, int first, int last)
 
 void drop_texture()
 {
+    sharp_drop(&state.sharp);
     if (state.texture) SDL_DestroyTexture(state.texture);
     state.texture = nullptr;
     state.textureWidth = state.textureHeight = 0;
@@ -424,17 +436,20 @@ bool present(const DeviceSurface* backBuffer, FrameChange change)
                                                      static_cast<std::size_t>(y - rows.first) * texturePitch));
     }
     SDL_UnlockTexture(state.texture);
-    // Whole multiples of the screen, nearest neighbour, on black: the pixel art stays crisp.
+    // Whole multiples of the screen, nearest neighbour, on black: the pixel art stays crisp;
+    // a fitted full screen goes through a whole multiple first.
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(state.renderer, &outW, &outH);
-    Rect area = presentation_area(outW, outH, backBuffer->width, backBuffer->height);
+    Rect area = shown_area(outW, outH);
     SDL_Rect shownRect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    SDL_Texture* from = sharp_source(&state.sharp, state.renderer, state.texture, backBuffer->width, backBuffer->height,
+                                     shownRect, rows.first, rows.last);
     // The black around the screen; a screen that fills the output leaves none to draw.
     if (shownRect.x > 0 || shownRect.y > 0 || shownRect.w < outW || shownRect.h < outH) {
         SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
         SDL_RenderClear(state.renderer);
     }
-    SDL_RenderCopy(state.renderer, state.texture, nullptr, &shownRect);
+    SDL_RenderCopy(state.renderer, from, nullptr, &shownRect);
     SDL_RenderPresent(state.renderer);
     ++state.presents;
     return true;
@@ -481,6 +496,7 @@ void device_window_rect(PlatformWindow* window, Rect* out)
 void device_set_window_scale(int scale)
 {
     state.requestedScale = scale >= 1 && scale <= kMaxWindowScale ? scale : 0;
+    state.fit = scale == kScaleFit;
 }
 
 int device_window_factor()

@@ -13,6 +13,14 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b)
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// A w x h area centred in the output.
+Rect centred(int outWidth, int outHeight, std::int64_t w, std::int64_t h)
+{
+    auto left = static_cast<std::int32_t>((outWidth - w) / 2);
+    auto top = static_cast<std::int32_t>((outHeight - h) / 2);
+    return Rect{left, top, left + static_cast<std::int32_t>(w), top + static_cast<std::int32_t>(h)};
+}
+
 }  // namespace
 
 int presentation_window_factor(int requested, int usableWidth, int usableHeight, int width, int height)
@@ -28,24 +36,44 @@ int presentation_window_factor(int requested, int usableWidth, int usableHeight,
     return factor;
 }
 
-Rect presentation_area(int outWidth, int outHeight, int width, int height)
+Rect presentation_fit_area(int outWidth, int outHeight, int width, int height)
 {
     if (outWidth <= 0 || outHeight <= 0 || width <= 0 || height <= 0) return Rect{0, 0, 0, 0};
     std::int64_t w, h;
-    int factor = std::min(outWidth / width, outHeight / height);
-    if (factor >= 1) {
-        w = static_cast<std::int64_t>(width) * factor;
-        h = static_cast<std::int64_t>(height) * factor;
-    } else if (static_cast<std::int64_t>(outWidth) * height <= static_cast<std::int64_t>(outHeight) * width) {
+    if (static_cast<std::int64_t>(outWidth) * height <= static_cast<std::int64_t>(outHeight) * width) {
         w = outWidth;
         h = std::max<std::int64_t>(1, static_cast<std::int64_t>(outWidth) * height / width);
     } else {
         h = outHeight;
         w = std::max<std::int64_t>(1, static_cast<std::int64_t>(outHeight) * width / height);
     }
-    auto left = static_cast<std::int32_t>((outWidth - w) / 2);
-    auto top = static_cast<std::int32_t>((outHeight - h) / 2);
-    return Rect{left, top, left + static_cast<std::int32_t>(w), top + static_cast<std::int32_t>(h)};
+    return centred(outWidth, outHeight, w, h);
+}
+
+Rect presentation_area(int outWidth, int outHeight, int width, int height)
+{
+    if (outWidth <= 0 || outHeight <= 0 || width <= 0 || height <= 0) return Rect{0, 0, 0, 0};
+    int factor = std::min(outWidth / width, outHeight / height);
+    if (factor < 1) return presentation_fit_area(outWidth, outHeight, width, height);
+    return centred(outWidth, outHeight, static_cast<std::int64_t>(width) * factor,
+                   static_cast<std::int64_t>(height) * factor);
+}
+
+Rect presentation_full_screen_area(int outWidth, int outHeight, int width, int height, bool fit)
+{
+    Rect whole = presentation_area(outWidth, outHeight, width, height);
+    std::int64_t black = static_cast<std::int64_t>(outHeight) - (whole.bottom - whole.top);
+    if (!fit && black * 3 <= outHeight) return whole;
+    return presentation_fit_area(outWidth, outHeight, width, height);
+}
+
+int presentation_sharp_factor(const Rect& area, int width, int height)
+{
+    std::int64_t w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return 0;
+    if (w % width == 0 && h % height == 0 && w / width == h / height) return 0;
+    std::int64_t factor = std::max((w + width - 1) / width, (h + height - 1) / height);
+    return static_cast<int>(std::clamp<std::int64_t>(factor, 1, kMaxWindowScale));
 }
 
 void presentation_map_point(const Rect& area, int width, int height, int* x, int* y)

@@ -1,6 +1,9 @@
-// system.cpp -- sleep and cycle counter on POSIX
+// system.cpp -- sleep, cycle counter and the program's folder on POSIX
 #include "platform/system.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <ctime>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,4 +32,15 @@ std::uint64_t platform_monotonic_us()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000ull + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+std::string platform_program_folder()
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    path[n] = '\0';
+    std::string program(path);
+    std::size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "" : program.substr(0, slash);
 }

@@ -23,6 +23,8 @@
 // the window whether the video is headless and for the X11 window they stay above.
 #include "platform/dialog.h"
 #include "platform/presentation.h"
+#include "platform/system.h"
+#include "platform/window_icon.h"
 #include "platform/window_internal.h"
 
 struct PlatformWindow {
@@ -87,6 +89,8 @@ Key key_of(SDL_Keycode key, Uint16 mod)
         return Key::Space;
     case SDLK_BACKSPACE:
         return Key::Backspace;
+    case SDLK_PRINTSCREEN:
+        return Key::PrintScreen;
     default:
         return Key::NoKey;
     }
@@ -227,29 +231,6 @@ void pump()
     while (SDL_PollEvent(&e)) translate(e);
 }
 
-// A 32x32 icon of our own: a white "W" on a dark blue tile.
-SDL_Surface* make_icon()
-{
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!icon) return nullptr;
-    auto* px = static_cast<Uint32*>(icon->pixels);
-    const int pitch = icon->pitch / 4;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) px[y * pitch + x] = 0xFF1A2A5Au;
-    auto stroke = [&](int x0, int y0, int x1, int y1) {
-        for (int t = 0; t <= 64; ++t) {
-            int x = x0 + (x1 - x0) * t / 64, y = y0 + (y1 - y0) * t / 64;
-            for (int dx = 0; dx < 3; ++dx)
-                if (x + dx < 32) px[y * pitch + x + dx] = 0xFFF0F0F0u;
-        }
-    };
-    stroke(4, 6, 10, 26);
-    stroke(10, 26, 15, 12);
-    stroke(15, 12, 20, 26);
-    stroke(20, 26, 26, 6);
-    return icon;
-}
-
 }  // namespace
 
 SDL_Window* platform_sdl_window(PlatformWindow* window)
@@ -271,6 +252,12 @@ void platform_set_shown_area(const Rect& area, int width, int height)
     state.shownArea = area;
     state.screenWidth = width > 0 ? width : 640;
     state.screenHeight = height > 0 ? height : 480;
+}
+
+void platform_shown_size(int* width, int* height)
+{
+    *width = state.shownArea.right - state.shownArea.left;
+    *height = state.shownArea.bottom - state.shownArea.top;
 }
 
 int platform_video_init(char* error, std::size_t size)
@@ -325,9 +312,11 @@ PlatformWindow* platform_window_create(const char* title, int x, int y, int widt
     SDL_Window* sdl = SDL_CreateWindow(title, x, y, width > 0 ? width : 640, height > 0 ? height : 480,
                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
     if (!sdl) return nullptr;
-    if (SDL_Surface* icon = make_icon()) {
-        SDL_SetWindowIcon(sdl, icon);
-        SDL_FreeSurface(icon);
+    WindowIcon icon = platform_window_icon_for(platform_program_folder());
+    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
+                                                                  icon.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(sdl, surface);
+        SDL_FreeSurface(surface);
     }
     auto* window = new PlatformWindow{sdl};
     state.window = window;

@@ -51,6 +51,9 @@ void platform_window_move(PlatformWindow* window, int x, int y);
 void platform_window_drag(PlatformWindow* window, int dx, int dy);
 // 1 while the window is shown full screen (as set up, or after Alt+Enter or F11); 0 for null.
 int platform_window_full_screen(PlatformWindow* window);
+// The size the screen is shown at in the window, black bars left out (window coordinates);
+// 0 x 0 before it is shown.
+void platform_shown_size(int* width, int* height);
 
 // ShowCursor: adds one (show) or takes one away (hide) from the pointer's display counter; the
 // pointer shows while the counter is 0 or more. Returns the new counter.

@@ -1,12 +1,15 @@
 // settings.cpp -- the in-memory Settings and the store behind them (a settings file)
 #include "settings/settings.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/text.h"
+#include "platform/presentation.h"
 #include "platform/settings_file.h"
 
 namespace {
@@ -36,6 +39,25 @@ const MainSetting mainSettings[] = {
     {"mode", &Settings::mode},     {"cursor", &Settings::cursor}, {"sleep", &Settings::sleep},
     {"pagefx", &Settings::pagefx}, {"covers", &Settings::covers}, {"history", &Settings::history},
 };
+
+// The settings only a hand-edited file sets, read with the nine and never written: a number, or
+// the one word each takes besides ("raw" is 0 as any other text).
+struct HandSetting {
+    const char* name;
+    int Settings::*field;
+    const char* word;
+    int wordValue;
+};
+
+const HandSetting handSettings[] = {
+    {"scale", &Settings::scale, "fit", kScaleFit},
+    {"screenshotscale", &Settings::screenshotScale, "shown", kScreenshotShown},
+};
+
+int hand_setting_value(const HandSetting& setting, const char* text)
+{
+    return strcasecmp(text, setting.word) == 0 ? setting.wordValue : text_to_int(text);
+}
 
 }  // namespace
 
@@ -149,22 +171,21 @@ void settings_load(SettingsStore* store)
     if (!key) return;
     // One reading of the file for all of them: reading it once per value costs a parse each.
     constexpr int mainCount = sizeof mainSettings / sizeof mainSettings[0];
-    constexpr int count = mainCount + 1;
+    constexpr int handCount = sizeof handSettings / sizeof handSettings[0];
+    constexpr int count = mainCount + handCount;
     char texts[count][100];
     const char* names[count];
     char* buffers[count];
     int found[count];
-    int Settings::*fields[count];
-    for (int i = 0; i < mainCount; ++i) {
-        names[i] = mainSettings[i].name;
-        fields[i] = mainSettings[i].field;
-    }
-    names[mainCount] = "scale";
-    fields[mainCount] = &Settings::scale;
+    for (int i = 0; i < mainCount; ++i) names[i] = mainSettings[i].name;
+    for (int i = 0; i < handCount; ++i) names[mainCount + i] = handSettings[i].name;
     for (int i = 0; i < count; ++i) buffers[i] = texts[i];
     platform_settings_read_values(key, names, buffers, sizeof texts[0], found, count);
-    for (int i = 0; i < count; ++i)
-        if (found[i]) state.values.*fields[i] = text_to_int(texts[i]);
+    for (int i = 0; i < mainCount; ++i)
+        if (found[i]) state.values.*mainSettings[i].field = text_to_int(texts[i]);
+    for (int i = 0; i < handCount; ++i)
+        if (found[mainCount + i])
+            state.values.*handSettings[i].field = hand_setting_value(handSettings[i], texts[mainCount + i]);
 }
 
 void settings_close(SettingsStore* store)

@@ -4,7 +4,8 @@
 #include <cstddef>
 
 // The program-wide settings, named like their stored values; first-run defaults. The twelve
-// the setup and search dialogs keep, and "scale", which only a hand-edited file sets.
+// the setup and search dialogs keep, and "scale" and "screenshotscale", which only a
+// hand-edited file sets.
 struct Settings {
     int panel = 0;     // skin: 0 "panel.sdl", 1 "panel1.sdl"
     int format = 1;    // 0 one column, 1 two columns where the document allows
@@ -18,8 +19,12 @@ struct Settings {
     int bta = 1;       // search: "by Author"
     int btb = 0;       // search: "by Content"
     int btc = 2;       // search: "Whole Words" 0 off, 1 on, 2 indeterminate
-    int scale = 0;     // window: 0 the largest whole factor that fits, 1..8 that factor
+    int scale = 0;     // window: 0 the largest whole factor that fits, 1..8 that factor, kScaleFit "fit"
+    // "screenshotscale": 0 "raw" 640x480, kScreenshotShown "shown" at the size on screen.
+    int screenshotScale = 0;
 };
+
+constexpr int kScreenshotShown = 1;
 
 // The open store: the product key it reads and writes.
 struct SettingsStore {
@@ -55,8 +60,9 @@ int settings_save();
 void settings_music_off_for_run();
 // 1 after settings_music_off_for_run in this run.
 int settings_music_off_this_run();
-// Reads the nine main settings and "scale" into memory; a missing value keeps its in-memory
-// value. "scale" is read, never written: settings_save leaves a hand-set value alone.
+// Reads the nine main settings, "scale" ("fit" or a number) and "screenshotscale" ("raw",
+// "shown" or a number) into memory; a missing value keeps its in-memory value. The last two
+// are read, never written: settings_save leaves a hand-set value alone.
 void settings_load(SettingsStore* store);
 // Frees the store record; null is accepted.
 void settings_close(SettingsStore* store);

@@ -9,8 +9,8 @@
 
 #include "base/document.h"
 #include "display/display.h"
+#include "display/png_file.h"
 #include "navigation/view.h"
-#include "png_file.h"
 #include "reader_session.h"
 #include "sprites/sprite.h"
 #include "web_files.h"

@@ -1,15 +1,17 @@
-// png_file.cpp -- colours from the Display's surfaces, square thumbnails, PNG output
-#include "png_file.h"
+// png_file.cpp -- colours from the Display's surfaces, thumbnails, sharp scaling, PNG output
+#include "display/png_file.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "display/display.h"
+#include "platform/presentation.h"
 
 RgbPicture surface_to_rgb(const Display* d, const DeviceSurface* s)
 {
@@ -87,6 +89,66 @@ RgbPicture square_thumbnail(const RgbPicture& picture, int size)
 
 namespace {
 
+// Nearest neighbour at a whole factor.
+RgbPicture scaled_whole(const RgbPicture& picture, int factor)
+{
+    RgbPicture out;
+    out.width = picture.width * factor;
+    out.height = picture.height * factor;
+    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* in = picture.rgb.data() + static_cast<std::size_t>(y / factor) * picture.width * 3;
+        std::uint8_t* o = out.rgb.data() + static_cast<std::size_t>(y) * out.width * 3;
+        for (int x = 0; x < out.width; ++x, o += 3) std::memcpy(o, in + (x / factor) * 3, 3);
+    }
+    return out;
+}
+
+// Bilinear, sampling at pixel centres (as a GPU's linear filter does).
+RgbPicture scaled_linear(const RgbPicture& picture, int width, int height)
+{
+    RgbPicture out;
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    auto source = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, picture.width - 1);
+        y = std::clamp(y, 0, picture.height - 1);
+        return picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3 + c];
+    };
+    for (int y = 0; y < height; ++y) {
+        double sy = (y + 0.5) * picture.height / height - 0.5;
+        int y0 = static_cast<int>(std::floor(sy));
+        double fy = sy - y0;
+        for (int x = 0; x < width; ++x) {
+            double sx = (x + 0.5) * picture.width / width - 0.5;
+            int x0 = static_cast<int>(std::floor(sx));
+            double fx = sx - x0;
+            for (int c = 0; c < 3; ++c) {
+                double top = source(x0, y0, c) * (1 - fx) + source(x0 + 1, y0, c) * fx;
+                double bottom = source(x0, y0 + 1, c) * (1 - fx) + source(x0 + 1, y0 + 1, c) * fx;
+                out.rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+                    static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+RgbPicture picture_scaled_sharp(const RgbPicture& picture, int width, int height)
+{
+    if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return RgbPicture{};
+    if (width == picture.width && height == picture.height) return picture;
+    if (width % picture.width == 0 && height % picture.height == 0 && width / picture.width == height / picture.height)
+        return scaled_whole(picture, width / picture.width);
+    int factor = std::max((width + picture.width - 1) / picture.width, (height + picture.height - 1) / picture.height);
+    return scaled_linear(scaled_whole(picture, std::clamp(factor, 1, kMaxWindowScale)), width, height);
+}
+
+namespace {
+
 // libpng's words go into our one line, never to stderr of their own; a failed write of the
 // file says the system's reason too (a full disk).
 struct PngWords {
@@ -134,6 +196,8 @@ bool write_png_stream(FILE* f, const RgbPicture& picture, int level, std::string
     if (level >= 0) png_set_compression_level(png, level);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The colours are the screen's: sRGB. No time, text or other chunk says anything more.
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);

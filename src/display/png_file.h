@@ -1,4 +1,4 @@
-// png_file.h -- PNG files of the tools: a back buffer or a picture written with libpng
+// png_file.h -- the screen as a picture and PNG files: the tools' previews, the reader's screenshots
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,11 @@ RgbPicture words_to_rgb(const std::uint32_t* pixels, int width, int height);
 // The centre square of the picture scaled to size x size (an average of the pixels each new
 // pixel covers when shrinking, the nearest pixel when growing).
 RgbPicture square_thumbnail(const RgbPicture& picture, int size);
-// Writes an 8-bit RGB PNG into f (left open) at zlib level 0-9, or libpng's default for -1;
+// The picture at width x height the way a screen is shown at that size: nearest neighbour to the
+// smallest whole multiple that covers it, then bilinear to the size (a whole multiple stays
+// nearest neighbour alone). Empty for an empty picture or size.
+RgbPicture picture_scaled_sharp(const RgbPicture& picture, int width, int height);
+// Writes an 8-bit RGB PNG, marked sRGB and holding nothing else, into f (left open) at zlib level 0-9, or libpng's default for -1;
 // false with the reason in *error.
 bool write_png_stream(FILE* f, const RgbPicture& picture, int level, std::string* error);
 // Writes an 8-bit RGB PNG to path ("-": standard output); false with the reason in *error.
