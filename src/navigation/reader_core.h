@@ -24,4 +24,5 @@ struct ReaderCore {
     TransitionState transition;
     CoversState covers;
     Document* info = nullptr;  // "info.bml", laid out once and kept for the run
+    Document* failedPage = nullptr;  // the last page that failed to open (nav_open), not shown
 };

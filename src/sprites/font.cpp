@@ -117,8 +117,10 @@ void release_strips(Sprite* s, int from)
     }
 }
 
-// Cuts the tinted picture into strips of whole glyphs no wider than the screen.
-void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, int height, const char* file)
+// Cuts the tinted picture into strips of whole glyphs no wider than the screen; false with the
+// reason through sprite_fail.
+bool cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, int height, const char* file,
+                Failure* failure)
 {
     int n = s->frameCount;
     int strip = 0, first = 0;
@@ -128,29 +130,42 @@ void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, i
         if (!last && s->frameX[g] + static_cast<std::int64_t>(s->frameWidth[g]) - left <= d->width) continue;
         if (!last) --g;
         // A glyph that fits no strip, or a 17th strip, has no place in the tables.
-        if (g < first || strip >= kSpriteMaxSurfaces) fatal_error(d, "Can't add font! [%s]", file ? file : "");
+        if (g < first || strip >= kSpriteMaxSurfaces) {
+            sprite_fail(d, failure, "Can't add font! [%s]", file ? file : "");
+            s->surfaceCount = std::max(s->surfaceCount, strip);
+            return false;
+        }
         for (int i = first; i <= g; ++i) {
             s->frameX[i] -= static_cast<std::int32_t>(left);
             s->frameSurface[i] = strip;
         }
         int stripWidth = std::max(1, s->frameX[g] + s->frameWidth[g]);
         std::uint32_t* part = crop_pixels(pixels, width, height, static_cast<int>(left), stripWidth);
-        if (!part) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
+        if (!part) {
+            sprite_fail(d, failure, "Error while creating surface - [%s]", file ? file : "");
+            s->surfaceCount = std::max(s->surfaceCount, strip);
+            return false;
+        }
         if (strip >= s->surfaceCount) s->surfaces[strip] = nullptr;
-        sprite_make_surface(d, part, stripWidth, height, true, &s->surfaces[strip], file);
+        if (!sprite_make_surface(d, part, stripWidth, height, true, &s->surfaces[strip], file, failure)) {
+            s->surfaceCount = std::max(s->surfaceCount, strip);
+            return false;
+        }
         if (!last) left = s->frameX[g + 1];
         first = g + 1;
         ++strip;
     }
     release_strips(s, strip);
     s->surfaceCount = strip;
+    return true;
 }
 
 Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing,
-                         bool plain)
+                         bool plain, Failure* failure)
 {
     Sprite* s = nullptr;
-    Image* image = sprite_load_picture(d, file, existing, &s);
+    Image* image = sprite_load_picture(d, file, existing, &s, failure);
+    if (!image) return nullptr;
     int width = image->width, height = image->height;
     std::uint32_t* pixels = image->pixels;
     image->pixels = nullptr;
@@ -165,7 +180,8 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     int glyphs = cut_glyphs(s, pixels, width, height, plain ? kPlainInk : kInk, &total);
     if (glyphs == 0) {
         mem_free(pixels);
-        fatal_error(d, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
+        sprite_fail(d, failure, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
+        return sprite_drop_unfinished(d, s, existing);
     }
     s->frameCount = static_cast<std::int8_t>(glyphs);
     s->font.advance = std::max<std::int32_t>(static_cast<std::int32_t>(total / glyphs), kMinAdvance);
@@ -178,32 +194,39 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     int previous = surfaces_in_system_memory();
     set_surfaces_in_system_memory(1);
     if (!plain) tint_pixels(pixels, static_cast<std::uint32_t>(map_color(d, color)), width * height);
+    bool made = true;
     if (plain || width < d->width) {
         release_strips(s, 0);
         s->surfaceCount = 0;
-        sprite_make_surface(d, pixels, width, height, true, &s->surface, s->file);
+        made = sprite_make_surface(d, pixels, width, height, true, &s->surface, s->file, failure) != nullptr;
     } else {
         if (s->surface && !d->restoring) {
             device_release(s->surface);
             s->surface = nullptr;
         }
-        cut_strips(d, s, pixels, width, height, s->file);
+        made = cut_strips(d, s, pixels, width, height, s->file, failure);
         mem_free(pixels);
     }
     set_surfaces_in_system_memory(previous);
+    if (!made) return sprite_drop_unfinished(d, s, existing);
     s->color = color;
     return s;
 }
 
-Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing, bool tinted)
+Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing, bool tinted,
+                    Failure* failure)
 {
     Sprite* s = sprite_load_strip(d, file,
                                   StripOptions{.frames = kCells,
                                                .keyed = true,
                                                .tint = tinted,
                                                .tintColor = static_cast<std::uint32_t>(map_color(d, color))},
-                                  existing);
-    if (!s) fatal_error(d, "Can't add regular font! [%s]", existing ? existing->file : file ? file : "");
+                                  existing, failure);
+    if (!s) {
+        // A reason the strip gave is kept; this one names a strip that failed without one.
+        sprite_fail(d, failure, "Can't add regular font! [%s]", existing ? existing->file : file ? file : "");
+        return nullptr;
+    }
     s->frameHeight[0] = kCellHeight;
     s->height = kCellHeight;
     s->font.advance = kCellWidth;
@@ -219,26 +242,28 @@ Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t
 
 }  // namespace
 
-Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing)
+Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing,
+                 Failure* failure)
 {
     if (!d) return nullptr;
     if (existing) {
         // A rebuilt font keeps its kind.
         switch (existing->kind) {
         case kSpriteRegularFont:
-            return add_regular(d, file, name, color, existing, false);
+            return add_regular(d, file, name, color, existing, false, failure);
         case kSpriteTintedFont:
-            return add_regular(d, file, name, color, existing, true);
+            return add_regular(d, file, name, color, existing, true, failure);
         case kSpritePlainFont:
-            return add_proportional(d, file, name, color, existing, true);
+            return add_proportional(d, file, name, color, existing, true, failure);
         case kSpriteFont:
-            return add_proportional(d, file, name, color, existing, false);
+            return add_proportional(d, file, name, color, existing, false, failure);
         default:
             break;
         }
     }
-    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color, existing, true);
-    return add_proportional(d, file, name, color, existing, false);
+    if (file && std::strcmp(file, kRegularFontFile) == 0)
+        return add_regular(d, file, name, color, existing, true, failure);
+    return add_proportional(d, file, name, color, existing, false, failure);
 }
 
 int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip)

@@ -2,9 +2,11 @@
 #include "sprites/sprite.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "base/failure.h"
 #include "base/log.h"
 #include "base/memory.h"
 #include "display/display.h"
@@ -82,36 +84,63 @@ PictureOptions picture_of(const Sprite* s)
     return PictureOptions{.x = s->x, .y = s->y, .keyed = s->keyed, .level = s->level};
 }
 
-// A sprite's picture, or the end of the run with the loader's reason: "probably file not
-// found" for a missing one, "too large (WxH)" for a refused size, and so on.
-Image* load_picture_or_end(Display* d, const char* picture)
+// A sprite's picture, or null with the loader's reason: "probably file not found" for a
+// missing one, "too large (WxH)" for a refused size, and so on.
+Image* load_picture(Display* d, const char* picture, Failure* failure)
 {
     ImageLoad load = load_image_checked(picture);
     if (!load.image)
-        fatal_error(d, "Error while loading bitmap - [%s] - %s", picture ? picture : "", load.reason.c_str());
+        sprite_fail(d, failure, "Error while loading bitmap - [%s] - %s", picture ? picture : "", load.reason.c_str());
     return load.image;
 }
 
 }  // namespace
 
+Sprite* sprite_drop_unfinished(Display* d, Sprite* s, const Sprite* existing)
+{
+    if (!s || s == existing) return nullptr;
+    // Quietly: the reader's log must read as it did when such a failure ended the run at once.
+    s->file[0] = '\0';
+    sprite_free(d, s);
+    return nullptr;
+}
+
+void sprite_fail(Display* d, Failure* failure, const char* format, ...)
+{
+    char message[1000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (!failure) fatal_error(d, "%s", message);
+    failure->set(message);
+}
+
 DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
-                                   DeviceSurface** slot, const char* file)
+                                   DeviceSurface** slot, const char* file, Failure* failure)
 {
     DeviceSurface* s = picture_to_surface(d, pixels, width, height, keyed, reusable(d, *slot));
-    if (!s) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
+    if (!s) {
+        sprite_fail(d, failure, "Error while creating surface - [%s]", file ? file : "");
+        return nullptr;
+    }
     *slot = s;
     return s;
 }
 
-Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite)
+Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite, Failure* failure)
 {
     Sprite* s = existing;
     if (!s) {
         s = sprite_new(d);
-        if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", file ? file : "");
+        if (!s) {
+            sprite_fail(d, failure, "Can't add new sprite! [%s] - probably not enought memory", file ? file : "");
+            return nullptr;
+        }
     }
     const char* picture = existing ? existing->file : file;
-    Image* image = load_picture_or_end(d, picture);
+    Image* image = load_picture(d, picture, failure);
+    if (!image) return sprite_drop_unfinished(d, s, existing);
     if (!existing) {
         copy_text(s->file, kSpriteTextSize, file);
         s->name[0] = '\0';
@@ -120,11 +149,13 @@ Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprit
     return image;
 }
 
-Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing)
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing,
+                          Failure* failure)
 {
     if (!d) return nullptr;
     Sprite* s = nullptr;
-    Image* image = sprite_load_picture(d, file, existing, &s);
+    Image* image = sprite_load_picture(d, file, existing, &s, failure);
+    if (!image) return nullptr;
     int width = image->width, height = image->height;
     std::uint32_t* pixels = take_pixels(image);
 
@@ -141,7 +172,8 @@ Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& opti
         s->frameCount = kButtonFrames;
         s->width = width;
         s->height = kButtonFrames * half;
-        sprite_make_surface(d, ramp, width, s->height, s->keyed, &s->surface, s->file);
+        if (!sprite_make_surface(d, ramp, width, s->height, s->keyed, &s->surface, s->file, failure))
+            return sprite_drop_unfinished(d, s, existing);
         for (int i = 0; i < kButtonFrames; ++i) {
             s->frameX[i] = 0;
             s->frameY[i] = i * half;
@@ -154,7 +186,8 @@ Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& opti
     s->width = width;
     s->height = height;
     if (options.tint) tint_pixels(pixels, options.tintColor, width * height);
-    sprite_make_surface(d, pixels, width, height, s->keyed, &s->surface, s->file);
+    if (!sprite_make_surface(d, pixels, width, height, s->keyed, &s->surface, s->file, failure))
+        return sprite_drop_unfinished(d, s, existing);
     int band = n > 0 ? height / n : 0;
     for (int i = 0; i < n && i < kSpriteMaxFrames; ++i) {
         s->frameX[i] = 0;
@@ -214,15 +247,19 @@ void sprite_free_all(Display* d)
 }
 
 Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
-                          Sprite* existing)
+                          Sprite* existing, Failure* failure)
 {
     if (!d) return nullptr;
     // An animation list names a still picture by its first frame.
     char first[kSpriteTextSize];
     copy_text(first, sizeof first, file);
     if (char* comma = std::strchr(first, ',')) *comma = '\0';
-    Sprite* s = sprite_load_strip(d, first, strip_of(options, 1, false), existing);
-    if (!s) fatal_error(d, "Can't add sprite! [%s]", first);
+    Sprite* s = sprite_load_strip(d, first, strip_of(options, 1, false), existing, failure);
+    if (!s) {
+        // A reason the strip gave is kept; this one names a strip that failed without one.
+        sprite_fail(d, failure, "Can't add sprite! [%s]", first);
+        return nullptr;
+    }
     finish(s, name, kSpriteBitmap, options.level, true);
     s->color = -1;
     return s;
@@ -249,19 +286,26 @@ Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, 
 }
 
 Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options,
-                             Sprite* existing)
+                             Sprite* existing, Failure* failure)
 {
     if (!d) return nullptr;
     Sprite* s = existing;
     if (!s) {
         s = sprite_new(d);
-        if (!s) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
+        if (!s) {
+            sprite_fail(d, failure, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
+            return nullptr;
+        }
         // The whole list is kept, however long, so that a rebuild loads the same pictures.
         std::size_t length = std::strlen(files ? files : "");
         if (length >= static_cast<std::size_t>(kSpriteTextSize)) {
             mem_free(s->file);
             s->file = static_cast<char*>(mem_alloc(length + 1));
-            if (!s->file) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
+            if (!s->file) {
+                sprite_fail(d, failure, "Can't add animation! [%s] - probably not enought memory",
+                            files ? files : "");
+                return sprite_drop_unfinished(d, s, existing);
+            }
         }
         copy_text(s->file, length + 1 > kSpriteTextSize ? length + 1 : kSpriteTextSize, files);
         s->name[0] = '\0';
@@ -277,11 +321,17 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
         char picture[kSpriteTextSize];
         std::snprintf(picture, sizeof picture, "%.*s",
                       static_cast<int>(std::min<std::size_t>(length, kSpriteTextSize - 1)), p);
-        Image* image = load_picture_or_end(d, picture);
-        s->width = image->width;
-        s->height = image->height;
-        std::uint32_t* pixels = take_pixels(image);
-        sprite_make_surface(d, pixels, s->width, s->height, s->keyed, &s->surfaces[count], picture);
+        Image* image = load_picture(d, picture, failure);
+        if (image) {
+            s->width = image->width;
+            s->height = image->height;
+        }
+        if (!image ||
+            !sprite_make_surface(d, take_pixels(image), s->width, s->height, s->keyed, &s->surfaces[count], picture)) {
+            // The surfaces made so far go with the sprite.
+            s->surfaceCount = std::max<std::int32_t>(previous, count);
+            return sprite_drop_unfinished(d, s, existing);
+        }
         s->frameSurface[count] = count;
         s->frameX[count] = 0;
         s->frameY[count] = 0;

@@ -5,6 +5,8 @@
 
 #include "base/rect.h"
 
+struct Failure;
+
 struct Display;
 struct DeviceSurface;
 struct Image;
@@ -129,10 +131,13 @@ struct StripOptions {
 };
 
 // The add operations build a new sprite, or rebuild `existing` in place from its `file`.
-// Every failure ends the program through fatal_error with the resource's name.
+// A failure is the resource's name in the run's fatal words ("Error while loading bitmap - [x]
+// - reason", "Can't add sprite! [x]"...): given a Failure, the add records it there and returns
+// null, leaving no half-built sprite in the list; without one it ends the run (fatal_error), as
+// the skin and the screen's own sprites, which the reader cannot run without, have it.
 // Kind 0: the first picture of a comma-separated list, one frame.
 Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
-                          Sprite* existing = nullptr);
+                          Sprite* existing = nullptr, Failure* failure = nullptr);
 // Kind 1: normal look above, pressed look below, made into six frames fading one into the other.
 Sprite* sprite_add_button(Display* d, const char* file, const char* name, const PictureOptions& options,
                           Sprite* existing = nullptr);
@@ -141,7 +146,7 @@ Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, 
                                 Sprite* existing = nullptr);
 // Kind 9: one surface per picture of the comma-separated list (the first 16 are used).
 Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options,
-                             Sprite* existing = nullptr);
+                             Sprite* existing = nullptr, Failure* failure = nullptr);
 // Kind 8: a blank surface of width x height to draw into.
 Sprite* sprite_add_canvas(Display* d, const char* name, const CanvasOptions& options, Sprite* existing = nullptr);
 // Kind 4: a named rectangle without surface.
@@ -149,17 +154,27 @@ Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, 
 // Kind 10: "from" is drawn as "to" wherever map_color is asked.
 Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::int32_t to);
 
+// Records the formatted message in *failure, or ends the run with it when failure is null.
+void sprite_fail(Display* d, Failure* failure, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// A new sprite that failed half-way leaves the list (never `existing`, which is being rebuilt)
+// without a "deleting" line, as it was never loaded. Null, for the failing caller to return.
+Sprite* sprite_drop_unfinished(Display* d, Sprite* s, const Sprite* existing);
 // The sprite to build (a new one, or existing) and its picture (from file, or existing's file);
-// a new sprite records file as its own. Fatal when either cannot be had.
-Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite);
+// a new sprite records file as its own. When either cannot be had: null and no new sprite, the
+// reason through sprite_fail.
+Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite,
+                           Failure* failure = nullptr);
 // The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite (or
-// `existing`) whose picture is cut as options say. Null only when the fade frames cannot be
-// made; other failures are fatal.
-Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing = nullptr);
+// `existing`) whose picture is cut as options say. Null when the fade frames cannot be made
+// (the caller names that failure) or, through sprite_fail, when the picture or its surface
+// cannot be had; a new sprite that failed is taken off the list.
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing = nullptr,
+                          Failure* failure = nullptr);
 // Puts the picture (consumed) into *slot: refilled while the Display restores, otherwise the old
-// surface is released and a new one made. Fatal "Error while creating surface - [file]".
+// surface is released and a new one made. Null with "Error while creating surface - [file]"
+// through sprite_fail.
 DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
-                                   DeviceSurface** slot, const char* file);
+                                   DeviceSurface** slot, const char* file, Failure* failure = nullptr);
 
 // The first sprite named exactly name, or null (null name: null). Null d is fatal.
 Sprite* sprite_find(Display* d, const char* name);
