@@ -140,7 +140,10 @@ Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprit
     }
     const char* picture = existing ? existing->file : file;
     Image* image = load_picture(d, picture, failure);
-    if (!image) return sprite_drop_unfinished(d, s, existing);
+    if (!image) {
+        sprite_drop_unfinished(d, s, existing);
+        return nullptr;
+    }
     if (!existing) {
         copy_text(s->file, kSpriteTextSize, file);
         s->name[0] = '\0';
