@@ -181,7 +181,7 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     if (glyphs == 0) {
         mem_free(pixels);
         sprite_fail(d, failure, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
-        return sprite_drop_unfinished(d, s, existing);
+        return sprite_set_aside(s, existing);
     }
     s->frameCount = static_cast<std::int8_t>(glyphs);
     s->font.advance = std::max<std::int32_t>(static_cast<std::int32_t>(total / glyphs), kMinAdvance);
@@ -208,7 +208,7 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
         mem_free(pixels);
     }
     set_surfaces_in_system_memory(previous);
-    if (!made) return sprite_drop_unfinished(d, s, existing);
+    if (!made) return sprite_set_aside(s, existing);
     s->color = color;
     return s;
 }

@@ -15,8 +15,8 @@ constexpr int kTextMaxLength = 255;         // texts are drawn and measured up t
 
 // The font sprite of file tinted to color ("dosfont.bmp": 256 cells of 8 x 16; any other file:
 // a proportional font cut at blank columns), or `existing` rebuilt in place. A failure goes
-// through sprite_fail: into *failure with null returned (no new sprite left), or, without a
-// Failure, the end of the run.
+// through sprite_fail: into *failure with null returned (a new sprite set aside), or, without
+// a Failure, the end of the run.
 Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing,
                  Failure* failure = nullptr);
 // Draws text at (x, y) into the current target, clipped to clip (null: targetClip). 0 for a null

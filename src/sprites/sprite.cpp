@@ -96,12 +96,11 @@ Image* load_picture(Display* d, const char* picture, Failure* failure)
 
 }  // namespace
 
-Sprite* sprite_drop_unfinished(Display* d, Sprite* s, const Sprite* existing)
+Sprite* sprite_set_aside(Sprite* s, const Sprite* existing)
 {
     if (!s || s == existing) return nullptr;
-    // Quietly: the reader's log must read as it did when such a failure ended the run at once.
-    s->file[0] = '\0';
-    sprite_free(d, s);
+    s->visible = false;
+    s->name[0] = '\0';
     return nullptr;
 }
 
@@ -141,7 +140,7 @@ Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprit
     const char* picture = existing ? existing->file : file;
     Image* image = load_picture(d, picture, failure);
     if (!image) {
-        sprite_drop_unfinished(d, s, existing);
+        sprite_set_aside(s, existing);
         return nullptr;
     }
     if (!existing) {
@@ -176,7 +175,7 @@ Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& opti
         s->width = width;
         s->height = kButtonFrames * half;
         if (!sprite_make_surface(d, ramp, width, s->height, s->keyed, &s->surface, s->file, failure))
-            return sprite_drop_unfinished(d, s, existing);
+            return sprite_set_aside(s, existing);
         for (int i = 0; i < kButtonFrames; ++i) {
             s->frameX[i] = 0;
             s->frameY[i] = i * half;
@@ -190,7 +189,7 @@ Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& opti
     s->height = height;
     if (options.tint) tint_pixels(pixels, options.tintColor, width * height);
     if (!sprite_make_surface(d, pixels, width, height, s->keyed, &s->surface, s->file, failure))
-        return sprite_drop_unfinished(d, s, existing);
+        return sprite_set_aside(s, existing);
     int band = n > 0 ? height / n : 0;
     for (int i = 0; i < n && i < kSpriteMaxFrames; ++i) {
         s->frameX[i] = 0;
@@ -307,7 +306,7 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
             if (!s->file) {
                 sprite_fail(d, failure, "Can't add animation! [%s] - probably not enought memory",
                             files ? files : "");
-                return sprite_drop_unfinished(d, s, existing);
+                return sprite_set_aside(s, existing);
             }
         }
         copy_text(s->file, length + 1 > kSpriteTextSize ? length + 1 : kSpriteTextSize, files);
@@ -333,7 +332,7 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
             !sprite_make_surface(d, take_pixels(image), s->width, s->height, s->keyed, &s->surfaces[count], picture)) {
             // The surfaces made so far go with the sprite.
             s->surfaceCount = std::max<std::int32_t>(previous, count);
-            return sprite_drop_unfinished(d, s, existing);
+            return sprite_set_aside(s, existing);
         }
         s->frameSurface[count] = count;
         s->frameX[count] = 0;

@@ -133,8 +133,9 @@ struct StripOptions {
 // The add operations build a new sprite, or rebuild `existing` in place from its `file`.
 // A failure is the resource's name in the run's fatal words ("Error while loading bitmap - [x]
 // - reason", "Can't add sprite! [x]"...): given a Failure, the add records it there and returns
-// null, leaving no half-built sprite in the list; without one it ends the run (fatal_error), as
-// the skin and the screen's own sprites, which the reader cannot run without, have it.
+// null (a half-built sprite is set aside, see sprite_set_aside); without one it ends the run
+// (fatal_error), as the skin and the screen's own sprites, which the reader cannot run
+// without, have it.
 // Kind 0: the first picture of a comma-separated list, one frame.
 Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
                           Sprite* existing = nullptr, Failure* failure = nullptr);
@@ -156,18 +157,20 @@ Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::i
 
 // Records the formatted message in *failure, or ends the run with it when failure is null.
 void sprite_fail(Display* d, Failure* failure, const char* format, ...) __attribute__((format(printf, 3, 4)));
-// A new sprite that failed half-way leaves the list (never `existing`, which is being rebuilt)
-// without a "deleting" line, as it was never loaded. Null, for the failing caller to return.
-Sprite* sprite_drop_unfinished(Display* d, Sprite* s, const Sprite* existing);
+// A new sprite that failed half-way (never `existing`, which is being rebuilt) stays in the list
+// where it is, as it did when the failure ended the run there, so that the list and the log of
+// its deletion when the Display goes read the same; hidden and nameless, no lookup by name
+// finds it and the panel never draws it. Null, for the failing caller to return.
+Sprite* sprite_set_aside(Sprite* s, const Sprite* existing);
 // The sprite to build (a new one, or existing) and its picture (from file, or existing's file);
-// a new sprite records file as its own. When either cannot be had: null and no new sprite, the
-// reason through sprite_fail.
+// a new sprite records file as its own. When either cannot be had: null (a new sprite set
+// aside), the reason through sprite_fail.
 Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite,
                            Failure* failure = nullptr);
 // The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite (or
 // `existing`) whose picture is cut as options say. Null when the fade frames cannot be made
 // (the caller names that failure) or, through sprite_fail, when the picture or its surface
-// cannot be had; a new sprite that failed is taken off the list.
+// cannot be had; a new sprite that failed is set aside.
 Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing = nullptr,
                           Failure* failure = nullptr);
 // Puts the picture (consumed) into *slot: refilled while the Display restores, otherwise the old
