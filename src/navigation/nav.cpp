@@ -123,6 +123,9 @@ bool open_document(ReaderCore& r, const std::string& name, const char* anchor, N
     }
     stack.navReady = 0;
     view_reset_caches(view);
+    // A page that failed before goes now that another is opened (only a tool goes on after one).
+    doc_free(r.failedPage);
+    r.failedPage = nullptr;
 
     const char* loadedName = name.c_str();
     Document* doc = doc_load(loadedName);
@@ -157,7 +160,6 @@ bool open_document(ReaderCore& r, const std::string& name, const char* anchor, N
     if (failed) {
         // Kept, not freed: freeing its pictures now would log their deletion before the line
         // that ends the reader.
-        doc_free(r.failedPage);
         r.failedPage = doc;
         failure->set(failed.message);
         return false;

@@ -35,9 +35,10 @@ int page_open(Document* doc, PageLayout layout, Failure* failure = nullptr);
 // Opens target: "wirlo://exit" quits; mail, web (http and https) and FTP addresses go to the
 // desktop; ".mo3" and ".xm" names play music; anything else is a document, optionally with a
 // "#section". true handled; false ignored or failed. A document that loads but cannot be
-// opened (*failure says why) is not shown: the page below stays current, and the failed one
-// is kept in reader.failedPage until the reader ends, so that the reader's end, logged as it
-// always was, still finds its pictures.
+// opened (*failure says why) is not shown: the entry below stays current (its document let go,
+// as a push lets it go), and the failed one is kept in reader.failedPage until the next
+// document is opened or the reader goes, so that the reader's end, logged as it always was,
+// still finds its pictures.
 bool nav_open(ReaderCore& reader, const char* target, NavMode mode, Failure* failure = nullptr);
 // 1 when target goes to the desktop's opener rather than the stack: it holds "mailto:",
 // "http://", "https://" or "ftp://" anywhere; 0 otherwise (also for null).
