@@ -516,6 +516,7 @@ void web_draw_set_budget(int frames, long long bytes)
 WebDrawPool::~WebDrawPool()
 {
     for (Worker& worker : processes_) end(worker);
+    if (pipeIgnored_) signal(SIGPIPE, previousPipe_);
 }
 
 void WebDrawPool::end(Worker& worker)
@@ -584,6 +585,10 @@ bool WebDrawPool::start(std::size_t index, const WebPage& page, std::string* why
         return true;
     }
     if (processes_.empty()) processes_.resize(static_cast<std::size_t>(workers_));
+    if (!pipeIgnored_) {
+        previousPipe_ = signal(SIGPIPE, SIG_IGN);
+        pipeIgnored_ = true;
+    }
     Worker* idle = nullptr;
     for (Worker& worker : processes_)
         if (!worker.busy) {

@@ -76,6 +76,9 @@ private:
     std::string archive_;
     int workers_;
     std::vector<Worker> processes_;
+    // While workers run, a write to one that ended says so instead of ending this process.
+    bool pipeIgnored_ = false;
+    void (*previousPipe_)(int) = nullptr;
     std::vector<Done> drawnHere_;  // with one worker: drawn, not yet taken by wait
 };
 
