@@ -717,7 +717,12 @@ void finish_render(SiteModule& m)
 void settle_renders()
 {
     for (auto& [member, m] : site.modules) {
-        if (m.renderer <= 0) continue;
+        if (m.renderer <= 0) {
+            // Rendered here (one worker) and not taken up yet: written all the same.
+            if (m.pending && !m.kept && m.tune_.written && m.tune_.rendered)
+                site.written.emplace_back(&site.musicFd, m.rendered);
+            continue;
+        }
         std::string error;
         await_render(m, &error);
         if (m.tune_.written && m.tune_.rendered) site.written.emplace_back(&site.musicFd, m.rendered);
