@@ -256,8 +256,9 @@ TEST(Failures, APageThatFailsEndsTheLogWithItsPictureAndTheErrorLine)
     ReaderRun run = run_reader(dir, "--run", "");
     EXPECT_EQ(run.status, 1);
     const std::string log = read_text_file(dir.file("issue/wirlo.log"));
-    const std::regex end("\\] loading bitmap 'missing\\.bmp' \n\\[[0-9:]{8}\\] ERROR: Error while loading bitmap - "
-                         "\\[missing\\.bmp\\] - probably file not found\n");
+    const std::regex end(
+        "\\] loading bitmap 'missing\\.bmp' \n\\[[0-9:]{8}\\] ERROR: Error while loading bitmap - "
+        "\\[missing\\.bmp\\] - probably file not found\n");
     EXPECT_TRUE(std::regex_search(log, end)) << log;
     EXPECT_EQ(log.find("deleting bitmap 'missing.bmp'"), std::string::npos) << log;
 }

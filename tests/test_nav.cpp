@@ -595,7 +595,8 @@ TEST_F(NavTest, APageThatFailsSaysWhyAndTheNextOneOpens)
         const char* logTail;
         const char* message;
     } cases[] = {
-        {"pic.bml", "loading bitmap 'missing.bmp' ", "Error while loading bitmap - [missing.bmp] - probably file not found"},
+        {"pic.bml", "loading bitmap 'missing.bmp' ",
+         "Error while loading bitmap - [missing.bmp] - probably file not found"},
         {"anim.bml", "loading bitmap 'gone.bmp' ", "Error while loading bitmap - [gone.bmp] - probably file not found"},
         {"font.bml", "loading bitmap 'blank.bmp' 16x8\n", "Trying to load empty bitmap [blank.bmp] as a font!"},
     };

@@ -723,8 +723,8 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
 TEST(WebHostile, APageThatFailsIsNamedWithItsReasonAndTheRestIsDrawn)
 {
     TempDir dir;
-    std::vector<ArchiveMember> members = small_issue(
-        "<B><LINK NAME=nopic.bml>a</LINK><LINK NAME=nofont.bml>b</LINK><LINK NAME=after.bml>c</LINK>\n");
+    std::vector<ArchiveMember> members =
+        small_issue("<B><LINK NAME=nopic.bml>a</LINK><LINK NAME=nofont.bml>b</LINK><LINK NAME=after.bml>c</LINK>\n");
     members.push_back(member("nopic.bml", "<B>before<IMG NAME=absent.bmp>\n"));
     members.push_back(member("nofont.bml", "<FONT NAME=blank.bmp>blank\n"));
     members.push_back(member("blank.bmp", bmp_filled(16, 8, 0)));
@@ -756,8 +756,9 @@ TEST(WebHostile, APageThatFailsIsNamedWithItsReasonAndTheRestIsDrawn)
 
     std::string out;
     EXPECT_EQ(run_command(wirlo_disk_binary() + " render wirlo.res nopic.bml -o nopic.png 2>&1", &out), 1);
-    EXPECT_EQ(out, "wirlo-disk render: nopic.bml: the reader stopped on it (Error while loading bitmap - [absent.bmp] "
-                   "- probably file not found)\n");
+    EXPECT_EQ(out,
+              "wirlo-disk render: nopic.bml: the reader stopped on it (Error while loading bitmap - [absent.bmp] "
+              "- probably file not found)\n");
     EXPECT_FALSE(fs::exists("nopic.png"));
 }
 

@@ -124,8 +124,7 @@ void switch_columns(Reader& r)
         Settings& s = settings();
         s.format = s.format ? 0 : 1;
         Failure failure;
-        const int twoColumns =
-            page_open(doc, s.format == 1 ? PageLayout::TwoColumns : PageLayout::OneColumn, &failure);
+        const int twoColumns = page_open(doc, s.format == 1 ? PageLayout::TwoColumns : PageLayout::OneColumn, &failure);
         reader_end_on(failure);
         if (doc) entry->twoColumns = twoColumns;
     }

@@ -28,8 +28,7 @@ int doc_paginate(Document* doc);
 int doc_lay_out_columns(Document* doc, int width, int tryTwoColumns, Failure* failure = nullptr);
 // The reader's sequence for a page: view, prepare, then the two-column attempt at half width
 // (when asked) with the fall-back to one full-width column. Returns the resulting twoColumns.
-int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns,
-                     Failure* failure = nullptr);
+int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns, Failure* failure = nullptr);
 
 // Inserts after `after` a filler of count times character in font: one item, or past the
 // length a text draws a row of items glued together, only the last with its space after it.

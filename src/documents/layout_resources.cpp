@@ -118,13 +118,10 @@ void prepare_picture(Document* doc, Item* item, Failure* failure)
     if (!p) {
         set_surfaces_in_system_memory(1);
         bool keyed = tag->transparent;
-        if (fromAnimation && !lowMemory)
-            p = sprite_add_animation(
-                d, name, name,
-                AnimationOptions{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay},
-                nullptr, failure);
-        else p = sprite_add_bitmap(d, name, name, PictureOptions{.keyed = keyed, .level = kPictureLevel}, nullptr,
-                                   failure);
+        const PictureOptions still{.keyed = keyed, .level = kPictureLevel};
+        const AnimationOptions moving{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay};
+        p = fromAnimation && !lowMemory ? sprite_add_animation(d, name, name, moving, nullptr, failure)
+                                        : sprite_add_bitmap(d, name, name, still, nullptr, failure);
         set_surfaces_in_system_memory(0);
         if (p) doc_add_sprite(doc, p);
     }

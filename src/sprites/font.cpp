@@ -242,8 +242,7 @@ Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t
 
 }  // namespace
 
-Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing,
-                 Failure* failure)
+Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Sprite* existing, Failure* failure)
 {
     if (!d) return nullptr;
     if (existing) {

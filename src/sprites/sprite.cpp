@@ -151,8 +151,7 @@ Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprit
     return image;
 }
 
-Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing,
-                          Failure* failure)
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Sprite* existing, Failure* failure)
 {
     if (!d) return nullptr;
     Sprite* s = nullptr;
@@ -304,8 +303,7 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
             mem_free(s->file);
             s->file = static_cast<char*>(mem_alloc(length + 1));
             if (!s->file) {
-                sprite_fail(d, failure, "Can't add animation! [%s] - probably not enought memory",
-                            files ? files : "");
+                sprite_fail(d, failure, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
                 return sprite_set_aside(s, existing);
             }
         }

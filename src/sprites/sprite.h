@@ -165,8 +165,7 @@ Sprite* sprite_set_aside(Sprite* s, const Sprite* existing);
 // The sprite to build (a new one, or existing) and its picture (from file, or existing's file);
 // a new sprite records file as its own. When either cannot be had: null (a new sprite set
 // aside), the reason through sprite_fail.
-Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite,
-                           Failure* failure = nullptr);
+Image* sprite_load_picture(Display* d, const char* file, Sprite* existing, Sprite** sprite, Failure* failure = nullptr);
 // The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite (or
 // `existing`) whose picture is cut as options say. Null when the fade frames cannot be made
 // (the caller names that failure) or, through sprite_fail, when the picture or its surface

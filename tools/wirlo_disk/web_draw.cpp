@@ -376,8 +376,7 @@ DrawResult draw_document(ReaderSession& session, int picturesFd, WebPage& page)
 }
 
 // What the caller is told of a document; the page's frames are read back from the report.
-WebDrawPool::Done done_of(std::size_t index, const std::string& name, const std::string& stem,
-                          const DrawResult& result)
+WebDrawPool::Done done_of(std::size_t index, const std::string& name, const std::string& stem, const DrawResult& result)
 {
     WebDrawPool::Done done;
     done.index = index;
@@ -460,8 +459,7 @@ bool take_answer(std::string& report, DrawResult* result)
 }
 
 // A worker: draws the documents it is handed until its request pipe closes.
-[[noreturn]] void work(ReaderSession& session, int picturesFd, int requestFd, int reportFd,
-                       const std::string& archive)
+[[noreturn]] void work(ReaderSession& session, int picturesFd, int requestFd, int reportFd, const std::string& archive)
 {
     // A stop of the run ends the drawing at once.
     signal(SIGTERM, SIG_DFL);
