@@ -98,7 +98,7 @@ void hover_first_link(Reader& reader)
 void BM_ReadingFrame(benchmark::State& state)
 {
     ReaderRun run(static_cast<int>(state.range(0)), 1);
-    if (!run.started() || !nav_open(run.reader(), "art_pixels.bml", 1)) {
+    if (!run.started() || !nav_open(run.reader(), "art_pixels.bml", NavMode::Push)) {
         state.SkipWithError("needs the sample issue");
         return;
     }
@@ -135,7 +135,7 @@ void BM_MovingFrame(benchmark::State& state)
 {
     int format = static_cast<int>(state.range(1));
     ReaderRun run(static_cast<int>(state.range(0)), format);
-    if (!run.started() || !nav_open(run.reader(), "art_city.bml", 1) ||
+    if (!run.started() || !nav_open(run.reader(), "art_city.bml", NavMode::Push) ||
         nav_current(run.reader().nav)->twoColumns != format) {
         state.SkipWithError("needs the sample issue");
         return;
@@ -160,7 +160,7 @@ BENCHMARK(BM_MovingFrame)->Args({3, 1})->Args({2, 1})->Args({3, 0})->Args({2, 0}
 void BM_PageRefresh(benchmark::State& state)
 {
     ReaderRun run(3, static_cast<int>(state.range(0)));
-    if (!run.started() || !nav_open(run.reader(), "art_city.bml", 1)) {
+    if (!run.started() || !nav_open(run.reader(), "art_city.bml", NavMode::Push)) {
         state.SkipWithError("needs the sample issue");
         return;
     }

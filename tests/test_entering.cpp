@@ -236,7 +236,7 @@ TEST(Entering, WithPagefxOffNothingIsCapturedAndPagesChangeAtOnce)
     reader.frames(2);
     EXPECT_EQ(sprite_find(display_current(), kSnapshotOld), nullptr);
     EXPECT_EQ(sprite_find(display_current(), kSnapshotNew), nullptr);
-    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", NavMode::Push), 1);
     EXPECT_EQ(reader.run().transition.transitionRunning, 0);
     EXPECT_EQ(sprite_find(display_current(), kSnapshotOld), nullptr);
     reader.frames(1);
@@ -252,7 +252,7 @@ TEST(Entering, ATurnSqueezesThePagesForThirtyTwoFrames)
     EXPECT_EQ(reader.run().transition.transitionRunning, 1) << "the first page turns in too";
     reader.frames(40);
     ASSERT_EQ(reader.run().transition.transitionRunning, 0);
-    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", NavMode::Push), 1);
     const TransitionState& t = reader.run().transition;
     EXPECT_EQ(t.transitionRunning, 1);
     EXPECT_EQ(t.transitionBack, 0);
@@ -280,11 +280,11 @@ TEST(Entering, ASecondNavigationRestartsTheCount)
     ReaderHarness reader(with_page_turns());
     ASSERT_TRUE(reader.started());
     reader.frames(40);
-    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_city.bml", NavMode::Push), 1);
     reader.frames(10);
     const TransitionState& t = reader.run().transition;
     EXPECT_EQ(t.transitionStep, 80);
-    ASSERT_EQ(nav_open(reader.run(), "art_making.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_making.bml", NavMode::Push), 1);
     EXPECT_EQ(t.transitionRunning, 1);
     EXPECT_EQ(t.transitionStep, 0);
     reader.frames(31);
@@ -297,14 +297,14 @@ TEST(Entering, ASectionOfTheDocumentShownIsNeverCaptured)
 {
     ReaderHarness reader(with_page_turns());
     ASSERT_TRUE(reader.started());
-    ASSERT_EQ(nav_open(reader.run(), "art_making.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_making.bml", NavMode::Push), 1);
     reader.frames(40);
     ASSERT_EQ(reader.run().transition.transitionRunning, 0);
     const DeviceSurface* old = sprite_find(display_current(), kSnapshotOld)->surface;
     const DeviceSurface* entered = sprite_find(display_current(), kSnapshotNew)->surface;
     std::uint64_t before[2] = {surface_hash(old), surface_hash(entered)};
     for (const char* target : {"art_making.bml#skins", "#pack"}) {
-        ASSERT_EQ(nav_open(reader.run(), target, 1), 1) << target;
+        ASSERT_EQ(nav_open(reader.run(), target, NavMode::Push), 1) << target;
         EXPECT_EQ(reader.run().transition.transitionRunning, 0) << target;
         EXPECT_EQ(surface_hash(old), before[0]) << target;
         EXPECT_EQ(surface_hash(entered), before[1]) << target;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -254,4 +255,25 @@ TEST(Failures, AKilledReaderLeavesItsLogCompleteUpToThatMoment)
     EXPECT_NE(after.find("] creating window\n"), std::string::npos) << after;
     EXPECT_NE(after.find(lastStartUpLine), std::string::npos) << after;
     EXPECT_EQ(after.back(), '\n') << after;
+}
+
+// A page that fails is ended at the reader's top, yet its log reads as when the failure ended
+// the run on the spot: the line of the picture left open, the ERROR line right after it.
+TEST(Failures, APageThatFailsEndsTheLogWithItsPictureAndTheErrorLine)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("issue"));
+    fs::create_directories(dir.file("config/wirlo5"));
+    write_text_file(dir.file("config/wirlo5/settings.ini"), kSettings);
+    fs::current_path(dir.file("issue"));
+    write_archive("wirlo.res", small_issue("<B>about<IMG NAME=missing.bmp>\n"));
+    fs::current_path(dir.path());
+    ReaderRun run = run_reader(dir, "--run", "");
+    EXPECT_EQ(run.status, 1);
+    const std::string log = read_text_file(dir.file("issue/wirlo.log"));
+    const std::regex end(
+        "\\] loading bitmap 'missing\\.bmp' \n\\[[0-9:]{8}\\] ERROR: Error while loading bitmap - "
+        "\\[missing\\.bmp\\] - probably file not found\n");
+    EXPECT_TRUE(std::regex_search(log, end)) << log;
+    EXPECT_EQ(log.find("deleting bitmap 'missing.bmp'"), std::string::npos) << log;
 }

@@ -195,8 +195,12 @@ TEST_F(ImageFixture, BmpRefusals)
     EXPECT_EQ(load_image("pic.JPG"), nullptr);
     EXPECT_EQ(load_image("missing.bmp"), nullptr);
     std::string text = log_text();
-    // A failed load leaves its line open for the next one.
-    EXPECT_NE(text.find("[t] loading bitmap 'pic.JPG' [t] loading bitmap 'missing.bmp' "), std::string::npos) << text;
+    // A checked load that fails leaves its line open for its caller (the reader's fatal line
+    // ends it); load_image, whose callers go on without the picture, ends it.
+    EXPECT_NE(text.find("[t] loading bitmap 'missing.bmp' [t] loading bitmap 'upper.JPG' 2x2\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[t] loading bitmap 'pic.JPG' \n[t] loading bitmap 'missing.bmp' \n"), std::string::npos)
+        << text;
 }
 
 TEST_F(ImageFixture, JpegRoundTrip)

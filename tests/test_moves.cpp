@@ -136,7 +136,7 @@ protected:
         write_archive("wirlo.res", members);
         ASSERT_EQ(disk_open("wirlo.res"), 1);
         settings().format = format;
-        ASSERT_EQ(nav_open(reader, "p.bml", 1), 1);
+        ASSERT_EQ(nav_open(reader, "p.bml", NavMode::Push), 1);
         entry = nav_current(reader.nav);
         doc = entry->document;
         ASSERT_EQ(entry->twoColumns, format);

@@ -168,7 +168,7 @@ protected:
         std::string out = dir.file("out" + std::to_string(++runs) + ".raw");
         ScopedEnv file("SDL_DISKAUDIOFILE", out);
         if (!platform_music_init(kRate)) return p;
-        p.result = nav_open(reader, c.name.c_str(), 1);
+        p.result = nav_open(reader, c.name.c_str(), NavMode::Push);
         p.handle = reader.nav.music;
         p.loadLog = platform_music_last_log();
         if (p.result == 1) {

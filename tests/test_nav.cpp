@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/document.h"
+#include "base/failure.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "display_fixture.h"
@@ -149,23 +151,23 @@ protected:
 TEST_F(NavTest, ExitPostsTheQuitMessageAndNothingElse)
 {
     issue();
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
     Document* before = shown();
-    EXPECT_EQ(nav_open(reader, kNavExitTarget, 1), 1);
+    EXPECT_EQ(nav_open(reader, kNavExitTarget, NavMode::Push), 1);
     Event e;
     ASSERT_EQ(platform_peek_event(&e), 1);
     EXPECT_EQ(e.kind, EventKind::Quit);
     EXPECT_EQ(platform_get_event(&e), 0);
     EXPECT_EQ(reader.nav.depth, 1);
     EXPECT_EQ(shown(), before);
-    EXPECT_EQ(nav_open(reader, nullptr, 1), 0);
-    EXPECT_EQ(nav_open(reader, "", 1), 0);
+    EXPECT_EQ(nav_open(reader, nullptr, NavMode::Push), 0);
+    EXPECT_EQ(nav_open(reader, "", NavMode::Push), 0);
 }
 
 TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
 {
     issue();
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
     Document* before = shown();
     struct Case {
         std::string target;
@@ -205,7 +207,7 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.substr(0, 40));
         opened.clear();
-        EXPECT_EQ(nav_open(reader, c.target.c_str(), 1), 1);
+        EXPECT_EQ(nav_open(reader, c.target.c_str(), NavMode::Push), 1);
         if (c.handedOver) {
             ASSERT_EQ(opened.size(), 1u);
             EXPECT_EQ(opened[0], c.target);
@@ -238,12 +240,12 @@ TEST_F(NavTest, ExternalTargetsGoToTheOpenerOnlyWhenPlainAddresses)
 TEST_F(NavTest, ModuleNamesAreMusicAndNeedTheMusicSetting)
 {
     issue();
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
     Document* before = shown();
     settings().music = 0;
     // ".xm" in the middle of a document's name makes it music, not a document.
-    EXPECT_EQ(nav_open(reader, "song.xm.bml", 1), 0);
-    EXPECT_EQ(nav_open(reader, "theme.mo3", 1), 0);
+    EXPECT_EQ(nav_open(reader, "song.xm.bml", NavMode::Push), 0);
+    EXPECT_EQ(nav_open(reader, "theme.mo3", NavMode::Push), 0);
     EXPECT_EQ(reader.nav.depth, 1);
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(visited_contains("song.xm.bml"), 0);
@@ -260,20 +262,20 @@ TEST_F(NavTest, ModuleThatCannotPlayIsLoggedAndAMissingOneIgnored)
         write_text_file("loose.mo3", xm);
     }
     issue(std::move(extra));
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
     Document* before = shown();
     settings().music = 2;
     if (!platform_music_init(22050)) GTEST_SKIP() << "no audio device can be opened";
     ASSERT_EQ(platform_music_start(), 1);
 
-    EXPECT_EQ(nav_open(reader, "junk.xm", 1), 0);
+    EXPECT_EQ(nav_open(reader, "junk.xm", NavMode::Push), 0);
     EXPECT_EQ(reader.nav.music, 0u);
-    EXPECT_EQ(nav_open(reader, "nowhere.xm", 1), 1) << "a module that cannot be found changes nothing";
+    EXPECT_EQ(nav_open(reader, "nowhere.xm", NavMode::Push), 1) << "a module that cannot be found changes nothing";
     if (!xm.empty()) {
-        EXPECT_EQ(nav_open(reader, "tune.xm", 1), 1) << platform_music_last_log();
+        EXPECT_EQ(nav_open(reader, "tune.xm", NavMode::Push), 1) << platform_music_last_log();
         MusicHandle first = reader.nav.music;
         EXPECT_NE(first, 0u);
-        EXPECT_EQ(nav_open(reader, "loose.mo3", 1), 1) << platform_music_last_log();
+        EXPECT_EQ(nav_open(reader, "loose.mo3", NavMode::Push), 1) << platform_music_last_log();
         EXPECT_NE(reader.nav.music, 0u);
         EXPECT_NE(reader.nav.music, first);
     }
@@ -289,7 +291,7 @@ TEST_F(NavTest, SectionsOfTheDocumentShownScrollWithoutReloading)
     issue();
     settings().pagefx = 1;
     settings().format = 0;
-    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", NavMode::Push), 1);
     Document* doc = shown();
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(nav_current(reader.nav)->twoColumns, 0);
@@ -310,7 +312,7 @@ TEST_F(NavTest, SectionsOfTheDocumentShownScrollWithoutReloading)
         SCOPED_TRACE(c.target);
         nav_current(reader.nav)->scrollOffset = 5;
         nav_current(reader.nav)->columnOffset = 5;
-        EXPECT_EQ(nav_open(reader, c.target, 1), 1);
+        EXPECT_EQ(nav_open(reader, c.target, NavMode::Push), 1);
         EXPECT_EQ(shown(), doc) << "not reloaded";
         EXPECT_EQ(reader.nav.depth, 1);
         EXPECT_EQ(nav_current(reader.nav)->scrollOffset, c.scrollOffset);
@@ -325,7 +327,7 @@ TEST_F(NavTest, SectionsOfTheDocumentShownScrollWithoutReloading)
 TEST_F(NavTest, BareSectionWithNothingShownOpensNothing)
 {
     issue();
-    EXPECT_EQ(nav_open(reader, "#s1", 1), 0);
+    EXPECT_EQ(nav_open(reader, "#s1", NavMode::Push), 0);
     EXPECT_EQ(reader.nav.depth, 0);
     EXPECT_EQ(visited_contains(""), 0);
     EXPECT_EQ(log_text().find("file not found"), std::string::npos);
@@ -335,9 +337,9 @@ TEST_F(NavTest, PushedSectionOpensThereOrAtTheTop)
 {
     issue();
     settings().format = 1;
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
-    ASSERT_EQ(nav_open(reader, "b.bml", 1), 1);
-    ASSERT_EQ(nav_open(reader, "a.bml#s2", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
+    ASSERT_EQ(nav_open(reader, "b.bml", NavMode::Push), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml#s2", NavMode::Push), 1);
     ASSERT_EQ(reader.nav.depth, 3);
     EXPECT_EQ(nav_current(reader.nav)->twoColumns, 1);
     EXPECT_STREQ(nav_current(reader.nav)->path, "a.bml") << "the section is not part of the path";
@@ -349,7 +351,7 @@ TEST_F(NavTest, PushedSectionOpensThereOrAtTheTop)
     // positions left at depth 3 before.
     ASSERT_EQ(nav_back(reader), 1);
     ASSERT_EQ(reader.nav.depth, 2);
-    ASSERT_EQ(nav_open(reader, "a.bml#missing", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml#missing", NavMode::Push), 1);
     EXPECT_EQ(reader.nav.depth, 3);
     EXPECT_EQ(nav_current(reader.nav)->scrollOffset, 0);
     EXPECT_EQ(nav_current(reader.nav)->columnOffset, 0);
@@ -358,8 +360,8 @@ TEST_F(NavTest, PushedSectionOpensThereOrAtTheTop)
 TEST_F(NavTest, FailedLoadIsVisitedAndShowsTheErrorPage)
 {
     issue();
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
-    EXPECT_EQ(nav_open(reader, "missing.bml#part", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
+    EXPECT_EQ(nav_open(reader, "missing.bml#part", NavMode::Push), 1);
     EXPECT_EQ(reader.nav.depth, 2);
     EXPECT_STREQ(nav_current(reader.nav)->path, kNavErrorDocument);
     ASSERT_NE(shown(), nullptr);
@@ -376,8 +378,8 @@ TEST_F(NavTest, FailedLoadIsVisitedAndShowsTheErrorPage)
 TEST_F(NavTest, ErrorPageMissingTooLeavesNothingShown)
 {
     issue({}, false);
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
-    EXPECT_EQ(nav_open(reader, "missing.bml", 1), 0);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
+    EXPECT_EQ(nav_open(reader, "missing.bml", NavMode::Push), 0);
     EXPECT_EQ(reader.nav.navReady, 0);
     EXPECT_EQ(reader.nav.depth, 1) << "nothing was pushed";
     EXPECT_EQ(shown(), nullptr) << "the page left has been freed";
@@ -385,19 +387,19 @@ TEST_F(NavTest, ErrorPageMissingTooLeavesNothingShown)
     EXPECT_EQ(visited_contains("missing.bml"), 1);
     EXPECT_EQ(nav_back(reader), 1) << "depth 1: nothing to go back to";
     // A good page makes the stack usable again.
-    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", NavMode::Push), 1);
     EXPECT_EQ(reader.nav.navReady, 1);
     EXPECT_EQ(reader.nav.depth, 2);
     // nav_back refuses while the last load has not completed.
-    EXPECT_EQ(nav_open(reader, "missing.bml", 1), 0);
+    EXPECT_EQ(nav_open(reader, "missing.bml", NavMode::Push), 0);
     EXPECT_EQ(nav_back(reader), 0);
 }
 
 TEST_F(NavTest, FullStackGivesTheTopEntryToTheNewPage)
 {
     issue();
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(nav_open(reader, i % 2 ? "a.bml" : "b.bml", 1), 1) << i;
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(nav_open(reader, i % 2 ? "a.bml" : "b.bml", NavMode::Push), 1) << i;
     EXPECT_EQ(reader.nav.depth, kNavStackSize - 1);
     EXPECT_STREQ(entry(1).path, "index.bml") << "the first page stays at the bottom";
     EXPECT_STREQ(nav_current(reader.nav)->path, "a.bml") << "the last push is shown";
@@ -418,7 +420,7 @@ TEST_F(NavTest, BackRestoresPositionAndSelection)
     issue();
     settings().format = 0;
     EXPECT_EQ(nav_back(reader), 1) << "nothing open: nothing to do";
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
     EXPECT_EQ(nav_back(reader), 1);
     EXPECT_EQ(reader.nav.depth, 1) << "the first page stays";
     ASSERT_EQ(nav_current(reader.nav)->twoColumns, 0);
@@ -426,7 +428,7 @@ TEST_F(NavTest, BackRestoresPositionAndSelection)
     reader.view.selectedLink = 2;
     reader.view.selectedColumn = 0;
 
-    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", NavMode::Push), 1);
     EXPECT_EQ(reader.view.selectedLink, 0);
     EXPECT_EQ(entry(1).document, nullptr);
     EXPECT_EQ(entry(1).savedLink, 2);
@@ -450,12 +452,12 @@ TEST_F(NavTest, TwoColumnPageComesBackInTwoColumnsWhateverTheSetting)
 {
     issue();
     settings().format = 1;
-    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", NavMode::Push), 1);
     ASSERT_EQ(nav_current(reader.nav)->twoColumns, 1);
     ASSERT_EQ(shown()->twoColumns, 1);
     nav_current(reader.nav)->columnOffset = 200;
     settings().format = 0;
-    ASSERT_EQ(nav_open(reader, "b.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "b.bml", NavMode::Push), 1);
     EXPECT_EQ(nav_current(reader.nav)->twoColumns, 0) << "a new page follows the setting";
     ASSERT_EQ(nav_back(reader), 1);
     EXPECT_EQ(nav_current(reader.nav)->twoColumns, 1);
@@ -484,7 +486,7 @@ TEST_F(NavTest, TwoColumnsOnlyWhereThePageAllowsThem)
         fresh.emplace();
         issue({page("p.bml", c.text)});
         settings().format = c.format;
-        ASSERT_EQ(nav_open(reader, "p.bml", 1), 1);
+        ASSERT_EQ(nav_open(reader, "p.bml", NavMode::Push), 1);
         EXPECT_EQ(nav_current(reader.nav)->twoColumns, c.twoColumns);
         EXPECT_EQ(shown()->twoColumns, c.twoColumns);
         std::vector<const Item*> runs = text_runs(shown());
@@ -506,7 +508,7 @@ TEST_F(NavTest, PageThatCannotHaveColumnsIsLaidOutOnlyAtFullWidth)
     EXPECT_EQ(doc_lay_out_view(plain, 0, 0, kViewWidth, kViewHeight, 0), 0);
     EXPECT_EQ(placement(asked), placement(plain));
     settings().format = 1;
-    ASSERT_EQ(nav_open(reader, "p.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "p.bml", NavMode::Push), 1);
     EXPECT_EQ(placement(shown()), placement(plain));
     doc_free(asked);
     doc_free(plain);
@@ -516,23 +518,23 @@ TEST_F(NavTest, PageTurnIsStartedForPushesAndReturnsOnly)
 {
     issue();
     settings().pagefx = 1;
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
     EXPECT_EQ(reader.transition.transitionRunning, 1);
     EXPECT_EQ(reader.transition.transitionBack, 0);
     for (int frame = 0; frame < 32; ++frame) transition_frame(reader.transition, reader.view);
     EXPECT_EQ(reader.transition.transitionRunning, 0) << "a turn lasts 32 frames";
-    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", NavMode::Push), 1);
     EXPECT_EQ(reader.transition.transitionRunning, 1);
     for (int frame = 0; frame < 32; ++frame) transition_frame(reader.transition, reader.view);
     ASSERT_EQ(nav_back(reader), 1);
     EXPECT_EQ(reader.transition.transitionRunning, 1);
     EXPECT_EQ(reader.transition.transitionBack, 1);
-    ASSERT_EQ(nav_open(reader, "b.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "b.bml", NavMode::Push), 1);
     EXPECT_EQ(reader.transition.transitionBack, 0);
 
     for (int frame = 0; frame < 32; ++frame) transition_frame(reader.transition, reader.view);
     settings().pagefx = 0;
-    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", NavMode::Push), 1);
     EXPECT_EQ(reader.transition.transitionRunning, 0) << "no page turn with pagefx 0";
 }
 
@@ -541,11 +543,11 @@ TEST_F(NavTest, NewPageSelectsItsFirstVisibleLink)
     // Two columns of four lines: the left column of the page has no link, the right one has.
     issue({page("p.bml", "aa<B>aa<B>aa<B>aa<B><LINK NAME=b.bml>bb</LINK><B>aa")});
     settings().format = 1;
-    ASSERT_EQ(nav_open(reader, "index.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "index.bml", NavMode::Push), 1);
     // Leave the first page resting on a far column: the new page's ranges must not come from it.
     nav_current(reader.nav)->columnOffset = 0;
     reader.view.currentColumn = 7;
-    ASSERT_EQ(nav_open(reader, "p.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "p.bml", NavMode::Push), 1);
     ASSERT_EQ(nav_current(reader.nav)->twoColumns, 1);
     EXPECT_EQ(reader.view.currentColumn, 0);
     EXPECT_EQ(reader.view.firstLink[0], -1);
@@ -559,7 +561,7 @@ TEST_F(NavTest, PageTooLongForTheColumnTableStaysInOneColumn)
     // 1100 lines would need 275 columns of four lines: more than the column table holds.
     issue({page("long.bml", lines(1100))});
     settings().format = 1;
-    ASSERT_EQ(nav_open(reader, "long.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "long.bml", NavMode::Push), 1);
     EXPECT_EQ(nav_current(reader.nav)->twoColumns, 0);
     EXPECT_EQ(shown()->twoColumns, 0);
     EXPECT_EQ(shown()->documentHeight, 11000);
@@ -569,9 +571,9 @@ TEST_F(NavTest, PageThatNoLongerFitsItsColumnsComesBackInOne)
 {
     issue();
     settings().format = 1;
-    ASSERT_EQ(nav_open(reader, "a.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "a.bml", NavMode::Push), 1);
     ASSERT_EQ(nav_current(reader.nav)->twoColumns, 1);
-    ASSERT_EQ(nav_open(reader, "b.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader, "b.bml", NavMode::Push), 1);
     // The page changed on the disk meanwhile and now forbids columns.
     disk_close();
     write_archive("wirlo.res", {font_member(), page("a.bml", "<NP>" + lines(30)), page("error.bml", "oops")});
@@ -580,4 +582,55 @@ TEST_F(NavTest, PageThatNoLongerFitsItsColumnsComesBackInOne)
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->twoColumns, 0);
     EXPECT_EQ(nav_current(reader.nav)->twoColumns, 0) << "the view draws by the entry: it must match the page";
+}
+
+// A page whose picture or font cannot be had is not shown: the caller gets the reason in the
+// words the run ends with, the log stops at the line of what failed (so the reader's end reads
+// as it always did), and the next page opens as ever. Going back to a page that fails says so
+// the same way.
+TEST_F(NavTest, APageThatFailsSaysWhyAndTheNextOneOpens)
+{
+    struct Case {
+        const char* page;
+        const char* logTail;
+        const char* message;
+    } cases[] = {
+        {"pic.bml", "loading bitmap 'missing.bmp' ",
+         "Error while loading bitmap - [missing.bmp] - probably file not found"},
+        {"anim.bml", "loading bitmap 'gone.bmp' ", "Error while loading bitmap - [gone.bmp] - probably file not found"},
+        {"font.bml", "loading bitmap 'blank.bmp' 16x8\n", "Trying to load empty bitmap [blank.bmp] as a font!"},
+    };
+    issue({page("pic.bml", "aa<IMG NAME=missing.bmp>"), page("anim.bml", "<ANIM NAME=\"pic.bmp,gone.bmp\">"),
+           page("font.bml", "<FONT NAME=blank.bmp>aa"), member("pic.bmp", bmp_filled(4, 4, 0x00FF0000)),
+           member("blank.bmp", bmp_filled(16, 8, 0))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(nav_open(reader, "index.bml", NavMode::Push));
+        Failure failure;
+        EXPECT_FALSE(nav_open(reader, c.page, NavMode::Push, &failure));
+        EXPECT_EQ(failure.message, c.message);
+        EXPECT_NE(reader.failedPage, nullptr) << "kept until the reader goes";
+        EXPECT_EQ(shown(), nullptr);
+        log_close();
+        const std::string log = read_text_file("wirlo.log");
+        EXPECT_TRUE(log.size() >= std::strlen(c.logTail) &&
+                    log.compare(log.size() - std::strlen(c.logTail), std::string::npos, c.logTail) == 0)
+            << log;
+        log_open("wirlo.log");
+        Failure none;
+        ASSERT_TRUE(nav_open(reader, "b.bml", NavMode::Push, &none));
+        EXPECT_FALSE(none);
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_STREQ(nav_current(reader.nav)->path, "b.bml");
+    }
+
+    ASSERT_TRUE(nav_open(reader, "a.bml", NavMode::Push));
+    ASSERT_TRUE(nav_open(reader, "b.bml", NavMode::Push));
+    disk_close();
+    write_archive("wirlo.res", {font_member(), page("a.bml", "<IMG NAME=missing.bmp>"), page("b.bml", lines(5)),
+                                page("error.bml", "oops")});
+    ASSERT_EQ(disk_open("wirlo.res"), 1);
+    Failure failure;
+    EXPECT_FALSE(nav_back(reader, &failure));
+    EXPECT_EQ(failure.message, "Error while loading bitmap - [missing.bmp] - probably file not found");
 }

@@ -123,7 +123,7 @@ TEST(Reading, AMissingPageShowsTheErrorPage)
     ReaderHarness reader;
     ASSERT_TRUE(reader.started());
     reader.frames(2);
-    EXPECT_EQ(nav_open(reader.run(), "no_such_page.bml", 1), 1);
+    EXPECT_EQ(nav_open(reader.run(), "no_such_page.bml", NavMode::Push), 1);
     reader.frames(3);
     EXPECT_EQ(shown(reader), "error.bml");
     reader.checkpoint("error_page");
@@ -156,7 +156,7 @@ TEST(Reading, FloatingPicturesStayInTheirColumns)
         int spread;
     };
     for (const Case& c : {Case{"art_city.bml", "pic_city.bmp", 0}, Case{"art_pixels.bml", "pic_waves.bmp", 1}}) {
-        ASSERT_EQ(nav_open(reader.run(), c.page, 1), 1);
+        ASSERT_EQ(nav_open(reader.run(), c.page, NavMode::Push), 1);
         reader.frames(3);
         for (int i = 0; i < c.spread; ++i) {
             reader.key(Key::PageDown);
@@ -210,7 +210,7 @@ TEST(Reading, LeaderDotsPastTheLengthOfATextFillTheLine)
     // A page lying loose beside the archive, in one column (NP): after "a" the line has room for
     // more dots than one text draws.
     write_text_file(reader.folder() + "/dots.bml", "<NP>\n<B>a <DOTS>99</DOTS>\n<B>end\n");
-    ASSERT_EQ(nav_open(reader.run(), "dots.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "dots.bml", NavMode::Push), 1);
     reader.frames(3);
     ASSERT_EQ(shown(reader), "dots.bml");
     ASSERT_EQ(nav_current(reader.run().nav)->twoColumns, 0);

@@ -139,7 +139,7 @@ TEST(Reload, F5ShowsTheChangedPageAtTheSamePositionAndLayout)
     // A page that was missing shows "error.bml"; once it is in the archive, F5 shows the page.
     reader.key(Key::Escape);
     reader.frames(2);
-    ASSERT_EQ(nav_open(reader.run(), "later.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "later.bml", NavMode::Push), 1);
     reader.frames(2);
     ASSERT_STREQ(nav_current(reader.run().nav)->path, "error.bml");
     members.push_back(member("later.bml", "<TITLE NAME=Later>\nwritten later\n"));

@@ -22,7 +22,7 @@ namespace {
 void open_article(ReaderHarness& reader, const char* name)
 {
     reader.frames(2);
-    ASSERT_EQ(nav_open(reader.run(), name, 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), name, NavMode::Push), 1);
     reader.frames(2);
     ASSERT_EQ(nav_current(reader.run().nav)->twoColumns, 1) << name;
 }

@@ -84,7 +84,7 @@ protected:
         write_archive("wirlo.res", {font_member(), member("p.bml", text + "<B>\n"), member("error.bml", "oops<B>\n")});
         EXPECT_EQ(disk_open("wirlo.res"), 1);
         settings().format = format;
-        EXPECT_EQ(nav_open(reader, "p.bml", 1), 1);
+        EXPECT_EQ(nav_open(reader, "p.bml", NavMode::Push), 1);
         return nav_current(reader.nav);
     }
     // One frame as the frame driver and the main loop frame it.

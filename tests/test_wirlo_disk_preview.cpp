@@ -127,32 +127,32 @@ void enter(ReaderHarness& reader, const std::string& page, int format, WayIn way
     const char* other = page == "help.bml" ? "index.bml" : "help.bml";
     // A page already shown would not be opened again.
     if (way != WayIn::StartUp) {
-        ASSERT_EQ(nav_open(run, other, 1), 1);
+        ASSERT_EQ(nav_open(run, other, NavMode::Push), 1);
     }
     switch (way) {
     case WayIn::Link:
         visited_reset();
         settings().format = format;
-        ASSERT_EQ(nav_open(run, page.c_str(), 1), 1);
+        ASSERT_EQ(nav_open(run, page.c_str(), NavMode::Push), 1);
         break;
     case WayIn::Back:
         settings().format = format;
-        ASSERT_EQ(nav_open(run, page.c_str(), 1), 1);
-        ASSERT_EQ(nav_open(run, other, 1), 1);
+        ASSERT_EQ(nav_open(run, page.c_str(), NavMode::Push), 1);
+        ASSERT_EQ(nav_open(run, other, NavMode::Push), 1);
         visited_reset();
         reader.key(Key::Escape);
         break;
     case WayIn::SwitchColumns:
         // Opened in the other format, F1 switches to this one where the page has columns.
         settings().format = 1 - format;
-        ASSERT_EQ(nav_open(run, page.c_str(), 1), 1);
+        ASSERT_EQ(nav_open(run, page.c_str(), NavMode::Push), 1);
         visited_reset();
         visited_add(page.c_str());
         reader.key(Key::F1);
         break;
     case WayIn::Reload:
         settings().format = format;
-        ASSERT_EQ(nav_open(run, page.c_str(), 1), 1);
+        ASSERT_EQ(nav_open(run, page.c_str(), NavMode::Push), 1);
         visited_reset();
         reader.key(Key::F5);
         break;

@@ -685,7 +685,10 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
 
     std::string out;
     ASSERT_EQ(run_command(wirlo_disk_binary() + " web wirlo.res site 2>&1", &out), 0) << out;
-    EXPECT_NE(out.find("pics.bml: the reader stopped on it; links to it open error.bml"), std::string::npos) << out;
+    EXPECT_NE(out.find("pics.bml: the reader stopped on it (Error while loading bitmap - [absent.bmp] - probably "
+                       "file not found); links to it open error.bml"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("the link to ' http://example.org/' is not a plain mail, web or ftp address; left out"),
               std::string::npos)
         << out;
@@ -714,6 +717,51 @@ TEST(WebHostile, EverythingStaysInsideTheFolderAndEscaped)
     EXPECT_NE(page.find("<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;</title>"), std::string::npos);
     EXPECT_NE(page.find("href=\"http://example.org/%22%3E%3Cscript%3Ealert(5)%3C/script%3E\""), std::string::npos);
     EXPECT_NE(page.find("href=\"#s-a-b\""), std::string::npos);
+}
+
+// Pages whose picture or font cannot be had, drawn in the one process (-j1) and on workers:
+// each is named with the reader's reason and linked to error.html, the pages after them are
+// drawn all the same, and the site is the same bytes either way. render names the reason too.
+TEST(WebHostile, APageThatFailsIsNamedWithItsReasonAndTheRestIsDrawn)
+{
+    TempDir dir;
+    std::vector<ArchiveMember> members =
+        small_issue("<B><LINK NAME=nopic.bml>a</LINK><LINK NAME=nofont.bml>b</LINK><LINK NAME=after.bml>c</LINK>\n");
+    members.push_back(member("nopic.bml", "<B>before<IMG NAME=absent.bmp>\n"));
+    members.push_back(member("nofont.bml", "<FONT NAME=blank.bmp>blank\n"));
+    members.push_back(member("blank.bmp", bmp_filled(16, 8, 0)));
+    members.push_back(member("after.bml", "<B>drawn after them\n"));
+    write_archive("wirlo.res", members);
+    const std::string reasons[] = {
+        "nopic.bml: the reader stopped on it (Error while loading bitmap - [absent.bmp] - probably file not found); "
+        "links to it open error.bml",
+        "nofont.bml: the reader stopped on it (Trying to load empty bitmap [blank.bmp] as a font!); links to it open "
+        "error.bml",
+    };
+    for (const char* run : {"one -j1", "two -j2"}) {
+        std::string out;
+        ASSERT_EQ(run_command(wirlo_disk_binary() + " web wirlo.res " + run + " --quiet 2>&1", &out), 0) << out;
+        for (const std::string& reason : reasons) EXPECT_NE(out.find(reason), std::string::npos) << run << ": " << out;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator("one")) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_TRUE(read_text_file(entry.path()) == read_text_file("two" / fs::relative(entry.path(), "one")))
+            << entry.path() << " differs";
+    }
+    EXPECT_TRUE(fs::is_regular_file("one/after.html"));
+    EXPECT_FALSE(fs::exists("one/nopic.html"));
+    EXPECT_FALSE(fs::exists("one/nofont.html"));
+    const std::string index = read_text_file("one/index.html");
+    EXPECT_NE(index.find("href=\"after.html\""), std::string::npos);
+    EXPECT_NE(index.find("href=\"error.html\""), std::string::npos);
+    EXPECT_EQ(index.find("nopic.html"), std::string::npos);
+
+    std::string out;
+    EXPECT_EQ(run_command(wirlo_disk_binary() + " render wirlo.res nopic.bml -o nopic.png 2>&1", &out), 1);
+    EXPECT_EQ(out,
+              "wirlo-disk render: nopic.bml: the reader stopped on it (Error while loading bitmap - [absent.bmp] "
+              "- probably file not found)\n");
+    EXPECT_FALSE(fs::exists("nopic.png"));
 }
 
 // A site whose first page is missing opens on error.bml; a folder in the way of the pictures

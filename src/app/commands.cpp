@@ -7,6 +7,7 @@
 #include "app/screenshot.h"
 #include "app/startup.h"
 #include "base/document.h"
+#include "base/failure.h"
 #include "display/display.h"
 #include "documents/document_load.h"
 #include "documents/export.h"
@@ -71,6 +72,14 @@ void to_the_start(Reader& r)
     view_backward(r, kMoveEnd);
 }
 
+// A page that cannot be opened ends the run from here.
+void open_target(Reader& r, const char* target)
+{
+    Failure failure;
+    nav_open(r, target, NavMode::Push, &failure);
+    reader_end_on(failure);
+}
+
 // Enter: the selected link is followed only while it is visible.
 void follow_selected_link(Reader& r)
 {
@@ -90,17 +99,17 @@ void follow_selected_link(Reader& r)
     }
     if (link < 0 || link >= doc->linkCount) return;
     view.scrollFramesLeft = 0;
-    nav_open(r, doc->links[link].target, 1);
+    open_target(r, doc->links[link].target);
 }
 
 void open_help(Reader& r)
 {
-    nav_open(r, "help.bml", 1);
+    open_target(r, "help.bml");
 }
 
 void open_music(Reader& r)
 {
-    nav_open(r, "music.bml", 1);
+    open_target(r, "music.bml");
 }
 
 // The shown page is loaded again and laid out in the other format; the format is switched in
@@ -125,7 +134,9 @@ void switch_columns(Reader& r)
         view.document = doc;
         Settings& s = settings();
         s.format = s.format ? 0 : 1;
-        const int twoColumns = page_open(doc, s.format == 1 ? PageLayout::TwoColumns : PageLayout::OneColumn);
+        Failure failure;
+        const int twoColumns = page_open(doc, s.format == 1 ? PageLayout::TwoColumns : PageLayout::OneColumn, &failure);
+        reader_end_on(failure);
         if (doc) entry->twoColumns = twoColumns;
     }
     r.input.f1Armed = false;
@@ -187,8 +198,12 @@ void save_screenshot(Reader& r)
 void first_page(Reader& r)
 {
     if (transition_runs(r)) return;
-    while (r.nav.depth > 1)
-        if (!nav_back(r)) break;
+    while (r.nav.depth > 1) {
+        Failure failure;
+        const bool back = nav_back(r, &failure);
+        reader_end_on(failure);
+        if (!back) break;
+    }
 }
 
 // Keys in the order README.md and the manual page list them.
@@ -220,7 +235,7 @@ bool run_music_button(Reader& r, const char* name)
 {
     if (std::strncmp(name, "music0", 6) != 0 || name[6] < '1' || name[6] > '8' || name[7]) return false;
     const char* file = skin_music_file(name[6] - '0');
-    if (file && *file) nav_open(r, file, 1);
+    if (file && *file) open_target(r, file);
     return true;
 }
 
@@ -258,7 +273,9 @@ void command_go_back(Reader& r)
 {
     if (scroll_runs(r) || transition_runs(r)) return;
     view_reset_focus(r.view);
-    nav_back(r);
+    Failure failure;
+    nav_back(r, &failure);
+    reader_end_on(failure);
 }
 
 // Without covers the reader quits at once; with them the back cover blends in and dissolves

@@ -14,6 +14,7 @@
 #include "app/startup_trace.h"
 #include "base/document.h"
 #include "base/exit_path.h"
+#include "base/failure.h"
 #include "base/log.h"
 #include "base/memory.h"
 #include "base/stop_request.h"
@@ -385,20 +386,24 @@ void enable_custom_cursor()
 // The skin's start music; an empty name does nothing.
 void play_start_music(ReaderCore& r)
 {
-    if (settings().music > 0) nav_open(r, display_current()->startMusic, 1);
+    if (settings().music > 0) nav_open(r, display_current()->startMusic, NavMode::Push);
 }
 
 // "info.bml" brings its fonts and pictures into the sprite list for the whole run.
 void load_info_page(ReaderCore& r)
 {
     r.info = doc_load("info.bml");
-    page_open(r.info, PageLayout::HalfWidth);
+    Failure failure;
+    page_open(r.info, PageLayout::HalfWidth, &failure);
+    reader_end_on(failure);
 }
 
 // The first page.
 void open_first_page(ReaderCore& r)
 {
-    nav_open(r, "index.bml", 1);
+    Failure failure;
+    nav_open(r, "index.bml", NavMode::Push, &failure);
+    reader_end_on(failure);
 }
 
 void free_covers_pictures()
@@ -579,6 +584,11 @@ int startup_close(Reader& r, int exitStatus)
     return shut_down(r, exitStatus);
 }
 
+void reader_end_on(const Failure& failure)
+{
+    if (failure) fatal_error(display_current(), "%s", failure.message.c_str());
+}
+
 int reader_reload(Reader& r)
 {
     const char* reason = nullptr;
@@ -596,7 +606,9 @@ int reader_reload(Reader& r)
     doc_free(r.info);
     r.info = nullptr;
     load_info_page(r);
-    nav_reload_shown(r);
+    Failure failure;
+    nav_reload_shown(r, &failure);
+    reader_end_on(failure);
     view_flash_notice(r.view, (std::string(diskName) + " reloaded").c_str());
     log_write("[%s] virtual disk '%s' reloaded\n", log_time_stamp(), diskName);
     return 1;

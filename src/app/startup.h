@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 
+struct Failure;
 struct Reader;
 
 constexpr const char* kVersionText = "DWirlo 0.2.38 win32 (15.09.2002)";
@@ -25,6 +26,10 @@ int startup_open(Reader& reader, const char* commandTail, int* status);
 // The end of a run that reached the main loop: frees the documents, saves the history and runs
 // the exit path; gives exitStatus back.
 int startup_close(Reader& reader, int exitStatus);
+// A page that failed to open (a missing picture, a font without glyphs...) ends the run here,
+// at its top, with the log line, message box and status such a failure always ended it with.
+// Nothing when failure holds none.
+void reader_end_on(const Failure& failure);
 // F5: opens wirlo.res again and checks it. A valid archive takes the place of the one loaded,
 // every document (info.bml too) and every picture of the pages is dropped and the page shown
 // comes back at the same position and column layout; the skin, its fonts, the covers and the

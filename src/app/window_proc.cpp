@@ -6,7 +6,9 @@
 #include "app/commands.h"
 #include "app/frame.h"
 #include "app/reader.h"
+#include "app/startup.h"
 #include "base/document.h"
+#include "base/failure.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "navigation/moves.h"
@@ -54,7 +56,9 @@ void follow_hovered_link(Reader& r)
     if (view.hoveredLink == -1 || !view.document) return;
     if (view.hoveredLink >= view.document->linkCount) return;
     view.scrollFramesLeft = 0;
-    nav_open(r, view.document->links[view.hoveredLink].target, 1);
+    Failure failure;
+    nav_open(r, view.document->links[view.hoveredLink].target, NavMode::Push, &failure);
+    reader_end_on(failure);
 }
 
 std::int64_t key_down(Reader& r, Key key, bool repeat)

@@ -19,6 +19,7 @@ struct LogFile {
     FILE* file = nullptr;
     char line[1024] = {};
     char time[9] = {};
+    bool lineOpen = false;  // the last text written did not end a line
 };
 
 LogFile logFile;
@@ -56,9 +57,16 @@ void log_write(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(logFile.line, sizeof logFile.line, format, args);
     va_end(args);
-    std::fwrite(logFile.line, 1, std::strlen(logFile.line), logFile.file);
+    const std::size_t length = std::strlen(logFile.line);
+    std::fwrite(logFile.line, 1, length, logFile.file);
+    if (length > 0) logFile.lineOpen = logFile.line[length - 1] != '\n';
     // The log exists to explain a run that died: what was written must not wait in a buffer.
     std::fflush(logFile.file);
+}
+
+void log_end_line()
+{
+    if (logFile.file && logFile.lineOpen) log_write("\n");
 }
 
 const char* log_time_stamp()
@@ -77,6 +85,7 @@ void log_close()
     std::fflush(logFile.file);
     std::fclose(logFile.file);
     logFile.file = nullptr;
+    logFile.lineOpen = false;
 }
 
 int log_is_open()

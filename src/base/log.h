@@ -11,6 +11,9 @@ int log_open(const char* path);
 // Adds no time stamp and no line end. Each call reaches the file at once, so a crash or a
 // kill keeps every line written before it.
 void log_write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Ends the line last written when it was left open (its text did not end with "\n"), so that
+// a caller going on after a failure leaves no line for the next one to run into.
+void log_end_line();
 // The current local time "HH:MM:SS" in the shared time buffer, overwritten by the next call.
 const char* log_time_stamp();
 // Flushes and closes the log and takes it off the exit path; safe when it was never opened.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/document.h"
+#include "base/failure.h"
 #include "base/text.h"
 #include "display/display.h"
 #include "documents/block_tags.h"
@@ -547,7 +548,7 @@ void layout_reset()
     state = LayoutState{};
 }
 
-int doc_layout(Document* doc, int width)
+int doc_layout(Document* doc, int width, Failure* failure)
 {
     if (!doc) return 0;
     doc->lineCount = doc->documentHeight = 0;
@@ -561,7 +562,8 @@ int doc_layout(Document* doc, int width)
     // Not recorded with the Document: the default white font outlives every page.
     Display* d = display_current();
     state.currentFont = sprite_find_colored(d, kLayoutDefaultFont, 0xFFFFFF);
-    if (!state.currentFont) state.currentFont = font_add(d, kLayoutDefaultFont, kLayoutDefaultFont, 0xFFFFFF);
+    if (!state.currentFont) state.currentFont = font_add(d, kLayoutDefaultFont, kLayoutDefaultFont, 0xFFFFFF, failure);
+    if (!state.currentFont && failure && *failure) return 0;
 
     bool dotsFailed = false;
     for (Item* item = doc->firstItem; item; item = item->next) {
@@ -680,31 +682,32 @@ int doc_paginate(Document* doc)
     return 1;
 }
 
-int doc_lay_out_columns(Document* doc, int width, int tryTwoColumns)
+int doc_lay_out_columns(Document* doc, int width, int tryTwoColumns, Failure* failure)
 {
     if (!doc) return 0;
     doc_reset_layout(doc);
     if (tryTwoColumns) {
         // A pagination that fails leaves no columns to show: one column then, as after a failed layout.
-        if (doc_layout(doc, width >> 1) == 1 && !doc->stay && doc_paginate(doc) == 1) {
+        if (doc_layout(doc, width >> 1, failure) == 1 && !doc->stay && doc_paginate(doc) == 1) {
             doc->twoColumns = true;
             return 1;
         }
+        if (failure && *failure) return 0;
         doc_reset_layout(doc);
     }
-    doc_layout(doc, width);
+    doc_layout(doc, width, failure);
     doc->twoColumns = false;
     return 0;
 }
 
-int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns)
+int doc_lay_out_view(Document* doc, int x, int y, int width, int height, int tryTwoColumns, Failure* failure)
 {
     if (!doc) return 0;
     doc_set_view(doc, 0, 0, x, y, width, height);
-    doc_prepare(doc);
+    if (!doc_prepare(doc, failure) && failure && *failure) return 0;
     // A page that cannot go into columns is not laid out at half width at all: that attempt
     // would only leave its traces (dots measured for the half width) in the one-column page.
-    return doc_lay_out_columns(doc, width, tryTwoColumns && doc->twoColumnsPossible);
+    return doc_lay_out_columns(doc, width, tryTwoColumns && doc->twoColumnsPossible, failure);
 }
 
 int doc_insert_filler(Document* doc, Item* after, char character, int count, Sprite* font, Sprite* visitedFont)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/document.h"
+#include "base/failure.h"
 #include "base/text.h"
 #include "display/display.h"
 #include "display/pixels.h"
@@ -20,22 +21,24 @@ namespace {
 
 constexpr int kPictureLevel = 257;
 
-// What preparing carries from item to item: the colours in force and whether a link is open.
+// What preparing carries from item to item: the colours in force, whether a link is open and
+// where a font or picture that cannot be had is told (null: the run ends there).
 struct PrepareCursor {
     bool openLink;
     std::uint32_t textColor;
     std::uint32_t linkColor;
     std::uint32_t visitedColor;
+    Failure* failure;
 };
 
 // The font of file in colour, found or built; built ones go with the Document.
-Sprite* font_in_color(Document* doc, const char* file, std::int32_t color)
+Sprite* font_in_color(Document* doc, const char* file, std::int32_t color, Failure* failure)
 {
     Display* d = display_current();
     Sprite* f = sprite_find_colored(d, file, color);
     if (!f) {
-        f = font_add(d, file, file, color);
-        doc_add_sprite(doc, f);
+        f = font_add(d, file, file, color, failure);
+        if (f) doc_add_sprite(doc, f);
     }
     return f;
 }
@@ -43,15 +46,15 @@ Sprite* font_in_color(Document* doc, const char* file, std::int32_t color)
 void prepare_text(Document* doc, const PrepareCursor& c, Item* item, std::int32_t color)
 {
     Sprite* font = layout_current_font();
-    if (!font) font = font_in_color(doc, kLayoutDefaultFont, color);
-    else if (font->color != color) font = font_in_color(doc, font->name, color);
+    if (!font) font = font_in_color(doc, kLayoutDefaultFont, color, c.failure);
+    else if (font->color != color) font = font_in_color(doc, font->name, color, c.failure);
     layout_select_font(font);
     item->font = font;
     // Only a run read inside a LINK has a link part, and only there is a link open.
     if (ItemLinkPart* link = item_link_part(item)) {
         link->visitedFont = nullptr;
         if (c.openLink && settings().history == 1 && font)
-            link->visitedFont = font_in_color(doc, font->name, static_cast<std::int32_t>(c.visitedColor));
+            link->visitedFont = font_in_color(doc, font->name, static_cast<std::int32_t>(c.visitedColor), c.failure);
     }
     item->width = text_width(font, item->text);
     item->height = font ? font->height : 0;
@@ -59,14 +62,14 @@ void prepare_text(Document* doc, const PrepareCursor& c, Item* item, std::int32_
     item->align = kItemAlignLeft;
 }
 
-void prepare_font(Document* doc, Item* item, std::int32_t color)
+void prepare_font(Document* doc, Item* item, std::int32_t color, Failure* failure)
 {
     for (Attribute* a = item_attributes(item); a; a = a->next) {
         if (!attribute_named(a, "NAME") || !a->value) continue;
         Sprite* f = sprite_find_colored(display_current(), a->value, color);
         if (!f && std::strstr(a->value, ".bmp")) {
-            f = font_add(display_current(), a->value, a->value, color);
-            doc_add_sprite(doc, f);
+            f = font_add(display_current(), a->value, a->value, color, failure);
+            if (f) doc_add_sprite(doc, f);
         }
         // A font that cannot be had leaves none: the next run falls back to the default font.
         layout_select_font(f);
@@ -74,7 +77,7 @@ void prepare_font(Document* doc, Item* item, std::int32_t color)
     }
 }
 
-void prepare_picture(Document* doc, Item* item)
+void prepare_picture(Document* doc, Item* item, Failure* failure)
 {
     Display* d = display_current();
     bool fromAnimation = item->tag == TAG_ANIM;
@@ -114,9 +117,9 @@ void prepare_picture(Document* doc, Item* item)
         if (fromAnimation)
             p = sprite_add_animation(
                 d, name, name,
-                AnimationOptions{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay});
-        else p = sprite_add_bitmap(d, name, name, PictureOptions{.keyed = keyed, .level = kPictureLevel});
-        doc_add_sprite(doc, p);
+                AnimationOptions{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay}, failure);
+        else p = sprite_add_bitmap(d, name, name, PictureOptions{.keyed = keyed, .level = kPictureLevel}, failure);
+        if (p) doc_add_sprite(doc, p);
     }
     tag->picture = p;
     if (!p) return;
@@ -128,7 +131,7 @@ void prepare_picture(Document* doc, Item* item)
 
 }  // namespace
 
-int doc_prepare(Document* doc)
+int doc_prepare(Document* doc, Failure* failure)
 {
     if (!doc) return 0;
     doc->twoColumns = false;
@@ -137,8 +140,11 @@ int doc_prepare(Document* doc)
     c.textColor = static_cast<std::uint32_t>(parse_color("#ffffff"));
     c.linkColor = static_cast<std::uint32_t>(parse_color("#8f8f8f"));
     c.visitedColor = static_cast<std::uint32_t>(parse_color("#5f5f5f"));
+    c.failure = failure;
     layout_select_font(nullptr);
     for (Item* item = doc->firstItem; item; item = item->next) {
+        // What failed ends the preparing: the page cannot be shown.
+        if (failure && *failure) return 0;
         std::int32_t color = static_cast<std::int32_t>(c.openLink ? c.linkColor : c.textColor);
         item->align = kItemAlignInline;
         if (item->kind == kItemText) {
@@ -148,11 +154,11 @@ int doc_prepare(Document* doc)
         if (item->kind != kItemTag) continue;
         switch (item->tag) {
         case TAG_FONT:
-            prepare_font(doc, item, color);
+            prepare_font(doc, item, color, failure);
             break;
         case TAG_IMG:
         case TAG_ANIM:
-            prepare_picture(doc, item);
+            prepare_picture(doc, item, failure);
             break;
         case TAG_COLOR:
             for (Attribute* a = item_attributes(item); a; a = a->next) {
@@ -186,5 +192,5 @@ int doc_prepare(Document* doc)
             break;
         }
     }
-    return 1;
+    return failure && *failure ? 0 : 1;
 }

@@ -134,7 +134,9 @@ ImageLoad load_image_checked(const char* name)
 
 Image* load_image(const char* name)
 {
-    return load_image_checked(name).image;
+    Image* image = load_image_checked(name).image;
+    if (!image) log_end_line();
+    return image;
 }
 
 Image* make_empty_image(const char*, int width, int height)

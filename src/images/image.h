@@ -48,12 +48,14 @@ struct ImageLoad {
 
 // Logs "[time] loading bitmap 'name' " and decodes the file: names containing ".jpg" as JPEG,
 // every other as an uncompressed 24-bit BMP. On success the log line ends with "WxH\n"; on a
-// failure it is left unterminated and the result says why. A BMP whose pixel data ends within
+// failure the result says why and the line is left open for the caller: the fatal line that
+// ends the reader begins with the line's end, and a caller that goes on ends it (log_end_line). A BMP whose pixel data ends within
 // its last row keeps zeros (black) there; one whose data does not reach its last row is
 // refused, as is a sequential JPEG whose data ends before its last row (load_jpeg), and any
 // picture image_size_allowed refuses or larger than libjpeg's memory limit.
 ImageLoad load_image_checked(const char* name);
-// load_image_checked's picture alone, for callers that go on without it.
+// load_image_checked's picture alone, for callers that go on without it: a failure's log line
+// is ended.
 Image* load_image(const char* name);
 
 // The decoders' results: a failure with its reason; a size image_size_allowed refuses, as

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/document.h"
+#include "base/failure.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "documents/document_load.h"
@@ -120,19 +121,23 @@ void take_position(PageView& view, const NavEntry& entry)
     view.currentColumn = entry.columnOffset - s * vw > 0 ? 2 * s + 1 : 2 * s;
 }
 
-int open_document(ReaderCore& r, const std::string& name, const char* anchor, int mode)
+bool open_document(ReaderCore& r, const std::string& name, const char* anchor, NavMode mode, Failure* failure)
 {
     NavStack& stack = r.nav;
     PageView& view = r.view;
     TransitionState& transition = r.transition;
     const int pagefx = settings().pagefx;
 
-    if (mode == 1 && pagefx == 1) {
+    const bool push = mode == NavMode::Push;
+    if (push && pagefx == 1) {
         transition.transitionRunning = 0;
         transition_capture_old(transition, view);
     }
     stack.navReady = 0;
     view_reset_caches(view);
+    // A page that failed before goes now that another is opened (only a tool goes on after one).
+    doc_free(r.failedPage);
+    r.failedPage = nullptr;
 
     const char* loadedName = name.c_str();
     Document* doc = doc_load(loadedName);
@@ -144,7 +149,7 @@ int open_document(ReaderCore& r, const std::string& name, const char* anchor, in
     }
 
     NavEntry& left = stack.entries[stack.depth];
-    if (mode == 1 && left.document) {
+    if (push && left.document) {
         left.savedLink = view.selectedLink;
         left.savedColumn = view.selectedColumn;
         view.document = nullptr;
@@ -153,19 +158,27 @@ int open_document(ReaderCore& r, const std::string& name, const char* anchor, in
     }
     view.selectedColumn = 0;
     view.selectedLink = 0;
-    if (!doc) return 0;
+    if (!doc) return false;
 
     // Full stack: the top entry is replaced, so the first page ("menu") and all below stay reachable.
-    const int slot = mode == 1 && stack.depth >= kNavStackSize - 1 ? stack.depth : stack.depth + 1;
+    const int slot = push && stack.depth >= kNavStackSize - 1 ? stack.depth : stack.depth + 1;
     NavEntry& entry = stack.entries[slot];
     std::snprintf(entry.path, sizeof entry.path, "%s", loadedName);
     std::snprintf(stack.askedName[slot], sizeof stack.askedName[slot], "%s", name.c_str());
 
-    const bool tryTwoColumns = mode == 1 ? settings().format == 1 : entry.twoColumns == 1;
-    page_open(doc, tryTwoColumns ? PageLayout::TwoColumns : PageLayout::OneColumn);
+    const bool tryTwoColumns = push ? settings().format == 1 : entry.twoColumns == 1;
+    Failure failed;
+    page_open(doc, tryTwoColumns ? PageLayout::TwoColumns : PageLayout::OneColumn, failure ? &failed : nullptr);
+    if (failed) {
+        // Kept, not freed: freeing its pictures now would log their deletion before the line
+        // that ends the reader.
+        r.failedPage = doc;
+        failure->set(failed.message);
+        return false;
+    }
 
     entry.document = doc;
-    if (mode == 1) {
+    if (push) {
         if (!seek_anchor(entry, doc, anchor)) entry.scrollOffset = entry.columnOffset = 0;
         entry.twoColumns = doc->twoColumns;
         set_depth(r, slot);
@@ -183,44 +196,43 @@ int open_document(ReaderCore& r, const std::string& name, const char* anchor, in
     }
     view_update_link_ranges(view);
     stack.navReady = 1;
-    return 1;
+    return true;
 }
 
 }  // namespace
 
-int page_open(Document* doc, PageLayout layout)
+int page_open(Document* doc, PageLayout layout, Failure* failure)
 {
     const Display* d = display_current();
     if (!doc || !d) return 0;
     if (layout == PageLayout::HalfWidth) {
         doc_set_view(doc, 0, 0, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight);
-        doc_prepare(doc);
-        doc_layout(doc, d->viewportWidth >> 1);
+        if (doc_prepare(doc, failure)) doc_layout(doc, d->viewportWidth >> 1, failure);
         return 0;
     }
     return doc_lay_out_view(doc, d->viewportX, d->viewportY, d->viewportWidth, d->viewportHeight,
-                            layout == PageLayout::TwoColumns);
+                            layout == PageLayout::TwoColumns, failure);
 }
 
-int nav_open(ReaderCore& r, const char* target, int mode)
+bool nav_open(ReaderCore& r, const char* target, NavMode mode, Failure* failure)
 {
     NavStack& stack = r.nav;
     r.view.columnSettled = 0;
-    if (!target || !*target) return 0;
-    if (mode == 1) r.transition.transitionBack = 0;
+    if (!target || !*target) return false;
+    if (mode == NavMode::Push) r.transition.transitionBack = 0;
 
     if (std::strcmp(target, kNavExitTarget) == 0) {
         platform_post_quit(0);
-        return 1;
+        return true;
     }
     if (nav_is_external(target)) {
         // Only a target that is plainly an address goes out; the opener's own result is not
         // looked at, as the reader has nothing to do about it.
         if (platform_external_allowed(target)) platform_open_external(target);
         else log_refused_target(target);
-        return 1;
+        return true;
     }
-    if (contains_any(target, kModuleExtensions, std::size(kModuleExtensions))) return play_module(r, target);
+    if (contains_any(target, kModuleExtensions, std::size(kModuleExtensions))) return play_module(r, target) != 0;
 
     // A document, perhaps with a section. Copied: nav_back hands in the path of the very entry
     // that receives the name.
@@ -234,21 +246,20 @@ int nav_open(ReaderCore& r, const char* target, int mode)
         anchorText = hash;
         anchor = anchorText.c_str();
     }
-    if (mode != 0 && mode != 1) return 0;
-    if (mode == 0 && stack.depth + 1 >= kNavStackSize) return 0;
+    if (mode == NavMode::Reload && stack.depth + 1 >= kNavStackSize) return false;
 
     NavEntry& shown = stack.entries[stack.depth];
     // A bare "#section" names no document: it is a section of the page shown.
     if (name.empty()) {
-        if (!shown.document) return 0;
+        if (!shown.document) return false;
         name = shown.path;
     }
     if (shown.document && name == shown.path) {
         seek_anchor(shown, shown.document, anchor);
-        return 1;
+        return true;
     }
-    if (!display_current()) return 0;
-    return open_document(r, name, anchor, mode);
+    if (!display_current()) return false;
+    return open_document(r, name, anchor, mode, failure);
 }
 
 int nav_is_external(const char* target)
@@ -256,11 +267,11 @@ int nav_is_external(const char* target)
     return target && contains_any(target, kExternalSchemes, std::size(kExternalSchemes)) ? 1 : 0;
 }
 
-int nav_back(ReaderCore& r)
+bool nav_back(ReaderCore& r, Failure* failure)
 {
     NavStack& stack = r.nav;
-    if (stack.depth < 2) return 1;
-    if (!stack.navReady) return 0;
+    if (stack.depth < 2) return true;
+    if (!stack.navReady) return false;
     PageView& view = r.view;
     TransitionState& transition = r.transition;
     const int pagefx = settings().pagefx;
@@ -280,8 +291,9 @@ int nav_back(ReaderCore& r)
     NavEntry& entry = stack.entries[stack.depth];
     if (!entry.document) {
         set_depth(r, stack.depth - 1);
-        nav_open(r, entry.path, 0);
+        const bool opened = nav_open(r, entry.path, NavMode::Reload, failure);
         set_depth(r, stack.depth + 1);
+        if (!opened && failure && *failure) return false;
     }
     view.document = entry.document;
     view.selectedLink = entry.savedLink;
@@ -294,7 +306,7 @@ int nav_back(ReaderCore& r)
     }
     view_update_link_ranges(view);
     view_reset_focus(view);
-    return 1;
+    return true;
 }
 
 void nav_release_shown(ReaderCore& r)
@@ -314,24 +326,25 @@ void nav_release_shown(ReaderCore& r)
     view_reset_caches(view);
 }
 
-int nav_reload_shown(ReaderCore& r)
+bool nav_reload_shown(ReaderCore& r, Failure* failure)
 {
     NavEntry* entry = nav_current(r.nav);
-    if (!entry || !display_current()) return 0;
+    if (!entry || !display_current()) return false;
     PageView& view = r.view;
     const int depth = r.nav.depth;
     std::string name = r.nav.askedName[depth][0] ? r.nav.askedName[depth] : entry->path;
     // Loaded in place as going back does: positions and column layout as they were.
     set_depth(r, r.nav.depth - 1);
-    open_document(r, name, nullptr, 0);
+    const bool opened = open_document(r, name, nullptr, NavMode::Reload, failure);
     set_depth(r, depth);
+    if (!opened && failure && *failure) return false;
     view.document = entry->document;
     view.selectedLink = entry->savedLink;
     view.selectedColumn = entry->savedColumn;
     take_position(view, *entry);
     view_update_link_ranges(view);
     view_reset_focus(view);
-    return entry->document ? 1 : 0;
+    return entry->document != nullptr;
 }
 
 NavEntry* nav_current(NavStack& stack)
@@ -355,5 +368,7 @@ ReaderCore::~ReaderCore()
     }
     doc_free(info);
     info = nullptr;
+    doc_free(failedPage);
+    failedPage = nullptr;
     covers_free_pictures(covers);
 }

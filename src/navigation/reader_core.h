@@ -23,5 +23,6 @@ struct ReaderCore {
     PageView view;
     TransitionState transition;
     CoversState covers;
-    Document* info = nullptr;  // "info.bml", laid out once and kept for the run
+    Document* info = nullptr;        // "info.bml", laid out once and kept for the run
+    Document* failedPage = nullptr;  // the last page that failed to open (nav_open), not shown
 };

@@ -115,7 +115,8 @@ int handle(ReaderCore& reader, const DialogEvent& e)
         return 1;
     case kDialogRowActivated:
         if (const char* name = search_result_name(e.row)) {
-            nav_open(reader, name, 1);
+            // The dialog has no way up to the reader's top: a page that fails ends the run here.
+            nav_open(reader, name, NavMode::Push);
             close_dialog(1);
             return 1;
         }

@@ -107,8 +107,10 @@ int cut_glyphs(Sprite* s, const std::uint32_t* pixels, int width, int height, st
     return glyphs;
 }
 
-// Cuts the tinted picture into strips of whole glyphs no wider than the screen.
-void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, int height, const char* file)
+// Cuts the tinted picture into strips of whole glyphs no wider than the screen; false with the
+// reason through sprite_fail.
+bool cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, int height, const char* file,
+                Failure* failure)
 {
     int n = s->frameCount;
     int strip = 0, first = 0;
@@ -118,26 +120,39 @@ void cut_strips(Display* d, Sprite* s, const std::uint32_t* pixels, int width, i
         if (!last && s->frameX[g] + static_cast<std::int64_t>(s->frameWidth[g]) - left <= d->width) continue;
         if (!last) --g;
         // A glyph that fits no strip, or a 17th strip, has no place in the tables.
-        if (g < first || strip >= kSpriteMaxSurfaces) fatal_error(d, "Can't add font! [%s]", file ? file : "");
+        if (g < first || strip >= kSpriteMaxSurfaces) {
+            sprite_fail(d, failure, "Can't add font! [%s]", file ? file : "");
+            s->surfaceCount = std::max(s->surfaceCount, strip);
+            return false;
+        }
         for (int i = first; i <= g; ++i) {
             s->frameX[i] -= static_cast<std::int32_t>(left);
             s->frameSurface[i] = strip;
         }
         int stripWidth = std::max(1, s->frameX[g] + s->frameWidth[g]);
         std::uint32_t* part = crop_pixels(pixels, width, height, static_cast<int>(left), stripWidth);
-        if (!part) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
-        sprite_make_surface(d, part, stripWidth, height, true, &s->surfaces[strip], file);
+        if (!part) {
+            sprite_fail(d, failure, "Error while creating surface - [%s]", file ? file : "");
+            s->surfaceCount = std::max(s->surfaceCount, strip);
+            return false;
+        }
+        if (!sprite_make_surface(d, part, stripWidth, height, true, &s->surfaces[strip], file, failure)) {
+            s->surfaceCount = std::max(s->surfaceCount, strip);
+            return false;
+        }
         if (!last) left = s->frameX[g + 1];
         first = g + 1;
         ++strip;
     }
     s->surfaceCount = strip;
+    return true;
 }
 
-Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color)
+Sprite* add_proportional(Display* d, const char* file, const char* name, std::int32_t color, Failure* failure)
 {
     Sprite* s = nullptr;
-    Image* image = sprite_load_picture(d, file, &s);
+    Image* image = sprite_load_picture(d, file, &s, failure);
+    if (!image) return nullptr;
     int width = image->width, height = image->height;
     std::uint32_t* pixels = image->pixels;
     image->pixels = nullptr;
@@ -152,7 +167,8 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     int glyphs = cut_glyphs(s, pixels, width, height, kInk, &total);
     if (glyphs == 0) {
         mem_free(pixels);
-        fatal_error(d, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
+        sprite_fail(d, failure, "Trying to load empty bitmap [%s] as a font!", s->file ? s->file : "");
+        return sprite_set_aside(s);
     }
     s->frameCount = static_cast<std::int8_t>(glyphs);
     s->font.advance = std::max<std::int32_t>(static_cast<std::int32_t>(total / glyphs), kMinAdvance);
@@ -163,24 +179,31 @@ Sprite* add_proportional(Display* d, const char* file, const char* name, std::in
     s->visible = false;
 
     tint_pixels(pixels, static_cast<std::uint32_t>(map_color(d, color)), width * height);
+    bool made = true;
     if (width < d->width) {
-        sprite_make_surface(d, pixels, width, height, true, &s->surface, s->file);
+        made = sprite_make_surface(d, pixels, width, height, true, &s->surface, s->file, failure) != nullptr;
     } else {
-        cut_strips(d, s, pixels, width, height, s->file);
+        made = cut_strips(d, s, pixels, width, height, s->file, failure);
         mem_free(pixels);
     }
+    if (!made) return sprite_set_aside(s);
     s->color = color;
     return s;
 }
 
-Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color)
+Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t color, Failure* failure)
 {
     Sprite* s = sprite_load_strip(d, file,
                                   StripOptions{.frames = kCells,
                                                .keyed = true,
                                                .tint = true,
-                                               .tintColor = static_cast<std::uint32_t>(map_color(d, color))});
-    if (!s) fatal_error(d, "Can't add regular font! [%s]", file ? file : "");
+                                               .tintColor = static_cast<std::uint32_t>(map_color(d, color))},
+                                  failure);
+    if (!s) {
+        // A reason the strip gave is kept; this one names a strip that failed without one.
+        sprite_fail(d, failure, "Can't add regular font! [%s]", file ? file : "");
+        return nullptr;
+    }
     s->frameHeight[0] = kCellHeight;
     s->height = kCellHeight;
     s->font.advance = kCellWidth;
@@ -196,11 +219,11 @@ Sprite* add_regular(Display* d, const char* file, const char* name, std::int32_t
 
 }  // namespace
 
-Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color)
+Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Failure* failure)
 {
     if (!d) return nullptr;
-    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color);
-    return add_proportional(d, file, name, color);
+    if (file && std::strcmp(file, kRegularFontFile) == 0) return add_regular(d, file, name, color, failure);
+    return add_proportional(d, file, name, color, failure);
 }
 
 int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip)

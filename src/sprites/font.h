@@ -6,6 +6,7 @@
 #include "base/rect.h"
 
 struct Display;
+struct Failure;
 struct Sprite;
 
 constexpr std::uint8_t kFontNoGlyph = 255;  // character map entry of a byte without glyph
@@ -13,8 +14,9 @@ constexpr int kFontMaxGlyphs = 127;         // frameCount is signed 8-bit: furth
 constexpr int kTextMaxLength = 255;         // texts are drawn and measured up to this many bytes
 
 // The font sprite of file tinted to color ("dosfont.bmp": 256 cells of 8 x 16; any other file:
-// a proportional font cut at blank columns). Fatal on failure.
-Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color);
+// a proportional font cut at blank columns). A failure goes through sprite_fail: into *failure
+// with null returned (the new sprite set aside), or, without a Failure, the end of the run.
+Sprite* font_add(Display* d, const char* file, const char* name, std::int32_t color, Failure* failure = nullptr);
 // Draws text at (x, y) into the current target, clipped to clip (null: targetClip). 0 for a null
 // font or text, else 1; glyphs clipped away are skipped.
 int text_draw(Sprite* font, const char* text, int x, int y, Rect* clip);

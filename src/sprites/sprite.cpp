@@ -2,9 +2,11 @@
 #include "sprites/sprite.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "base/failure.h"
 #include "base/log.h"
 #include "base/memory.h"
 #include "device/display_device.h"
@@ -63,45 +65,75 @@ StripOptions strip_of(const PictureOptions& o, int frames, bool blend)
     return StripOptions{.x = o.x, .y = o.y, .frames = frames, .keyed = o.keyed, .blend = blend};
 }
 
-// A sprite's picture, or the end of the run with the loader's reason: "probably file not
-// found" for a missing one, "too large (WxH)" for a refused size, and so on.
-Image* load_picture_or_end(Display* d, const char* picture)
+// A sprite's picture, or null with the loader's reason: "probably file not found" for a
+// missing one, "too large (WxH)" for a refused size, and so on.
+Image* load_picture(Display* d, const char* picture, Failure* failure)
 {
     ImageLoad load = load_image_checked(picture);
     if (!load.image)
-        fatal_error(d, "Error while loading bitmap - [%s] - %s", picture ? picture : "", load.reason.c_str());
+        sprite_fail(d, failure, "Error while loading bitmap - [%s] - %s", picture ? picture : "", load.reason.c_str());
     return load.image;
 }
 
 }  // namespace
 
+Sprite* sprite_set_aside(Sprite* s)
+{
+    if (!s) return nullptr;
+    s->visible = false;
+    s->name[0] = '\0';
+    return nullptr;
+}
+
+void sprite_fail(Display* d, Failure* failure, const char* format, ...)
+{
+    char message[1000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (!failure) fatal_error(d, "%s", message);
+    failure->set(message);
+}
+
 DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
-                                   DeviceSurface** slot, const char* file)
+                                   DeviceSurface** slot, const char* file, Failure* failure)
 {
     device_release(*slot);
     *slot = nullptr;
     DeviceSurface* s = picture_to_surface(d, pixels, width, height, keyed);
-    if (!s) fatal_error(d, "Error while creating surface - [%s]", file ? file : "");
+    if (!s) {
+        sprite_fail(d, failure, "Error while creating surface - [%s]", file ? file : "");
+        return nullptr;
+    }
     *slot = s;
     return s;
 }
 
-Image* sprite_load_picture(Display* d, const char* file, Sprite** sprite)
+Image* sprite_load_picture(Display* d, const char* file, Sprite** sprite, Failure* failure)
 {
     Sprite* s = sprite_new(d);
-    if (!s) fatal_error(d, "Can't add new sprite! [%s] - probably not enought memory", file ? file : "");
-    Image* image = load_picture_or_end(d, file);
+    if (!s) {
+        sprite_fail(d, failure, "Can't add new sprite! [%s] - probably not enought memory", file ? file : "");
+        return nullptr;
+    }
+    Image* image = load_picture(d, file, failure);
+    if (!image) {
+        sprite_set_aside(s);
+        return nullptr;
+    }
     copy_text(s->file, kSpriteTextSize, file);
     s->name[0] = '\0';
     *sprite = s;
     return image;
 }
 
-Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options)
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Failure* failure)
 {
     if (!d) return nullptr;
     Sprite* s = nullptr;
-    Image* image = sprite_load_picture(d, file, &s);
+    Image* image = sprite_load_picture(d, file, &s, failure);
+    if (!image) return nullptr;
     int width = image->width, height = image->height;
     std::uint32_t* pixels = take_pixels(image);
 
@@ -118,7 +150,8 @@ Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& opti
         s->frameCount = kButtonFrames;
         s->width = width;
         s->height = kButtonFrames * half;
-        sprite_make_surface(d, ramp, width, s->height, s->keyed, &s->surface, s->file);
+        if (!sprite_make_surface(d, ramp, width, s->height, s->keyed, &s->surface, s->file, failure))
+            return sprite_set_aside(s);
         for (int i = 0; i < kButtonFrames; ++i) {
             s->frameX[i] = 0;
             s->frameY[i] = i * half;
@@ -131,7 +164,8 @@ Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& opti
     s->width = width;
     s->height = height;
     if (options.tint) tint_pixels(pixels, options.tintColor, width * height);
-    sprite_make_surface(d, pixels, width, height, s->keyed, &s->surface, s->file);
+    if (!sprite_make_surface(d, pixels, width, height, s->keyed, &s->surface, s->file, failure))
+        return sprite_set_aside(s);
     int band = n > 0 ? height / n : 0;
     for (int i = 0; i < n && i < kSpriteMaxFrames; ++i) {
         s->frameX[i] = 0;
@@ -191,15 +225,20 @@ void sprite_free_all(Display* d)
     d->spriteHead = d->spriteTail = nullptr;
 }
 
-Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options)
+Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
+                          Failure* failure)
 {
     if (!d) return nullptr;
     // An animation list names a still picture by its first frame.
     char first[kSpriteTextSize];
     copy_text(first, sizeof first, file);
     if (char* comma = std::strchr(first, ',')) *comma = '\0';
-    Sprite* s = sprite_load_strip(d, first, strip_of(options, 1, false));
-    if (!s) fatal_error(d, "Can't add sprite! [%s]", first);
+    Sprite* s = sprite_load_strip(d, first, strip_of(options, 1, false), failure);
+    if (!s) {
+        // A reason the strip gave is kept; this one names a strip that failed without one.
+        sprite_fail(d, failure, "Can't add sprite! [%s]", first);
+        return nullptr;
+    }
     finish(s, name, kSpriteBitmap, options.level, true);
     s->color = -1;
     return s;
@@ -223,17 +262,24 @@ Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, 
     return s;
 }
 
-Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options)
+Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options,
+                             Failure* failure)
 {
     if (!d) return nullptr;
     Sprite* s = sprite_new(d);
-    if (!s) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
+    if (!s) {
+        sprite_fail(d, failure, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
+        return nullptr;
+    }
     // The whole list is kept, however long: the pictures are read from it.
     std::size_t length = std::strlen(files ? files : "");
     if (length >= static_cast<std::size_t>(kSpriteTextSize)) {
         mem_free(s->file);
         s->file = static_cast<char*>(mem_alloc(length + 1));
-        if (!s->file) fatal_error(d, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
+        if (!s->file) {
+            sprite_fail(d, failure, "Can't add animation! [%s] - probably not enought memory", files ? files : "");
+            return sprite_set_aside(s);
+        }
     }
     copy_text(s->file, length + 1 > kSpriteTextSize ? length + 1 : kSpriteTextSize, files);
     s->name[0] = '\0';
@@ -247,11 +293,18 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
         char picture[kSpriteTextSize];
         std::snprintf(picture, sizeof picture, "%.*s",
                       static_cast<int>(std::min<std::size_t>(length, kSpriteTextSize - 1)), p);
-        Image* image = load_picture_or_end(d, picture);
-        s->width = image->width;
-        s->height = image->height;
-        std::uint32_t* pixels = take_pixels(image);
-        sprite_make_surface(d, pixels, s->width, s->height, s->keyed, &s->surfaces[count], picture);
+        Image* image = load_picture(d, picture, failure);
+        if (image) {
+            s->width = image->width;
+            s->height = image->height;
+        }
+        if (!image ||
+            !sprite_make_surface(d, take_pixels(image), s->width, s->height, s->keyed, &s->surfaces[count], picture,
+                                 failure)) {
+            // The surfaces made so far go with the sprite.
+            s->surfaceCount = count;
+            return sprite_set_aside(s);
+        }
         s->frameSurface[count] = count;
         s->frameX[count] = 0;
         s->frameY[count] = 0;

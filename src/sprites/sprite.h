@@ -5,6 +5,8 @@
 
 #include "base/rect.h"
 
+struct Failure;
+
 struct Display;
 struct DeviceSurface;
 struct Image;
@@ -128,16 +130,21 @@ struct StripOptions {
     std::uint32_t tintColor = 0;
 };
 
-// The add operations build a new sprite. Every failure ends the program through fatal_error
-// with the resource's name.
+// The add operations build a new sprite. A failure is the resource's name in the run's fatal
+// words ("Error while loading bitmap - [x] - reason", "Can't add sprite! [x]"...): given a
+// Failure, the add records it there and returns null (a half-built sprite is set aside, see
+// sprite_set_aside); without one it ends the run (fatal_error), as the skin and the screen's
+// own sprites, which the reader cannot run without, have it.
 // Kind 0: the first picture of a comma-separated list, one frame.
-Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options);
+Sprite* sprite_add_bitmap(Display* d, const char* file, const char* name, const PictureOptions& options,
+                          Failure* failure = nullptr);
 // Kind 1: normal look above, pressed look below, made into six frames fading one into the other.
 Sprite* sprite_add_button(Display* d, const char* file, const char* name, const PictureOptions& options);
 // Kind 5: two horizontal bands, the empty bar above the full bar.
 Sprite* sprite_add_progress_bar(Display* d, const char* file, const char* name, const PictureOptions& options);
 // Kind 9: one surface per picture of the comma-separated list (the first 16 are used).
-Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options);
+Sprite* sprite_add_animation(Display* d, const char* files, const char* name, const AnimationOptions& options,
+                             Failure* failure = nullptr);
 // Kind 8: a blank surface of width x height to draw into.
 Sprite* sprite_add_canvas(Display* d, const char* name, const CanvasOptions& options);
 // Kind 4: a named rectangle without surface.
@@ -145,16 +152,25 @@ Sprite* sprite_add_empty(Display* d, const char* name, int x, int y, int width, 
 // Kind 10: "from" is drawn as "to" wherever map_color is asked.
 Sprite* sprite_add_color(Display* d, const char* name, std::int32_t from, std::int32_t to);
 
-// A new sprite, which records file as its own, and its picture. Fatal when either cannot be had.
-Image* sprite_load_picture(Display* d, const char* file, Sprite** sprite);
+// Records the formatted message in *failure, or ends the run with it when failure is null.
+void sprite_fail(Display* d, Failure* failure, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// A new sprite that failed half-way stays in the list where it is, as it did when the failure
+// ended the run there, so that the list and the log of its deletion when the Display goes read
+// the same; hidden and nameless, no lookup by name finds it and the panel never draws it. Null,
+// for the failing caller to return.
+Sprite* sprite_set_aside(Sprite* s);
+// A new sprite, which records file as its own, and its picture. When either cannot be had: null
+// (the new sprite set aside), the reason through sprite_fail.
+Image* sprite_load_picture(Display* d, const char* file, Sprite** sprite, Failure* failure = nullptr);
 // The strip loader behind bitmaps, buttons, progress bars and regular fonts: a new sprite whose
-// picture is cut as options say. Null only when the fade frames cannot be made; other failures
-// are fatal.
-Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options);
-// Puts the picture (consumed) into a new surface in *slot, releasing the one it held. Fatal
-// "Error while creating surface - [file]".
+// picture is cut as options say. Null when the fade frames cannot be made (the caller names
+// that failure) or, through sprite_fail, when the picture or its surface cannot be had; a new
+// sprite that failed is set aside.
+Sprite* sprite_load_strip(Display* d, const char* file, const StripOptions& options, Failure* failure = nullptr);
+// Puts the picture (consumed) into a new surface in *slot, releasing the one it held. Null with
+// "Error while creating surface - [file]" through sprite_fail.
 DeviceSurface* sprite_make_surface(Display* d, std::uint32_t* pixels, int width, int height, bool keyed,
-                                   DeviceSurface** slot, const char* file);
+                                   DeviceSurface** slot, const char* file, Failure* failure = nullptr);
 
 // The first sprite named exactly name, or null (null name: null). Null d is fatal.
 Sprite* sprite_find(Display* d, const char* name);

@@ -8,6 +8,7 @@
 
 #include "base/document.h"
 #include "base/exit_path.h"
+#include "base/failure.h"
 #include "base/log.h"
 #include "display/display.h"
 #include "documents/document_load.h"
@@ -127,7 +128,26 @@ void ReaderSession::load_skin_and_page_buffers(int skin, bool loadInfo)
     if (!loadInfo) return;
     // Its fonts and pictures stay in the sprite list for the whole run, as in the reader.
     reader_->info = doc_load("info.bml");
-    page_open(reader_->info, PageLayout::HalfWidth);
+    Failure failure;
+    page_open(reader_->info, PageLayout::HalfWidth, &failure);
+    if (failure) fatal_error(d, "%s", failure.message.c_str());
+}
+
+bool ReaderSession::open_page(const char* name, Failure* failure)
+{
+    const bool opened = nav_open(*reader_, name, NavMode::Push, failure);
+    if (failure && *failure) log_end_line();
+    return opened && nav_current(reader_->nav) && nav_current(reader_->nav)->document;
+}
+
+void ReaderSession::start_over()
+{
+    // The pages go with their pictures; info.bml and its own stay for the run.
+    Document* info = reader_->info;
+    reader_->info = nullptr;
+    reader_.reset();
+    reader_ = std::make_unique<ReaderCore>();
+    reader_->info = info;
 }
 
 void ReaderSession::draw_page_frame()

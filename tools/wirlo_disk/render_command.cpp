@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/document.h"
+#include "base/failure.h"
 #include "commands.h"
 #include "display/display.h"
 #include "display/png_file.h"
@@ -13,6 +14,7 @@
 #include "navigation/reader_core.h"
 #include "reader_session.h"
 #include "settings/settings.h"
+#include "terminal_text.h"
 #include "vdisk/disk.h"
 
 const char* const kRenderUsage =
@@ -97,7 +99,13 @@ int cmd_render(int argc, char** argv)
     session.load_skin_and_page_buffers(skin);
     settings().format = twoColumns;
     ReaderCore& reader = session.reader();
-    nav_open(reader, page, 1);
+    Failure failure;
+    session.open_page(page, &failure);
+    if (failure) {
+        std::fprintf(stderr, "wirlo-disk render: %s: the reader stopped on it (%s)\n", terminal_text(page).c_str(),
+                     terminal_text(failure.message).c_str());
+        return 1;
+    }
     NavEntry* entry = nav_current(reader.nav);
     if (!entry || !entry->document) {
         std::fprintf(stderr, "wirlo-disk render: %s could not be opened\n", page);

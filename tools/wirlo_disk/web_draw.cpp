@@ -1,4 +1,4 @@
-// web_draw.cpp -- one document drawn frame by frame by the reader's code, in a child process
+// web_draw.cpp -- documents drawn frame by frame by the reader's code, here or on worker processes
 #include "web_draw.h"
 
 #include <fcntl.h>
@@ -12,12 +12,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "base/document.h"
+#include "base/failure.h"
 #include "base/stop_request.h"
 #include "display/display.h"
 #include "display/png_file.h"
@@ -31,16 +33,26 @@
 
 namespace {
 
-// A page the reader's code has not drawn by then is taken for hung.
-constexpr unsigned kChildSeconds = 120;
+// A page a worker has not drawn by then is taken for hung.
+constexpr unsigned kWorkerSeconds = 120;
 // The zlib level of the pictures. Level 9 made files 2% smaller than this one for three times
 // the deflate time, the largest part of an export's work.
 constexpr int kPngLevel = 8;
 // Words kept of a link's text.
 constexpr std::size_t kLinkTextMax = 300;
-// The child's exit statuses for a page past the budget.
-constexpr int kPastFrames = 5;
-constexpr int kPastBytes = 6;
+// A worker's exit status when it cannot read the archive.
+constexpr int kNoArchive = 7;
+
+// How the drawing of a document ended.
+enum class Drawn {
+    Whole,       // every frame written
+    NotOpened,   // the reader shows error.bml instead
+    Failed,      // a picture, font... of the page could not be had: the detail is the reader's reason
+    NotWritten,  // a picture could not be written: the detail says why
+    PastFrames,  // more frames than the budget
+    PastBytes,   // more bytes than the budget
+    Stopped,     // a stop request came in the middle
+};
 
 int budgetFrames = kWebMaxFrames;
 long long budgetBytes = std::numeric_limits<long long>::max();
@@ -178,9 +190,8 @@ bool write_frame_picture(int picturesFd, const std::string& file, const RgbPictu
     return true;
 }
 
-// Draws every frame of the page the reader now shows; 0 when drawn, 4 with *why when a picture
-// cannot be written, kPastFrames or kPastBytes when the page passes the budget.
-int draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut, std::string* why)
+// Draws every frame of the page the reader now shows.
+Drawn draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut, std::string* why)
 {
     const Display* d = display_current();
     NavEntry* entry = nav_current(session.reader().nav);
@@ -188,9 +199,10 @@ int draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut
     page.title = doc->title ? doc->title : "";
     page.twoColumns = entry->twoColumns;
     std::vector<std::int64_t> positions = frame_positions(doc, *entry, d, cut);
-    if (*cut) return kPastFrames;
+    if (*cut) return Drawn::PastFrames;
     long long bytes = 0;
     for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (stop_requested()) return Drawn::Stopped;
         WebFrame frame;
         if (entry->twoColumns) {
             frame.spread = static_cast<int>(positions[i]);
@@ -207,16 +219,16 @@ int draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* cut
         if (!write_frame_picture(picturesFd, frame.picture, still, &bytes, why) ||
             !web_draw_animations(session.reader().view, doc, titleScroll, still, picturesFd, page.stem,
                                  static_cast<int>(i), &frame.animations, why))
-            return 4;
+            return Drawn::NotWritten;
         // The animated pictures count toward the site's size as the stills do.
         for (const WebAnimation& a : frame.animations) count_bytes(picturesFd, a.file, &bytes);
-        if (bytes > budgetBytes) return kPastBytes;
+        if (bytes > budgetBytes) return Drawn::PastBytes;
         frame.links = visible_links(doc, *entry, d);
         page.frames.push_back(std::move(frame));
     }
     page.anchors = frame_anchors(doc, *entry, positions);
     export_article_text(page.name.c_str(), &page.text);
-    return 0;
+    return Drawn::Whole;
 }
 
 // ---- the child's report: one record a line, fields split by tabs ----
@@ -339,48 +351,149 @@ bool write_all(int fd, const std::string& bytes)
     return true;
 }
 
-// The child: opens the page as a link does and reports it; exit status 0 drawn, 3 shown as
-// error.bml instead, 4 a picture that could not be written (its reason the report).
-[[noreturn]] void draw_in_child(ReaderSession& session, int picturesFd, WebPage& page, int reportFd,
-                                const std::string& archive)
+// ---- one document, in this process ----
+
+struct DrawResult {
+    Drawn outcome = Drawn::Whole;
+    std::string detail;  // the reason of a failure, or the report of a page drawn whole
+};
+
+// Opens page as a link does, from a fresh reader, and draws it; its report when drawn whole.
+DrawResult draw_document(ReaderSession& session, int picturesFd, WebPage& page)
 {
-    alarm(kChildSeconds);
+    session.start_over();
+    Failure failure;
+    const bool shown = session.open_page(page.name.c_str(), &failure);
+    if (failure) return DrawResult{Drawn::Failed, failure.message};
+    NavEntry* entry = nav_current(session.reader().nav);
+    if (!shown || (std::strcmp(entry->path, kNavErrorDocument) == 0 && page.name != kNavErrorDocument))
+        return DrawResult{Drawn::NotOpened, ""};
+    bool cut = false;
+    std::string why;
+    Drawn outcome = draw_frames(session, picturesFd, page, &cut, &why);
+    if (outcome != Drawn::Whole) return DrawResult{outcome, why};
+    return DrawResult{Drawn::Whole, serialise(page, cut)};
+}
+
+// What the caller is told of a document; the page's frames are read back from the report.
+WebDrawPool::Done done_of(std::size_t index, const std::string& name, const std::string& stem, const DrawResult& result)
+{
+    WebDrawPool::Done done;
+    done.index = index;
+    done.page.name = name;
+    done.page.stem = stem;
+    switch (result.outcome) {
+    case Drawn::Whole:
+        if (!web_parse_report(result.detail, done.page)) {
+            done.page = WebPage{};
+            done.page.name = name;
+            done.page.stem = stem;
+            done.why = "drawing it gave an incomplete report";
+            return done;
+        }
+        done.page.drawn = true;
+        done.report = result.detail;
+        return done;
+    case Drawn::NotOpened:
+        done.why = "the reader cannot open it";
+        return done;
+    case Drawn::Failed:
+        done.why = "the reader stopped on it (" + result.detail + ")";
+        return done;
+    case Drawn::NotWritten:
+        done.why = "its pictures could not be written";
+        if (!result.detail.empty()) done.why += " (" + result.detail + ")";
+        return done;
+    case Drawn::PastFrames:
+        done.pastBudget = true;
+        done.why = "it has more than " + std::to_string(budgetFrames) + " screens (--max-frames)";
+        return done;
+    case Drawn::PastBytes:
+        done.pastBudget = true;
+        done.why = "its pictures take the site past its size limit (--max-size)";
+        return done;
+    case Drawn::Stopped:
+        done.why = "drawing it was stopped";
+        return done;
+    }
+    done.why = "drawing it failed";
+    return done;
+}
+
+// ---- the workers ----
+// A request is one line "frames\tbytes\tname\tstem" (name and stem escaped); the answer is
+// "outcome length\n" and length bytes of the result's detail.
+
+// Reads up to the next line end from fd into *line, keeping what follows in pending; false at
+// the end of the pipe.
+bool read_line(int fd, std::string& pending, std::string* line)
+{
+    char buffer[4096];
+    while (true) {
+        std::size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            *line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// A whole answer at the start of report: its result, taken off report. false while incomplete.
+bool take_answer(std::string& report, DrawResult* result)
+{
+    std::size_t end = report.find('\n');
+    if (end == std::string::npos) return false;
+    int outcome = 0;
+    std::size_t length = 0;
+    if (std::sscanf(report.c_str(), "%d %zu", &outcome, &length) != 2) return false;
+    if (report.size() - end - 1 < length) return false;
+    result->outcome = static_cast<Drawn>(outcome);
+    result->detail = report.substr(end + 1, length);
+    report.erase(0, end + 1 + length);
+    return true;
+}
+
+// A worker: draws the documents it is handed until its request pipe closes.
+[[noreturn]] void work(ReaderSession& session, int picturesFd, int requestFd, int reportFd, const std::string& archive)
+{
     // A stop of the run ends the drawing at once.
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
-    // Children drawing side by side each read the archive through a file of their own: a
+    // Workers drawing side by side each read the archive through a file of their own: a
     // shared one would share its position too.
-    if (!disk_reopen_checked(archive.c_str(), nullptr)) {
-        write_all(reportFd, "the archive cannot be read again");
-        _exit(4);
+    if (!disk_reopen_checked(archive.c_str(), nullptr)) _exit(kNoArchive);
+    std::string pending, line;
+    while (read_line(requestFd, pending, &line)) {
+        std::vector<std::string> f = split_tabs(line);
+        if (f.size() != 4) _exit(2);
+        web_draw_set_budget(std::atoi(f[0].c_str()), std::atoll(f[1].c_str()));
+        WebPage page;
+        page.name = unescape(f[2]);
+        page.stem = unescape(f[3]);
+        alarm(kWorkerSeconds);
+        DrawResult result = draw_document(session, picturesFd, page);
+        alarm(0);
+        std::string answer = std::to_string(static_cast<int>(result.outcome)) + " " +
+                             std::to_string(result.detail.size()) + "\n" + result.detail;
+        if (!write_all(reportFd, answer)) _exit(4);
     }
-    nav_open(session.reader(), page.name.c_str(), 1);
-    NavEntry* entry = nav_current(session.reader().nav);
-    if (!entry || !entry->document ||
-        (std::strcmp(entry->path, kNavErrorDocument) == 0 && page.name != kNavErrorDocument))
-        _exit(3);
-    bool cut = false;
-    std::string why;
-    int status = draw_frames(session, picturesFd, page, &cut, &why);
-    if (status == 4) write_all(reportFd, why);
-    if (status != 0) _exit(status);
-    _exit(write_all(reportFd, serialise(page, cut)) ? 0 : 4);
+    _exit(0);
 }
 
-std::string why_child_failed(int status)
+// Why a worker ended in the middle of a page.
+std::string why_worker_ended(int status)
 {
     if (WIFEXITED(status)) {
         switch (WEXITSTATUS(status)) {
         case 1:
             return "the reader stopped on it";
-        case 3:
-            return "the reader cannot open it";
-        case 4:
-            return "its pictures could not be written";
-        case kPastFrames:
-            return "it has more than " + std::to_string(budgetFrames) + " screens (--max-frames)";
-        case kPastBytes:
-            return "its pictures take the site past its size limit (--max-size)";
+        case kNoArchive:
+            return "the archive cannot be read again";
         default:
             return "drawing it failed";
         }
@@ -400,18 +513,32 @@ void web_draw_set_budget(int frames, long long bytes)
 
 WebDrawPool::~WebDrawPool()
 {
-    for (Job& job : jobs_) {
-        kill(job.pid, SIGKILL);
-        close(job.fd);
-        while (waitpid(job.pid, nullptr, 0) < 0 && errno == EINTR) {}
-    }
+    for (Worker& worker : processes_) end(worker);
+    if (pipeIgnored_) signal(SIGPIPE, previousPipe_);
 }
 
-bool WebDrawPool::start(std::size_t index, const WebPage& page, std::string* why)
+void WebDrawPool::end(Worker& worker)
 {
-    int channel[2];
-    if (pipe2(channel, O_CLOEXEC) != 0) {
+    if (worker.pid > 0) {
+        kill(worker.pid, SIGKILL);
+        while (waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    if (worker.requestFd >= 0) close(worker.requestFd);
+    if (worker.reportFd >= 0) close(worker.reportFd);
+    worker = Worker{};
+}
+
+bool WebDrawPool::spawn(Worker& worker, std::string* why)
+{
+    int requests[2], reports[2];
+    if (pipe2(requests, O_CLOEXEC) != 0) {
         *why = std::string("no pipe: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(reports, O_CLOEXEC) != 0) {
+        *why = std::string("no pipe: ") + std::strerror(errno);
+        close(requests[0]);
+        close(requests[1]);
         return false;
     }
     std::fflush(stdout);
@@ -419,81 +546,136 @@ bool WebDrawPool::start(std::size_t index, const WebPage& page, std::string* why
     pid_t child = fork();
     if (child < 0) {
         *why = std::string("no child process: ") + std::strerror(errno);
-        close(channel[0]);
-        close(channel[1]);
+        for (int fd : {requests[0], requests[1], reports[0], reports[1]}) close(fd);
         return false;
     }
     if (child == 0) {
-        close(channel[0]);
-        // The other children's pipes stay with the parent.
-        for (const Job& job : jobs_) close(job.fd);
-        WebPage mine = page;
-        draw_in_child(session_, picturesFd_, mine, channel[1], archive_);
+        close(requests[1]);
+        close(reports[0]);
+        // The other workers' pipes stay with the parent.
+        for (const Worker& other : processes_) {
+            if (other.requestFd >= 0) close(other.requestFd);
+            if (other.reportFd >= 0) close(other.reportFd);
+        }
+        work(session_, picturesFd_, requests[0], reports[1], archive_);
     }
-    close(channel[1]);
-    Job job;
-    job.pid = child;
-    job.fd = channel[0];
-    job.index = index;
-    job.name = page.name;
-    job.stem = page.stem;
-    jobs_.push_back(std::move(job));
+    close(requests[0]);
+    close(reports[1]);
+    worker.pid = child;
+    worker.requestFd = requests[1];
+    worker.reportFd = reports[0];
+    return true;
+}
+
+int WebDrawPool::running() const
+{
+    if (workers_ <= 1) return static_cast<int>(drawnHere_.size());
+    int busy = 0;
+    for (const Worker& worker : processes_) busy += worker.busy;
+    return busy;
+}
+
+bool WebDrawPool::start(std::size_t index, const WebPage& page, std::string* why)
+{
+    if (workers_ <= 1) {
+        WebPage mine = page;
+        drawnHere_.push_back(done_of(index, page.name, page.stem, draw_document(session_, picturesFd_, mine)));
+        return true;
+    }
+    if (processes_.empty()) processes_.resize(static_cast<std::size_t>(workers_));
+    if (!pipeIgnored_) {
+        previousPipe_ = signal(SIGPIPE, SIG_IGN);
+        pipeIgnored_ = true;
+    }
+    Worker* idle = nullptr;
+    for (Worker& worker : processes_)
+        if (!worker.busy) {
+            idle = &worker;
+            break;
+        }
+    if (!idle) {
+        *why = "no worker is free";
+        return false;
+    }
+    if (idle->pid <= 0 && !spawn(*idle, why)) return false;
+    const std::string request = std::to_string(budgetFrames) + "\t" + std::to_string(budgetBytes) + "\t" +
+                                escape(page.name) + "\t" + escape(page.stem) + "\n";
+    if (!write_all(idle->requestFd, request)) {
+        // A worker that ended between pages is made again.
+        end(*idle);
+        if (!spawn(*idle, why)) return false;
+        if (!write_all(idle->requestFd, request)) {
+            *why = std::string("the worker takes no page: ") + std::strerror(errno);
+            end(*idle);
+            return false;
+        }
+    }
+    idle->busy = true;
+    idle->index = index;
+    idle->name = page.name;
+    idle->stem = page.stem;
+    idle->report.clear();
     return true;
 }
 
 WebDrawPool::Done WebDrawPool::wait()
 {
-    std::vector<pollfd> ready(jobs_.size());
+    if (!drawnHere_.empty()) {
+        Done done = std::move(drawnHere_.front());
+        drawnHere_.erase(drawnHere_.begin());
+        return done;
+    }
+    std::vector<pollfd> ready;
+    std::vector<Worker*> polled;
     char buffer[65536];
     while (true) {
-        for (std::size_t i = 0; i < jobs_.size(); ++i) ready[i] = pollfd{jobs_[i].fd, POLLIN, 0};
+        ready.clear();
+        polled.clear();
+        for (Worker& worker : processes_)
+            if (worker.busy) {
+                ready.push_back(pollfd{worker.reportFd, POLLIN, 0});
+                polled.push_back(&worker);
+            }
         if (poll(ready.data(), ready.size(), 250) <= 0) {
-            // A stop request of the run ends the children at once.
+            // A stop request of the run ends the workers at once.
             if (stop_requested())
-                for (const Job& job : jobs_) kill(job.pid, SIGKILL);
+                for (Worker* worker : polled) kill(worker->pid, SIGKILL);
             continue;
         }
-        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+        for (std::size_t i = 0; i < polled.size(); ++i) {
             if (!ready[i].revents) continue;
-            ssize_t n = read(jobs_[i].fd, buffer, sizeof buffer);
+            Worker& worker = *polled[i];
+            ssize_t n = read(worker.reportFd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n > 0) {
-                jobs_[i].report.append(buffer, static_cast<std::size_t>(n));
-                continue;
+                worker.report.append(buffer, static_cast<std::size_t>(n));
+                DrawResult result;
+                if (!take_answer(worker.report, &result)) continue;
+                worker.busy = false;
+                return done_of(worker.index, worker.name, worker.stem, result);
             }
-            Job job = std::move(jobs_[i]);
-            jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
-            return finish(job);
+            return finish(worker);
         }
     }
 }
 
-WebDrawPool::Done WebDrawPool::finish(Job& job)
+// A worker that ended in the middle of a page: the page is not drawn, and the worker is made
+// again when a page needs it.
+WebDrawPool::Done WebDrawPool::finish(Worker& worker)
 {
-    close(job.fd);
+    const std::size_t index = worker.index;
+    const std::string name = worker.name, stem = worker.stem;
+    close(worker.reportFd);
+    worker.reportFd = -1;
     int status = 0;
-    while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {}
+    worker.pid = -1;
+    end(worker);
     Done done;
-    done.index = job.index;
-    done.page.name = job.name;
-    done.page.stem = job.stem;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        done.why = why_child_failed(status);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 4 && !job.report.empty()) done.why += " (" + job.report + ")";
-        done.pastBudget =
-            WIFEXITED(status) && (WEXITSTATUS(status) == kPastFrames || WEXITSTATUS(status) == kPastBytes);
-        return done;
-    }
-    bool cut = false;
-    if (!parse_report(job.report, done.page, &cut)) {
-        done.page = WebPage{};
-        done.page.name = job.name;
-        done.page.stem = job.stem;
-        done.why = "drawing it gave an incomplete report";
-        return done;
-    }
-    done.page.drawn = true;
-    done.report = std::move(job.report);
+    done.index = index;
+    done.page.name = name;
+    done.page.stem = stem;
+    done.why = why_worker_ended(status);
     return done;
 }
 

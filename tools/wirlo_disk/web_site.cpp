@@ -121,6 +121,7 @@ struct Site {
     std::vector<std::string> pageKeys;  // per page: the key of its drawing's inputs
     std::vector<bool> pageReused;       // per page: its pictures kept from an earlier export
     int reused = 0;
+    int workers = 1;  // processes drawing at once; one draws (and renders) in this process only
 };
 
 Site site;
@@ -431,22 +432,21 @@ int cores()
     return std::clamp(CPU_COUNT(&set), 1, kWebMaxJobs);
 }
 
-// Draws every page, the ones found on the way included, up to `workers` at once. Pages are
-// taken up in the order they were found, whichever child ends first, so the site, its file
+// Draws every page, the ones found on the way included, up to site.workers at once. Pages are
+// taken up in the order they were found, whichever worker ends first, so the site, its file
 // names and its reports are the same for any number of workers. false when the archive cannot
 // be read again after a page, a page passes the budget or a stop is requested.
 bool draw_pages(ReaderSession& session, const WebOptions& options)
 {
-    const int workers = options.jobs > 0 ? options.jobs : cores();
     Progress& progress = *site.progress;
     std::vector<std::optional<WebDrawPool::Done>> finished;
     std::size_t next = 0, taken = 0;
     bool ok = true;
     {
-        WebDrawPool pool(session, site.picturesFd, site.archive);
+        WebDrawPool pool(session, site.picturesFd, site.archive, site.workers);
         while (taken < site.pages.size() && !stop_requested()) {
             finished.resize(site.pages.size());
-            while (pool.running() < workers && next < site.pages.size()) {
+            while (pool.idle() && next < site.pages.size()) {
                 site.pageKeys.resize(site.pages.size());
                 site.pageReused.resize(site.pages.size());
                 site.pageKeys[next] = page_key(site.pages[next]);
@@ -609,7 +609,7 @@ void start_render(const std::string& entry, const std::string& bytes, SiteModule
         return;
     }
     int channel[2];
-    if (pipe2(channel, O_CLOEXEC) == 0) {
+    if (site.workers > 1 && pipe2(channel, O_CLOEXEC) == 0) {
         std::fflush(stdout);
         std::fflush(stderr);
         m.renderer = fork();
@@ -717,7 +717,12 @@ void finish_render(SiteModule& m)
 void settle_renders()
 {
     for (auto& [member, m] : site.modules) {
-        if (m.renderer <= 0) continue;
+        if (m.renderer <= 0) {
+            // Rendered here (one worker) and not taken up yet: written all the same.
+            if (m.pending && !m.kept && m.tune_.written && m.tune_.rendered)
+                site.written.emplace_back(&site.musicFd, m.rendered);
+            continue;
+        }
         std::string error;
         await_render(m, &error);
         if (m.tune_.written && m.tune_.rendered) site.written.emplace_back(&site.musicFd, m.rendered);
@@ -1006,6 +1011,7 @@ int web_export(const WebOptions& options)
 {
     site = Site{};
     site.owner = getpid();
+    site.workers = options.jobs > 0 ? options.jobs : cores();
     site.maxBytes = options.maxBytes;
     ReaderSession session(kCommand);
     if (!session.open_archive(options.archive)) return 1;
