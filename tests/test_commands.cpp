@@ -182,7 +182,7 @@ namespace {
 void open_article(ReaderHarness& reader)
 {
     reader.frames(2);
-    ASSERT_EQ(nav_open(reader.run(), "art_music.bml", 1), 1);
+    ASSERT_EQ(nav_open(reader.run(), "art_music.bml", NavMode::Push), 1);
     reader.frames(40);
     ASSERT_EQ(reader.run().nav.depth, 2);
 }
@@ -267,10 +267,10 @@ TEST(CommandsInTheReader, F2AndASilentTuneSayWhatHappened)
     EXPECT_EQ(view_notice(reader.run().view), nullptr) << "said for a few seconds";
 
     // The stored music is Silence here; without a device it is off for this run only.
-    EXPECT_EQ(nav_open(reader.run(), "nocturne.xm", 1), 0);
+    EXPECT_EQ(nav_open(reader.run(), "nocturne.xm", NavMode::Push), 0);
     EXPECT_STREQ(view_notice(reader.run().view), "music is off: choose a sound quality in the setup dialog");
     settings_music_off_for_run();
-    EXPECT_EQ(nav_open(reader.run(), "nocturne.xm", 1), 0);
+    EXPECT_EQ(nav_open(reader.run(), "nocturne.xm", NavMode::Push), 0);
     EXPECT_STREQ(view_notice(reader.run().view), kNoAudioNotice);
 }
 

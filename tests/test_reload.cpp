@@ -261,15 +261,18 @@ TEST(Reload, ANewArchiveIsReloadedByItselfWhereThePageWas)
     EXPECT_EQ(after->columnOffset, before.columnOffset);
     EXPECT_EQ(reader.run().nav.depth, 2);
     EXPECT_EQ(reader.run().view.selectedLink, selected);
-    EXPECT_EQ(view_notice(reader.run().view), nullptr);
+    EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res reloaded");
     std::string log = log_of(reader);
     EXPECT_NE(log.find("] 'wirlo.res' was replaced: reloading it as F5 does\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] virtual disk 'wirlo.res' reloaded\n"), std::string::npos) << log;
 
     const Document* shown = reader.run().view.document;
     repack(reader, members, true);
-    ASSERT_TRUE(within_a_second(reader, [&] { return view_notice(reader.run().view) != nullptr; }));
-    EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res not reloaded: CRC-32 trailer does not match");
+    const std::string refused = "wirlo.res not reloaded: CRC-32 trailer does not match";
+    ASSERT_TRUE(within_a_second(reader, [&] {
+        const char* notice = view_notice(reader.run().view);
+        return notice && notice == refused;
+    }));
     EXPECT_EQ(reader.run().view.document, shown);
     EXPECT_TRUE(shown_text_has(reader, "Ahoy,"));
 
@@ -279,7 +282,7 @@ TEST(Reload, ANewArchiveIsReloadedByItselfWhereThePageWas)
     std::filesystem::copy_file(reader.folder() + "/next.res", reader.folder() + "/wirlo.res",
                                std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(within_a_second(reader, [&] { return shown_text_has(reader, "Howdy,"); }));
-    EXPECT_EQ(view_notice(reader.run().view), nullptr);
+    EXPECT_STREQ(view_notice(reader.run().view), "wirlo.res reloaded");
     EXPECT_EQ(nav_current(reader.run().nav)->columnOffset, before.columnOffset);
 
     // Other files of the folder (the maker's sources, the reader's own log) reload nothing.

@@ -46,7 +46,7 @@ RgbPicture shown_frame(const Reader& r)
     if (!d || !d->backBuffer) return RgbPicture{};
     void* pixels = nullptr;
     std::int32_t pitch = 0;
-    if (device_lock(d->backBuffer, &pixels, &pitch) != DD_OK) return RgbPicture{};
+    if (!device_lock(d->backBuffer, &pixels, &pitch)) return RgbPicture{};
     RgbPicture picture = surface_to_rgb(d, d->backBuffer);
     device_unlock(d->backBuffer);
     int scale = r.options.screenshotScale >= 0 ? r.options.screenshotScale : settings().screenshotScale;

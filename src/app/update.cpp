@@ -101,6 +101,8 @@ void add_view(TurnKey& k, const PageView& v)
     k.bytes(v.notice.text, std::strlen(v.notice.text));
     k.add(v.notice.width);
     k.add(v.notice.scroll);
+    k.add(v.notice.frontFrames);
+    k.add(v.notice.lasting);
     k.add(v.mouseX);
     k.add(v.mouseY);
     k.add(v.pageDrag);
@@ -119,6 +121,8 @@ void add_input(TurnKey& k, const InputState& in)
     k.add(in.dragStartScroll);
     k.add(in.dragStartColumnOffset);
     k.add(in.f1Armed);
+    k.add(in.keyRepeat);
+    k.add(in.shotArmed);
     k.add(in.windowActive);
 }
 
@@ -180,6 +184,8 @@ void add_sequences(TurnKey& k, const TransitionState& t, const CoversState& c)
 
 }  // namespace
 
+// Every field a turn reads or moves belongs here: one left out freezes whatever counts with it
+// once the page settles (a notice's time in front, a fade).
 std::uint64_t reader_turn_key(const Reader& r)
 {
     TurnKey k;
@@ -187,6 +193,7 @@ std::uint64_t reader_turn_key(const Reader& r)
     add_input(k, r.input);
     add_pointer(k, r.pointer);
     k.add(r.cursorAlpha);
+    k.add(r.fullScreenHinted);
     k.add(r.nav.depth);
     add_entry(k, nav_current(r.nav));
     add_sequences(k, r.transition, r.covers);
