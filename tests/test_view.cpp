@@ -93,7 +93,7 @@ protected:
         view.statusShown = 0;
         set_target(d, nullptr);
         display_clear_target(d);
-        int drawn = view_draw(reader.view);
+        int drawn = view_frame(reader.view);
         view.hoverHandled = 0;
         return drawn;
     }
