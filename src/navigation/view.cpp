@@ -280,8 +280,7 @@ void draw_two_columns(const PageView& view, Display* d, const NavEntry& entry, D
     // The animations still step as they are drawn, deep in the document's drawing.
     for (int k = 0; k < 4; ++k) doc_draw_column_animations(doc, 2 * s + k, shifts[k]);
 
-    // The focus boxes still grow and fade as they are drawn.
-    focus_step();
+    focus_draw();
     if (buffers) blit_buffers(view, d, vx - r, vy, vx - r + vw, vy);
 }
 
@@ -301,8 +300,7 @@ void draw_one_column(const PageView& view, Display* d, Document* doc, int y)
     // The animations still step as they are drawn, deep in the document's drawing.
     doc_draw_fixed_and_animations(doc, y);
 
-    // The focus boxes still grow and fade as they are drawn.
-    focus_step();
+    focus_draw();
     if (buffers) blit_buffers(view, d, vx, vy - r, vx, vy - r + vh);
 }
 
@@ -389,6 +387,7 @@ int view_update(PageView& view)
         keep_keyboard_ranges(view);
         update_one_column(view, d, doc, entry->scrollOffset);
     }
+    focus_advance();
     const char* title = choose_title(view, d, doc);
     view.titleDrawn = !title ? TitleLine::None : title == view.notice.text ? TitleLine::Notice : TitleLine::Document;
     return 1;
