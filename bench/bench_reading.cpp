@@ -166,7 +166,7 @@ void BM_PageRefresh(benchmark::State& state)
     }
     for (auto _ : state) {
         view_reset_caches(run.reader().view);
-        view_draw(run.reader().view);
+        view_frame(run.reader().view);
     }
 }
 BENCHMARK(BM_PageRefresh)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

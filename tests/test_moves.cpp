@@ -163,7 +163,7 @@ protected:
         view.columnSettled = 0;
         view.scrollFramesLeft = 0;
         view.scrollHeld = 0;
-        ASSERT_EQ(view_draw(reader.view), 1);
+        ASSERT_EQ(view_frame(reader.view), 1);
     }
     // A key pressed, held for some frames of the frame driver, and released.
     void press(Key key, int heldFrames = 0)
@@ -247,7 +247,7 @@ protected:
     {
         frame_scroll_step(view, entry);
         view_focus_link(reader, view.selectedLink);
-        view_draw(reader.view);
+        view_frame(reader.view);
     }
 };
 

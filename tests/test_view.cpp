@@ -93,7 +93,7 @@ protected:
         view.statusShown = 0;
         set_target(d, nullptr);
         display_clear_target(d);
-        int drawn = view_draw(reader.view);
+        int drawn = view_frame(reader.view);
         view.hoverHandled = 0;
         return drawn;
     }
@@ -432,6 +432,46 @@ TEST_F(ViewTest, LongTitleRunsFromTheFirstFrameWithACopyBehind)
     EXPECT_EQ(e->document->titleScroll, 0);
     EXPECT_EQ(pixel(0, 0), 0u);
     EXPECT_NE(surface_pixel(snapshot->surface, 0, 0), 0u) << "the page went into the capture";
+}
+
+// The update moves the view; drawing it again and again only writes the same pixels; what ran
+// on moves after the frame is drawn.
+TEST_F(ViewTest, DrawingWritesOnlyPixels)
+{
+    NavEntry* e =
+        show("<TITLE NAME=aaaaaaaaaaaaaaa><LINK NAME=x.bml DESC=aaaaaaaaaaaaaaaaaaaa>bb</LINK><B>" + lines(3), 0);
+    Document* doc = e->document;
+    view.mouseMode = 1;
+    view.mouseX = kVx + 5;
+    view.mouseY = kVy + 5;
+    for (int i = 0; i < 101; ++i) frame();
+    ASSERT_EQ(view.statusScroll, 1);
+    view.statusShown = 0;
+    view.hoverHandled = 0;
+    ASSERT_EQ(view_update(view), 1);
+    ASSERT_EQ(view.hoveredLink, 0);
+    const int statusScroll = view.statusScroll, titleScroll = doc->titleScroll;
+    const std::int32_t fill = bar->bar.fill;
+    const FocusFrame box = focus_current();
+    const float plasma = focus_plasma_time();
+    std::vector<std::uint32_t> first;
+    for (int round = 0; round < 2; ++round) {
+        set_target(d, nullptr);
+        display_clear_target(d);
+        ASSERT_EQ(view_draw(view), 1);
+        std::vector<std::uint32_t> shown;
+        for (int y = 0; y < kVy + kVh; ++y)
+            for (int x = 0; x < kVx + kVw; ++x) shown.push_back(pixel(x, y));
+        if (round == 0) first = shown;
+        else EXPECT_EQ(shown, first) << "the same frame again";
+        EXPECT_EQ(view.statusScroll, statusScroll);
+        EXPECT_EQ(doc->titleScroll, titleScroll);
+        EXPECT_EQ(bar->bar.fill, fill);
+        EXPECT_EQ(focus_current().intensity, box.intensity);
+        EXPECT_EQ(focus_plasma_time(), plasma);
+    }
+    view_after_draw(view);
+    EXPECT_EQ(view.statusScroll, statusScroll + 1);
 }
 
 TEST_F(ViewTest, HoveredLinkBecomesTheSelection)

@@ -14,23 +14,29 @@
 
 namespace {
 
-void draw_cursor_sprite(Sprite* s, const InputState& input, int alpha)
+bool custom_cursor_on(const Reader& r)
 {
-    if (!s || alpha == 0) return;
-    if (alpha == 256) blit_frame(s, input.mouseX, input.mouseY, s->frame, nullptr);
-    else blit_frame_blended(s, input.mouseX, input.mouseY, s->frame, nullptr, alpha);
-    animation_step(s);
+    return settings().cursor == 1 && r.pointer.cursorFadeOn == 1;
 }
 
-// The custom cursor goes on top of everything; its hot spot is its top-left corner.
+Sprite* cursor_sprite(const Reader& r, Display* d)
+{
+    return sprite_find(d, r.view.hoveredLink == -1 ? "cursornormal" : "cursorlink");
+}
+
+// The custom cursor goes on top of everything; its hot spot is its top-left corner. Its fade
+// still steps as it is drawn: the covers switch it on and off while they draw.
 void draw_custom_cursor(Reader& r, Display* d)
 {
-    if (settings().cursor != 1 || r.pointer.cursorFadeOn != 1) return;
+    if (!custom_cursor_on(r)) return;
     r.cursorAlpha += r.pointer.cursorFadeStep;
     if (r.cursorAlpha < 0) r.cursorAlpha = 0;
     if (r.cursorAlpha > 256) r.cursorAlpha = 256;
-    const char* name = r.view.hoveredLink == -1 ? "cursornormal" : "cursorlink";
-    draw_cursor_sprite(sprite_find(d, name), r.input, r.cursorAlpha);
+    Sprite* s = cursor_sprite(r, d);
+    const int alpha = r.cursorAlpha;
+    if (!s || alpha == 0) return;
+    if (alpha == 256) blit_frame(s, r.input.mouseX, r.input.mouseY, s->frame, nullptr);
+    else blit_frame_blended(s, r.input.mouseX, r.input.mouseY, s->frame, nullptr, alpha);
 }
 
 }  // namespace
@@ -113,23 +119,35 @@ void draw_covers(Reader& r)
 }
 
 // The covers while they run; otherwise the panel, then the page-turn transition or the page
-// view. The page view switches the focus frame on again when a link is to be framed.
+// view as the update made it ready.
 void draw_content(Reader& r, Display* d)
 {
     if (covers_showing(r.covers)) {
         draw_covers(r);
         return;
     }
-    r.view.statusShown = 0;
-    focus_set_active(0);
     panel_draw(d);
+    // The transition still steps as it draws, and composes its pictures with whole page-view frames.
     if (r.transition.transitionRunning && settings().pagefx) {
         transition_frame(r.transition, r.view);
         return;
     }
+    view_draw(r.view);
+}
+
+// The page view's frame but its pixels, before the panel is drawn: the pointer, the keyboard's
+// link and then the view. The page view switches the focus frame on again when a link is to be
+// framed.
+void update_content(Reader& r)
+{
+    if (covers_showing(r.covers)) return;
+    r.view.statusShown = 0;
+    r.view.descriptionDrawn = 0;
+    focus_set_active(0);
+    if (r.transition.transitionRunning && settings().pagefx) return;
     hand_pointer_to_view(r);
     frame_keyboard_selection(r);
-    view_draw(r.view);
+    view_update(r.view);
 }
 
 }  // namespace
@@ -148,6 +166,7 @@ bool frame_advance(Reader& r)
         view.scrollFramesLeft = 0;
         return false;
     }
+    update_content(r);
     return true;
 }
 
@@ -162,9 +181,22 @@ void frame_draw(Reader& r)
     ++r.framesPresented;
 }
 
+void frame_after_draw(Reader& r)
+{
+    Display* d = display_current();
+    if (!d) return;
+    view_after_draw(r.view);
+    // The cursor drawn moves on to its next picture.
+    if (custom_cursor_on(r) && r.cursorAlpha != 0)
+        if (Sprite* s = cursor_sprite(r, d)) animation_step(s);
+}
+
 int draw_frame(Reader& r)
 {
     if (!display_current()) return 0;
-    if (frame_advance(r)) frame_draw(r);
+    if (frame_advance(r)) {
+        frame_draw(r);
+        frame_after_draw(r);
+    }
     return 1;
 }

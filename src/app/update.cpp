@@ -237,7 +237,9 @@ bool reader_update(Reader& r)
 
 void reader_draw(Reader& r)
 {
-    if (r.drawDue) frame_draw(r);
+    if (!r.drawDue) return;
+    frame_draw(r);
+    frame_after_draw(r);
 }
 
 void reader_after_turn(Reader& r)

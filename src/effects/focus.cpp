@@ -30,6 +30,13 @@ constexpr float kPlasmaTick = 0.5f;
 constexpr int kPlasmaWidth = 640;
 constexpr int kPlasmaHeight = 480;
 
+// How a box is drawn this frame, and the plasma clock it is drawn at.
+enum class BoxLook { None, Fill, Style };
+struct BoxDrawing {
+    BoxLook look;
+    float plasmaAt;
+};
+
 struct FocusState {
     FocusFrame current;
     FocusFrame fading;
@@ -37,6 +44,7 @@ struct FocusState {
     float plasmaTime;             // the plasma clock; never reset while the program runs
     const Image* pageBackground;  // what the plasma blends the link background over
     int testCpuMHz;               // 0: the Display's own figure
+    BoxDrawing drawn[2];          // the current and the fading box as the last advance left them
 };
 
 // Process-wide: the boxes belong to the screen below the page view, and the plasma clock and
@@ -109,14 +117,11 @@ void draw_outline(Display* d, const FocusFrame& f)
     device_line(back, left, bottom, left, top, white);
 }
 
-// The clock ticks on every call, whether or not anything can be drawn.
-void draw_plasma(Display* d, const FocusFrame& f)
+void draw_plasma(Display* d, const FocusFrame& f, double t)
 {
-    double t = focus.plasmaTime;
     auto offsetXf = static_cast<float>(320.0 + 320.0 * std::sin(6.28 * t / 256.0) * std::cos(3.14 * t / 256.0));
     auto offsetYf = static_cast<float>(240.0 + 240.0 * std::cos(6.28 * t / 256.0) * std::cos(12.56 * t / 256.0) *
                                                    std::sin(2.14 * t / 256.0));
-    focus.plasmaTime += kPlasmaTick;
     std::int32_t offsetX = to_int(offsetXf), offsetY = to_int(offsetYf);
 
     std::int64_t w = static_cast<std::int64_t>(f.rect.right) - f.rect.left;
@@ -135,13 +140,23 @@ void draw_plasma(Display* d, const FocusFrame& f)
                               f.intensity);
 }
 
-void draw_style(Display* d, const FocusFrame& f)
+// A box drawn by its style takes the plasma clock's time and ticks it (when its style is the
+// plasma), whether or not anything can be drawn.
+BoxDrawing look(BoxLook how, const FocusFrame& f)
 {
-    if (f.style != 0) draw_outline(d, f);
-    else draw_plasma(d, f);
+    BoxDrawing b{how, focus.plasmaTime};
+    if (how == BoxLook::Style && f.style == 0) focus.plasmaTime += kPlasmaTick;
+    return b;
 }
 
-void step_current(Display* d)
+void draw_box(Display* d, const FocusFrame& f, const BoxDrawing& b)
+{
+    if (b.look == BoxLook::Fill) draw_fill(d, f);
+    else if (b.look == BoxLook::Style && f.style != 0) draw_outline(d, f);
+    else if (b.look == BoxLook::Style) draw_plasma(d, f, b.plasmaAt);
+}
+
+BoxDrawing step_current(const Display* d)
 {
     FocusFrame& f = focus.current;
     if (focus.active) {
@@ -157,23 +172,22 @@ void step_current(Display* d)
         f.intensity -= kIntensityFade;
         if (f.intensity < 0) f.intensity = 0;
     }
-    if (f.intensity <= 0) return;
+    if (f.intensity <= 0) return BoxDrawing{BoxLook::None, 0.0f};
     f.rect = Rect{to_int(f.centreX - f.halfWidth), to_int(f.centreY - f.halfHeight), to_int(f.centreX + f.halfWidth),
                   to_int(f.centreY + f.halfHeight)};
     adjust_box(&f);
-    if (cpu_mhz(d) < kFillBelowMHz) draw_fill(d, f);
-    else draw_style(d, f);
+    return look(cpu_mhz(d) < kFillBelowMHz ? BoxLook::Fill : BoxLook::Style, f);
 }
 
 // The fading box keeps the shape it had when the selection moved on.
-void step_fading(Display* d)
+BoxDrawing step_fading(const Display* d)
 {
     FocusFrame& f = focus.fading;
     f.intensity -= kIntensityFade;
     if (f.intensity < 0) f.intensity = 0;
-    if (f.intensity <= 0) return;
+    if (f.intensity <= 0) return BoxDrawing{BoxLook::None, 0.0f};
     adjust_box(&f);
-    if (cpu_mhz(d) > kFadingAboveMHz) draw_style(d, f);
+    return look(cpu_mhz(d) > kFadingAboveMHz ? BoxLook::Style : BoxLook::None, f);
 }
 
 }  // namespace
@@ -222,11 +236,25 @@ void focus_reset()
     focus.fading.rect = Rect{0, 0, 0, 0};
 }
 
-void focus_step()
+void focus_advance()
+{
+    const Display* d = display_current();
+    focus.drawn[0] = step_current(d);
+    focus.drawn[1] = step_fading(d);
+}
+
+void focus_draw()
 {
     Display* d = display_current();
-    step_current(d);
-    step_fading(d);
+    if (!d) return;
+    draw_box(d, focus.current, focus.drawn[0]);
+    draw_box(d, focus.fading, focus.drawn[1]);
+}
+
+void focus_step()
+{
+    focus_advance();
+    focus_draw();
 }
 
 void focus_set_page_background(const Image* background)

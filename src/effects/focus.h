@@ -36,6 +36,10 @@ void focus_reset();
 // 200 MHz the current box as a grey fill, otherwise as outline or plasma by its style; the fading
 // box only above 300 MHz. Without a Display the boxes still advance and nothing is drawn.
 void focus_step();
+// focus_step in two: the boxes (and the plasma clock) advance one frame, then are drawn as the
+// advance left them.
+void focus_advance();
+void focus_draw();
 // The picture the plasma blends the link background over (the covers' backdrop, in the
 // screen's format, 640 x 480); not owned. Null (or no link background) draws no plasma, though
 // its clock still runs.

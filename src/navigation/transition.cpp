@@ -28,7 +28,7 @@ void capture_into(PageView& view, Display* d, Sprite* into)
     d->viewportY = 0;
     d->viewportRect = Rect{0, 0, d->viewportWidth, d->viewportHeight};
     view.captureTarget = into;
-    view_draw(view);
+    view_frame(view);
     d->viewportX = viewportX;
     d->viewportY = viewportY;
     d->viewportRect = viewportRect;

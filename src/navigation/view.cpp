@@ -56,22 +56,22 @@ void swap_buffers(PageView& view)
     std::swap(view.bufferA, view.bufferB);
     std::swap(view.twoColumnKey[0], view.twoColumnKey[1]);
     std::swap(view.oneColumnKey[0], view.oneColumnKey[1]);
+    std::swap(view.bufferStale[0], view.bufferStale[1]);
 }
 
 // Makes buffer the drawing target, empty, with the document's view at its origin.
-void begin_buffer(Display* d, Document* doc, Sprite* buffer, int vw, int vh)
+void begin_buffer(Display* d, Document* doc, Sprite* canvas, int vw, int vh)
 {
     doc_set_view(doc, 0, 0, 0, 0, vw, vh);
-    fill_black(buffer);
-    set_target(d, buffer);
+    fill_black(canvas);
+    set_target(d, canvas);
 }
 
-void set_reading_position(Display* d, std::int64_t shownEnd, std::int64_t total)
+// The panel is drawn before the page: the bar takes the position once the frame is drawn.
+void set_reading_position(PageView& view, std::int64_t shownEnd, std::int64_t total)
 {
-    Sprite* bar = sprite_find(d, kReadingBar);
-    if (!bar) return;
     std::int64_t v = total == 0 ? kBarFull : shownEnd * kBarFull / total;
-    bar->bar.fill = static_cast<std::int32_t>(v > kBarFull ? kBarFull : v < 0 ? 0 : v);
+    view.readingFill = static_cast<std::int32_t>(v > kBarFull ? kBarFull : v < 0 ? 0 : v);
 }
 
 Sprite* title_font(PageView& view, Display* d)
@@ -113,7 +113,8 @@ bool notice_in_front(const PageView& view)
     return view.notice.text[0] && view.notice.frontFrames > 0;
 }
 
-void draw_description(PageView& view, const char* text)
+// A description takes the title line: a new text is measured and rests before it runs.
+void choose_description(PageView& view, const char* text)
 {
     Display* d = display_current();
     if (!d || !text) return;
@@ -130,41 +131,44 @@ void draw_description(PageView& view, const char* text)
         view.statusScroll = 0;
         view.statusDelay = kStatusDelayFrames;
     }
-    // The title line belongs to the screen, never to a captured page.
-    if (!view.captureTarget) draw_running_text(d, font, text, view.statusWidth, view.statusScroll);
-    const Rect area = title_rect(d);
-    if (view.statusWidth > area.right - area.left && view.statusDelay == 0) {
-        std::int32_t scroll = view.statusScroll;
-        advance_marquee(scroll, view.statusWidth);
-        view.statusScroll = scroll;
+    view.descriptionDrawn = 1;
+}
+
+// The text the title line shows when no description does: the notice, else the title, measured
+// once; null when none is drawn.
+const char* choose_title(PageView& view, Display* d, Document* doc)
+{
+    if (view.captureTarget || view.statusShown) return nullptr;
+    Sprite* font = title_font(view, d);
+    if (view.notice.text[0]) {
+        if (!font) return nullptr;
+        if (view.notice.width < 0) view.notice.width = text_width(font, view.notice.text);
+        return view.notice.text;
     }
-    if (view.statusDelay > 0) --view.statusDelay;
-}
-
-// The notice runs in the title line like a title; true when there is one.
-bool draw_notice(PageView& view, Display* d)
-{
-    ViewNotice& notice = view.notice;
-    if (!notice.text[0]) return false;
-    Sprite* font = title_font(view, d);
-    if (!font) return true;
-    if (notice.width < 0) notice.width = text_width(font, notice.text);
-    draw_running_text(d, font, notice.text, notice.width, notice.scroll);
-    const Rect area = title_rect(d);
-    if (notice.width > area.right - area.left) advance_marquee(notice.scroll, notice.width);
-    if (notice.frontFrames > 0 && --notice.frontFrames == 0 && !notice.lasting) notice.text[0] = '\0';
-    return true;
-}
-
-void draw_title(PageView& view, Display* d, Document* doc)
-{
-    if (view.statusShown || draw_notice(view, d) || !doc->title) return;
-    Sprite* font = title_font(view, d);
-    if (!font) return;
+    if (!doc->title || !font) return nullptr;
     if (doc->titleWidth == 0) doc->titleWidth = text_width(font, doc->title);
-    draw_running_text(d, font, doc->title, doc->titleWidth, doc->titleScroll);
-    const Rect area = title_rect(d);
-    if (doc->titleWidth > area.right - area.left) advance_marquee(doc->titleScroll, doc->titleWidth);
+    return doc->title;
+}
+
+Sprite* drawn_title_font(const PageView& view, const Display* d)
+{
+    return view.titleFontDisplay == d ? view.titleFont : nullptr;
+}
+
+// The title line as the update chose it: a description, the notice or the title. The title
+// line belongs to the screen, never to a captured page.
+void draw_title_line(const PageView& view, const Display* d, const Document* doc)
+{
+    Sprite* font = drawn_title_font(view, d);
+    if (view.captureTarget || !font) return;
+    if (view.descriptionDrawn) {
+        draw_running_text(d, font, view.lastStatusText, view.statusWidth, view.statusScroll);
+        return;
+    }
+    if (view.titleDrawn == TitleLine::Notice)
+        draw_running_text(d, font, view.notice.text, view.notice.width, view.notice.scroll);
+    else if (view.titleDrawn == TitleLine::Document)
+        draw_running_text(d, font, doc->title, doc->titleWidth, doc->titleScroll);
 }
 
 void handle_hover(PageView& view, Document* doc, int link, const Rect& rect, int layout)
@@ -178,46 +182,28 @@ void handle_hover(PageView& view, Document* doc, int link, const Rect& rect, int
     view_show_description(view, 0, 0, link);
 }
 
-void blit_buffers(const PageView& view, Display* d, int ax, int ay, int bx, int by)
+// Which spread (two columns) or page (one column) each buffer is to hold from first on: the
+// buffers swap so that one keeps what it holds, and one given another is drawn again.
+void plan_buffers(PageView& view, Display* d, int first, int* keys, int* otherKeys)
 {
-    Rect clip = d->viewportRect;
-    blit_frame(view.bufferA, ax, ay, 0, &clip);
-    clip = d->viewportRect;
-    blit_frame(view.bufferB, bx, by, 0, &clip);
+    const bool buffers = find_buffers(view, d);
+    if (first + 1 == keys[0] || first == keys[1] || keys[1] < keys[0]) swap_buffers(view);
+    if (!buffers) return;
+    for (int k = 0; k < 2; ++k) {
+        if (keys[k] == first + k) continue;
+        keys[k] = first + k;
+        otherKeys[k] = -1;
+        view.bufferStale[k] = 1;
+    }
 }
 
-void draw_two_columns(PageView& view, Display* d, NavEntry& entry, Document* doc)
+void update_two_columns(PageView& view, Display* d, const NavEntry& entry, Document* doc)
 {
     const int vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
     const int half = vw >> 1;
     const int s = entry.columnOffset / vw;
     const int r = entry.columnOffset - s * vw;
-    const bool buffers = find_buffers(view, d);
-    int& kA = view.twoColumnKey[0];
-    int& kB = view.twoColumnKey[1];
-    if (s + 1 == kA || s == kB || kB < kA) swap_buffers(view);
-
-    display_set_color_keying(d, 0);
-    if (buffers && kA != s) {
-        begin_buffer(d, doc, view.bufferA, vw, vh);
-        kA = s;
-        view.oneColumnKey[0] = -1;
-        doc_draw_column(doc, 2 * s, 0);
-        doc_draw_column(doc, 2 * s + 1, half);
-    }
-    if (buffers && kB != s + 1) {
-        begin_buffer(d, doc, view.bufferB, vw, vh);
-        kB = s + 1;
-        view.oneColumnKey[1] = -1;
-        doc_draw_column(doc, 2 * s + 2, 0);
-        doc_draw_column(doc, 2 * s + 3, half);
-    }
-    set_target(d, view.captureTarget);
-    display_set_color_keying(d, 1);
-
-    doc_set_view(doc, 0, 0, vx, vy, vw, vh);
-    const int shifts[4] = {-r, half - r, vw - r, vw + half - r};
-    for (int k = 0; k < 4; ++k) doc_draw_column_animations(doc, 2 * s + k, shifts[k]);
+    plan_buffers(view, d, s, view.twoColumnKey, view.oneColumnKey);
 
     if (view.pageAligned) {
         // End and Home may move exactly one column a frame and never leave a boundary: the
@@ -244,40 +230,16 @@ void draw_two_columns(PageView& view, Display* d, NavEntry& entry, Document* doc
         }
         doc_set_view(doc, 0, 0, vx, vy, vw, vh);
     }
-
-    focus_step();
-    if (buffers) blit_buffers(view, d, vx - r, vy, vx - r + vw, vy);
 }
 
-void draw_one_column(PageView& view, Display* d, Document* doc, int y)
+void update_one_column(PageView& view, Display* d, Document* doc, int y)
 {
     const int vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
+    plan_buffers(view, d, y / vh, view.oneColumnKey, view.twoColumnKey);
     // statusShown is left as the frame set it: a description shown for the keyboard's selection
     // replaces the title here as it does in two columns, instead of being overdrawn by it.
-    const int p = y / vh;
-    const int r = y - p * vh;
-    const bool buffers = find_buffers(view, d);
-    int& kA = view.oneColumnKey[0];
-    int& kB = view.oneColumnKey[1];
-    if (p + 1 == kA || p == kB || kB < kA) swap_buffers(view);
-
-    if (buffers && kA != p) {
-        begin_buffer(d, doc, view.bufferA, vw, vh);
-        kA = p;
-        view.twoColumnKey[0] = -1;
-        doc_draw_scrolled(doc, p * vh);
-    }
-    if (buffers && kB != p + 1) {
-        begin_buffer(d, doc, view.bufferB, vw, vh);
-        kB = p + 1;
-        view.twoColumnKey[1] = -1;
-        doc_draw_scrolled(doc, (p + 1) * vh);
-    }
-    set_target(d, view.captureTarget);
-    doc_set_view(doc, 0, 0, vx, vy, vw, vh);
-    doc_draw_fixed_and_animations(doc, y);
-
     if (view.mouseMode == 1 && view.scrollFramesLeft == 0 && !view.hoverHandled) {
+        doc_set_view(doc, 0, 0, vx, vy, vw, vh);
         Rect rect{};
         view.hoveredLink = doc_link_at(doc, view.mouseX, view.mouseY, y, &rect);
         if (view.hoveredLink != -1) {
@@ -285,8 +247,70 @@ void draw_one_column(PageView& view, Display* d, Document* doc, int y)
             view.hoverHandled = 1;
         }
     }
+}
 
-    focus_step();
+bool buffers_found(const PageView& view, const Display* d)
+{
+    return view.bufferDisplay == d && view.bufferA && view.bufferB;
+}
+
+Sprite* buffer(const PageView& view, int k)
+{
+    return k == 0 ? view.bufferA : view.bufferB;
+}
+
+void blit_buffers(const PageView& view, Display* d, int ax, int ay, int bx, int by)
+{
+    Rect clip = d->viewportRect;
+    blit_frame(view.bufferA, ax, ay, 0, &clip);
+    clip = d->viewportRect;
+    blit_frame(view.bufferB, bx, by, 0, &clip);
+}
+
+void draw_two_columns(const PageView& view, Display* d, const NavEntry& entry, Document* doc)
+{
+    const int vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
+    const int half = vw >> 1;
+    const int s = entry.columnOffset / vw;
+    const int r = entry.columnOffset - s * vw;
+    const bool buffers = buffers_found(view, d);
+
+    display_set_color_keying(d, 0);
+    for (int k = 0; buffers && k < 2; ++k) {
+        if (!view.bufferStale[k]) continue;
+        begin_buffer(d, doc, buffer(view, k), vw, vh);
+        doc_draw_column(doc, 2 * view.twoColumnKey[k], 0);
+        doc_draw_column(doc, 2 * view.twoColumnKey[k] + 1, half);
+    }
+    set_target(d, view.captureTarget);
+    display_set_color_keying(d, 1);
+
+    doc_set_view(doc, 0, 0, vx, vy, vw, vh);
+    const int shifts[4] = {-r, half - r, vw - r, vw + half - r};
+    // The animations still step as they are drawn, deep in the document's drawing.
+    for (int k = 0; k < 4; ++k) doc_draw_column_animations(doc, 2 * s + k, shifts[k]);
+
+    focus_draw();
+    if (buffers) blit_buffers(view, d, vx - r, vy, vx - r + vw, vy);
+}
+
+void draw_one_column(const PageView& view, Display* d, Document* doc, int y)
+{
+    const int vx = d->viewportX, vy = d->viewportY, vw = d->viewportWidth, vh = d->viewportHeight;
+    const int r = y - y / vh * vh;
+    const bool buffers = buffers_found(view, d);
+
+    for (int k = 0; buffers && k < 2; ++k) {
+        if (!view.bufferStale[k]) continue;
+        begin_buffer(d, doc, buffer(view, k), vw, vh);
+        doc_draw_scrolled(doc, view.oneColumnKey[k] * vh);
+    }
+    set_target(d, view.captureTarget);
+    doc_set_view(doc, 0, 0, vx, vy, vw, vh);
+    // The animations still step as they are drawn, deep in the document's drawing.
+    doc_draw_fixed_and_animations(doc, y);
+
+    focus_draw();
     if (buffers) blit_buffers(view, d, vx, vy - r, vx, vy - r + vh);
 }
 
@@ -301,6 +325,13 @@ void keep_keyboard_ranges(PageView& view)
     if (view.mouseMode == 0 && !column_has_links(view, 0) && (resting || view.lineScroll))
         view_update_link_ranges(view);
     if (resting) view.lineScroll = 0;
+}
+
+// What view_settle settles: a document and a viewport to draw it in.
+bool drawable(const PageView& view, const Display* d)
+{
+    return view.entry && view.document && view.entry->document == view.document && d && d->viewportWidth >= 2 &&
+           d->viewportHeight >= 1;
 }
 
 }  // namespace
@@ -333,7 +364,7 @@ int view_settle(PageView& view)
             view.scrollFramesLeft = 0;
             view.pageAligned = 1;
         }
-        set_reading_position(d, std::int64_t{entry->columnOffset} + vw, std::int64_t{doc->columnCount} * half);
+        set_reading_position(view, std::int64_t{entry->columnOffset} + vw, std::int64_t{doc->columnCount} * half);
     } else {
         view.pageAligned = 1;
         if (doc->documentHeight > vh) {
@@ -348,25 +379,77 @@ int view_settle(PageView& view)
             view.scrollFramesLeft = 0;
             view.scrollHeld = 0;
         }
-        set_reading_position(d, std::int64_t{entry->scrollOffset} + vh, doc->documentHeight);
+        set_reading_position(view, std::int64_t{entry->scrollOffset} + vh, doc->documentHeight);
         view.currentColumn = entry->scrollOffset;
     }
     return 1;
 }
 
-int view_draw(PageView& view)
+int view_update(PageView& view)
 {
     if (!view_settle(view)) return 0;
     Display* d = display_current();
     NavEntry* entry = view.entry;
     Document* doc = view.document;
     if (entry->twoColumns == 1) {
-        draw_two_columns(view, d, *entry, doc);
+        update_two_columns(view, d, *entry, doc);
     } else {
         keep_keyboard_ranges(view);
-        draw_one_column(view, d, doc, entry->scrollOffset);
+        update_one_column(view, d, doc, entry->scrollOffset);
     }
-    if (!view.captureTarget) draw_title(view, d, doc);
+    focus_advance();
+    const char* title = choose_title(view, d, doc);
+    view.titleDrawn = !title ? TitleLine::None : title == view.notice.text ? TitleLine::Notice : TitleLine::Document;
+    return 1;
+}
+
+int view_draw(const PageView& view)
+{
+    Display* d = display_current();
+    if (!drawable(view, d)) return 0;
+    const NavEntry* entry = view.entry;
+    Document* doc = view.document;
+    if (entry->twoColumns == 1) draw_two_columns(view, d, *entry, doc);
+    else draw_one_column(view, d, doc, entry->scrollOffset);
+    draw_title_line(view, d, doc);
+    return 1;
+}
+
+void view_show_reading_position(PageView& view)
+{
+    if (view.readingFill < 0) return;
+    if (Sprite* bar = sprite_find(display_current(), kReadingBar)) bar->bar.fill = view.readingFill;
+    view.readingFill = -1;
+}
+
+void view_after_draw(PageView& view)
+{
+    view_show_reading_position(view);
+    view.bufferStale[0] = view.bufferStale[1] = 0;
+    const Display* d = display_current();
+    const int areaWidth = d ? d->titleRect[2] - d->titleRect[0] : 0;
+    if (view.descriptionDrawn && view.statusWidth > areaWidth && view.statusDelay == 0) {
+        std::int32_t scroll = view.statusScroll;
+        advance_marquee(scroll, view.statusWidth);
+        view.statusScroll = scroll;
+    }
+    if (view.descriptionDrawn && view.statusDelay > 0) --view.statusDelay;
+    view.descriptionDrawn = 0;
+    ViewNotice& notice = view.notice;
+    if (view.titleDrawn == TitleLine::Notice) {
+        if (notice.width > areaWidth) advance_marquee(notice.scroll, notice.width);
+        if (notice.frontFrames > 0 && --notice.frontFrames == 0 && !notice.lasting) notice.text[0] = '\0';
+    }
+    if (view.titleDrawn == TitleLine::Document && view.document && view.document->titleWidth > areaWidth)
+        advance_marquee(view.document->titleScroll, view.document->titleWidth);
+    view.titleDrawn = TitleLine::None;
+}
+
+int view_frame(PageView& view)
+{
+    if (!view_update(view)) return 0;
+    view_draw(view);
+    view_after_draw(view);
     return 1;
 }
 
@@ -403,7 +486,7 @@ void view_show_description(PageView& view, int, int, int link)
     const Document* doc = view.document;
     const char* text = nullptr;
     if (doc && link >= 0 && link < doc->linkCount && link < kDocMaxLinks) text = doc->links[link].description;
-    if (text) draw_description(view, text);
+    if (text) choose_description(view, text);
     else view.statusShown = 0;
 }
 

@@ -15,6 +15,9 @@ struct ViewNotice {
     bool lasting = true;  // stays once those frames are over, until replaced; else goes then
 };
 
+// What the title line shows when no link description does.
+enum class TitleLine { None, Notice, Document };
+
 // The page view's one record. Link indices are absolute except selectedLink in a two-column
 // document, which counts from firstLink[selectedColumn].
 struct PageView {
@@ -37,17 +40,21 @@ struct PageView {
     bool keyboardJump = false;   // a one-column page, End or Home move runs: no focus frame yet
     bool lineScroll = false;     // a one-column line move runs: the view takes empty ranges again
     int lastFocusedLink = -1;
-    int lastHoveredLink[2] = {-1, -1};     // per layout: [0] two columns, [1] one column
-    bool statusShown = false;              // a link description occupies the title line this frame
-    Sprite* bufferA = nullptr;             // the buffer that holds the spread or page shown first
-    Sprite* bufferB = nullptr;             // the one after it
-    int twoColumnKey[2] = {-1, -1};        // the spread bufferA / bufferB holds, -1 = nothing
-    int oneColumnKey[2] = {-1, -1};        // the page bufferA / bufferB holds, -1 = nothing
-    Display* bufferDisplay = nullptr;      // the Display the buffers were found in
-    Sprite* captureTarget = nullptr;       // where the buffers are composed; null = the back buffer
-    Sprite* titleFont = nullptr;           // made on first use, kept for the run
-    Display* titleFontDisplay = nullptr;   // the Display the title font belongs to
-    const char* lastStatusText = nullptr;  // compared by identity
+    int lastHoveredLink[2] = {-1, -1};       // per layout: [0] two columns, [1] one column
+    bool statusShown = false;                // a link description occupies the title line this frame
+    bool descriptionDrawn = false;           // the update chose a description to draw; it runs on after drawing
+    TitleLine titleDrawn = TitleLine::None;  // what else the title line draws this frame
+    bool bufferStale[2] = {};                // bufferA / bufferB is to be drawn again for its key
+    int readingFill = -1;                    // the bar's fill once the frame is drawn; -1 = none due
+    Sprite* bufferA = nullptr;               // the buffer that holds the spread or page shown first
+    Sprite* bufferB = nullptr;               // the one after it
+    int twoColumnKey[2] = {-1, -1};          // the spread bufferA / bufferB holds, -1 = nothing
+    int oneColumnKey[2] = {-1, -1};          // the page bufferA / bufferB holds, -1 = nothing
+    Display* bufferDisplay = nullptr;        // the Display the buffers were found in
+    Sprite* captureTarget = nullptr;         // where the buffers are composed; null = the back buffer
+    Sprite* titleFont = nullptr;             // made on first use, kept for the run
+    Display* titleFontDisplay = nullptr;     // the Display the title font belongs to
+    const char* lastStatusText = nullptr;    // compared by identity
     int statusWidth = 0;
     int statusScroll = 0;
     int statusDelay = 0;
@@ -63,12 +70,22 @@ constexpr int kMarqueeGap = 50;          // pixels between the copies of a runni
 constexpr int kNoticeFrontFrames = 240;  // a new notice is read first: about 4 s at 60 Hz
 
 // The entry's offsets within the document's bounds (a scroll stops at them), the column the
-// view rests on and the reading position on the panel's bar, for the position now; nothing
-// else moves. 0 when no document is shown.
+// view rests on and the reading position the panel's bar is to show (readingFill), for the
+// position now; nothing else moves. 0 when no document is shown.
 int view_settle(PageView& view);
-// Settles the view and draws the current entry's document into the viewport (buffers, animations, focus frame) and,
-// unless captureTarget is set, the title line. 0 when no document is shown.
-int view_draw(PageView& view);
+// Everything of a frame of the page view but its pixels: settles the view, plans the page
+// buffers, takes the link ranges, finds the hovered link (its focus box and description) and
+// chooses what the title line shows. 0 when no document is shown.
+int view_update(PageView& view);
+// Draws the frame view_update made ready into the viewport (buffers, animations, focus box)
+// and, unless captureTarget is set, the title line. 0 when no document is shown.
+int view_draw(const PageView& view);
+// After the frame is drawn: the running texts move on and the buffers count as drawn.
+void view_after_draw(PageView& view);
+// Puts the position the view settled on on the panel's bar (view_after_draw does so).
+void view_show_reading_position(PageView& view);
+// One whole frame of the page view: view_update, view_draw, view_after_draw.
+int view_frame(PageView& view);
 // Recomputes firstLink and lastLink for the current position; nothing without a document.
 void view_update_link_ranges(PageView& view);
 // The first and last link of a column of a two-column document as the view counts them: a

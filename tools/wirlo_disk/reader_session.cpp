@@ -160,9 +160,15 @@ void ReaderSession::draw_page_frame()
     focus_set_active(0);
     NavEntry* entry = nav_current(reader_->nav);
     session_restart_animations(entry ? entry->document : nullptr);
-    // The panel is drawn before the page, so the view is settled first to put the reading
-    // position of this page on the bar (the reader's frame shows the one before).
-    view_settle(view);
+    // The panel is drawn after the update, so the bar shows the reading position of this page
+    // (the reader's frame shows the one before).
+    view_update(view);
+    view_show_reading_position(view);
     panel_draw(display_);
     view_draw(view);
+}
+
+void ReaderSession::finish_page_frame()
+{
+    view_after_draw(reader_->view);
 }

@@ -48,6 +48,8 @@ public:
     // position of this very page on the panel, and the page's animations on their first
     // picture, so that every position of a page draws as a freshly opened one would.
     void draw_page_frame();
+    // The frame drawn is done with: the title line's marquee moves on, as after the reader's frame.
+    void finish_page_frame();
 
 private:
     Display* display_ = nullptr;

@@ -53,12 +53,10 @@ Box merged(const Box& a, const Box& b)
 }
 
 // The frame drawn again with animation s on picture k and the others on their first.
-RgbPicture pose(PageView& view, Document* doc, int titleScroll, Sprite* s, int k)
+RgbPicture pose(const PageView& view, Document* doc, Sprite* s, int k)
 {
     session_restart_animations(doc);
     s->frame = static_cast<std::int8_t>(k);
-    doc->titleScroll = titleScroll;
-    view.statusShown = 0;
     view_draw(view);
     const Display* d = display_current();
     return surface_to_rgb(d, d->backBuffer);
@@ -146,11 +144,10 @@ std::string description(const Sprite* s)
 
 }  // namespace
 
-bool web_draw_animations(PageView& view, Document* doc, int titleScroll, const RgbPicture& still, int picturesFd,
+bool web_draw_animations(const PageView& view, Document* doc, const RgbPicture& still, int picturesFd,
                          const std::string& stem, int frame, std::vector<WebAnimation>* out, std::string* why)
 {
     if (!doc) return true;
-    const int after = doc->titleScroll;
     bool ok = true;
     for (int i = 0; ok && i < doc->spriteCount && i < kDocMaxSprites; ++i) {
         Sprite* s = doc->sprites[i];
@@ -158,7 +155,7 @@ bool web_draw_animations(PageView& view, Document* doc, int titleScroll, const R
         std::vector<RgbPicture> pictures;
         Box box;
         for (int k = 0; k < s->surfaceCount; ++k) {
-            pictures.push_back(pose(view, doc, titleScroll, s, k));
+            pictures.push_back(pose(view, doc, s, k));
             box = merged(box, changed(still, pictures.back()));
         }
         if (box.empty()) continue;  // not in this frame
@@ -176,6 +173,5 @@ bool web_draw_animations(PageView& view, Document* doc, int titleScroll, const R
         }
     }
     session_restart_animations(doc);
-    doc->titleScroll = after;
     return ok;
 }

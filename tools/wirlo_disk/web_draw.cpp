@@ -212,14 +212,14 @@ Drawn draw_frames(ReaderSession& session, int picturesFd, WebPage& page, bool* c
             entry->scrollOffset = static_cast<int>(positions[i]);
         }
         view_update_link_ranges(session.reader().view);
-        const int titleScroll = doc->titleScroll;
         session.draw_page_frame();
         frame.picture = page.stem + "-" + std::to_string(i) + ".png";
         RgbPicture still = surface_to_rgb(d, d->backBuffer);
         if (!write_frame_picture(picturesFd, frame.picture, still, &bytes, why) ||
-            !web_draw_animations(session.reader().view, doc, titleScroll, still, picturesFd, page.stem,
-                                 static_cast<int>(i), &frame.animations, why))
+            !web_draw_animations(session.reader().view, doc, still, picturesFd, page.stem, static_cast<int>(i),
+                                 &frame.animations, why))
             return Drawn::NotWritten;
+        session.finish_page_frame();
         // The animated pictures count toward the site's size as the stills do.
         for (const WebAnimation& a : frame.animations) count_bytes(picturesFd, a.file, &bytes);
         if (bytes > budgetBytes) return Drawn::PastBytes;
