@@ -70,14 +70,9 @@ format: build-test
 tidy: configure-test
 	@scripts/check-format.sh $(BUILD) all
 
-# The plain tree's tests keep about one core of two busy (they wait on the X server and the
-# programs they start), so the sanitizer tree builds meanwhile, its output kept in a log that is
-# shown when the build fails.
 test: rules format
-	@mkdir -p $(ASAN); $(MAKE) build-asan >$(ASAN)/build.log 2>&1 & asan=$$!; \
-	 (cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)); plain=$$?; \
-	 if ! wait $$asan; then cat $(ASAN)/build.log; exit 1; fi; \
-	 exit $$plain
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	@$(MAKE) build-asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The inner loop: the unit and tool tests of the plain tree, without the X server ones.
