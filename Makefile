@@ -1,6 +1,6 @@
 # Wirlo: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
 PREFIX ?= /usr/local
-.PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules format fuzz bench deb clean
+.PHONY: all deps configure configure-test install build build-test build-asan magazine run test test-fast rules format tidy fuzz bench deb clean
 
 # cmake --build runs make again below this one: without this every step of it is framed by
 # "Entering directory" lines.
@@ -65,6 +65,10 @@ rules:
 # plain tree's compile_commands.json).
 format: build-test
 	@scripts/check-format.sh $(BUILD)
+
+# clang-tidy over every source of src/ and tools/, not only what the last commit changed.
+tidy: configure-test
+	@scripts/check-format.sh $(BUILD) all
 
 test: rules format
 	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
