@@ -160,15 +160,18 @@ TEST(ReaderArguments, HelpAndVersionPrintAndExitZero)
     std::string out;
     EXPECT_EQ(run_command(wirlo_binary() + " --help", &out), 0);
     // The usage names every option, as the README's synopsis does.
-    EXPECT_EQ(out.rfind("usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N|fit]\n"
-                        "             [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n",
-                        0),
-              0u)
+    EXPECT_EQ(
+        out.rfind(
+            "usage: wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N|fit]\n"
+            "             [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n",
+            0),
+        0u)
         << out;
     const std::string readme = read_text_file(std::string(WIRLO_SOURCE_DIR) + "/README.md");
-    EXPECT_NE(readme.find("    wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N|fit]\n"
-                          "          [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n"),
-              std::string::npos);
+    EXPECT_NE(
+        readme.find("    wirlo [DIR | FILE.res] [--run] [--first-run-setup] [--window | --fullscreen] [--scale N|fit]\n"
+                    "          [--screenshot-scale raw|shown] [--default-issue ISSUE] [--verbose] [-x]\n"),
+        std::string::npos);
     EXPECT_NE(out.find("--run"), std::string::npos) << out;
     EXPECT_EQ(run_command(wirlo_binary() + " -h", &out), 0);
     EXPECT_NE(out.find("--fullscreen"), std::string::npos) << out;

@@ -25,7 +25,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Option { Help, Version, Run, FirstRunSetup, Window, FullScreen, Scale, ScreenshotScale, DefaultIssue, Verbose };
+enum class Option {
+    Help,
+    Version,
+    Run,
+    FirstRunSetup,
+    Window,
+    FullScreen,
+    Scale,
+    ScreenshotScale,
+    DefaultIssue,
+    Verbose
+};
 
 struct OptionEntry {
     const char* name;

@@ -117,7 +117,8 @@ void prepare_picture(Document* doc, Item* item, Failure* failure)
         if (fromAnimation)
             p = sprite_add_animation(
                 d, name, name,
-                AnimationOptions{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay}, failure);
+                AnimationOptions{.keyed = keyed, .level = kPictureLevel, .loopMode = loopMode, .delay = delay},
+                failure);
         else p = sprite_add_bitmap(d, name, name, PictureOptions{.keyed = keyed, .level = kPictureLevel}, failure);
         if (p) doc_add_sprite(doc, p);
     }

@@ -298,9 +298,8 @@ Sprite* sprite_add_animation(Display* d, const char* files, const char* name, co
             s->width = image->width;
             s->height = image->height;
         }
-        if (!image ||
-            !sprite_make_surface(d, take_pixels(image), s->width, s->height, s->keyed, &s->surfaces[count], picture,
-                                 failure)) {
+        if (!image || !sprite_make_surface(d, take_pixels(image), s->width, s->height, s->keyed, &s->surfaces[count],
+                                           picture, failure)) {
             // The surfaces made so far go with the sprite.
             s->surfaceCount = count;
             return sprite_set_aside(s);
