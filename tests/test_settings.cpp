@@ -206,6 +206,8 @@ TEST_F(SettingsTest, MusicOffForOneRunKeepsTheStoredChoiceThroughSaves)
     settings_save();
     EXPECT_EQ(value("music"), "3");
     EXPECT_EQ(value("cursor"), "0");
+    // Starting over forgets the run's switch-off; the store goes with the old state.
+    settings_close(settings_store());
     settings_reset();
     EXPECT_EQ(settings_music_off_this_run(), 0);
 }
