@@ -131,10 +131,12 @@ void mem_populate(void* p, std::size_t size)
 #ifdef MADV_POPULATE_WRITE
     constexpr std::uintptr_t kPage = 4096;
     if (!p || size < 262144) return;
-    auto start = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(p) + size) & ~(kPage - 1);
+    // The whole pages inside the block, reached from p itself rather than from a number.
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t start = (address + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (address + size) & ~(kPage - 1);
     // Only a speed-up: a kernel without it (before Linux 5.14) answers EINVAL and nothing changes.
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    if (end > start) madvise(static_cast<char*>(p) + (start - address), end - start, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)size;
