@@ -26,12 +26,17 @@ struct TurnKey {
         h *= 1099511628211ull;
     }
     template <typename T>
-    void add(const T& v)
+    void add_one(const T& v)
     {
         static_assert(std::is_scalar_v<T> && sizeof(T) <= sizeof(std::uint64_t));
         std::uint64_t word = 0;
         std::memcpy(&word, &v, sizeof v);
         mix(word);
+    }
+    template <typename... T>
+    void add(const T&... v)
+    {
+        (add_one(v), ...);
     }
     void bytes(const char* p, std::size_t n)
     {
@@ -41,98 +46,40 @@ struct TurnKey {
 
 void add_rect(TurnKey& k, const Rect& r)
 {
-    k.add(r.left);
-    k.add(r.top);
-    k.add(r.right);
-    k.add(r.bottom);
+    k.add(r.left, r.top, r.right, r.bottom);
 }
 
 void add_focus_frame(TurnKey& k, const FocusFrame& f)
 {
     add_rect(k, f.bounds);
     add_rect(k, f.rect);
-    k.add(f.intensity);
-    k.add(f.style);
-    k.add(f.centreX);
-    k.add(f.centreY);
-    k.add(f.halfWidth);
-    k.add(f.halfHeight);
-    k.add(f.stepX);
-    k.add(f.stepY);
+    k.add(f.intensity, f.style, f.centreX, f.centreY, f.halfWidth, f.halfHeight, f.stepX, f.stepY);
 }
 
 void add_view(TurnKey& k, const PageView& v)
 {
-    k.add(v.entry);
-    k.add(v.document);
-    k.add(v.selectedLink);
-    k.add(v.selectedColumn);
+    k.add(v.entry, v.document, v.selectedLink, v.selectedColumn);
     for (int i = 0; i < 2; ++i) {
-        k.add(v.firstLink[i]);
-        k.add(v.lastLink[i]);
-        k.add(v.lastHoveredLink[i]);
-        k.add(v.twoColumnKey[i]);
-        k.add(v.oneColumnKey[i]);
+        k.add(v.firstLink[i], v.lastLink[i], v.lastHoveredLink[i], v.twoColumnKey[i], v.oneColumnKey[i]);
     }
-    k.add(v.currentColumn);
-    k.add(v.hoveredLink);
-    k.add(v.mouseMode);
-    k.add(v.hoverHandled);
-    k.add(v.scrollFramesLeft);
-    k.add(v.scrollStep);
-    k.add(v.scrollHeld);
-    k.add(v.scrollFree);
-    k.add(v.pageAligned);
-    k.add(v.columnSettled);
-    k.add(v.keyboardJump);
-    k.add(v.lineScroll);
-    k.add(v.lastFocusedLink);
-    k.add(v.statusShown);
-    k.add(v.bufferA);
-    k.add(v.bufferB);
-    k.add(v.bufferDisplay);
-    k.add(v.captureTarget);
-    k.add(v.titleFont);
-    k.add(v.titleFontDisplay);
-    k.add(v.lastStatusText);
-    k.add(v.statusWidth);
-    k.add(v.statusScroll);
-    k.add(v.statusDelay);
+    k.add(v.currentColumn, v.hoveredLink, v.mouseMode, v.hoverHandled, v.scrollFramesLeft, v.scrollStep, v.scrollHeld,
+          v.scrollFree, v.pageAligned, v.columnSettled, v.keyboardJump, v.lineScroll, v.lastFocusedLink, v.statusShown,
+          v.bufferA, v.bufferB, v.bufferDisplay, v.captureTarget, v.titleFont, v.titleFontDisplay, v.lastStatusText,
+          v.statusWidth, v.statusScroll, v.statusDelay);
     k.bytes(v.notice.text, std::strlen(v.notice.text));
-    k.add(v.notice.width);
-    k.add(v.notice.scroll);
-    k.add(v.notice.frontFrames);
-    k.add(v.notice.lasting);
-    k.add(v.mouseX);
-    k.add(v.mouseY);
-    k.add(v.pageDrag);
+    k.add(v.notice.width, v.notice.scroll, v.notice.frontFrames, v.notice.lasting, v.mouseX, v.mouseY, v.pageDrag);
+    k.add(v.descriptionDrawn, v.titleDrawn, v.bufferStale[0], v.bufferStale[1], v.readingFill);
 }
 
 void add_input(TurnKey& k, const InputState& in)
 {
-    k.add(in.mouseX);
-    k.add(in.mouseY);
-    k.add(in.dragDX);
-    k.add(in.dragDY);
-    k.add(in.pressedButton);
-    k.add(in.viewportDrag);
-    k.add(in.dragStartX);
-    k.add(in.dragStartY);
-    k.add(in.dragStartScroll);
-    k.add(in.dragStartColumnOffset);
-    k.add(in.f1Armed);
-    k.add(in.keyRepeat);
-    k.add(in.shotArmed);
-    k.add(in.windowActive);
+    k.add(in.mouseX, in.mouseY, in.dragDX, in.dragDY, in.pressedButton, in.viewportDrag, in.dragStartX, in.dragStartY,
+          in.dragStartScroll, in.dragStartColumnOffset, in.f1Armed, in.keyRepeat, in.shotArmed, in.windowActive);
 }
 
 void add_pointer(TurnKey& k, const PointerState& p)
 {
-    k.add(p.idleCounter);
-    k.add(p.pointerHidden);
-    k.add(p.cursorFadeStep);
-    k.add(p.cursorFadeOn);
-    k.add(p.dialogOpen);
+    k.add(p.idleCounter, p.pointerHidden, p.cursorFadeStep, p.cursorFadeOn, p.dialogOpen);
 }
 
 // What drawing moves in the sprites: animation pictures and steps, buttons, the reading bar.
@@ -141,16 +88,10 @@ void add_sprites(TurnKey& k, const Display* d)
     if (!d) return;
     k.add(d->target);
     for (const Sprite* s = d->spriteHead; s; s = s->next) {
-        k.add(s);
-        k.add(s->frame);
-        k.add(s->step);
-        k.add(s->pressed);
-        k.add(s->visible);
-        k.add(s->x);
-        k.add(s->y);
-        k.add(s->animation.loopMode);
-        k.add(s->animation.delay);
-        k.add(s->animation.steps);
+        k.add(s, s->frame, s->step, s->pressed, s->visible, s->x, s->y, s->animation.loopMode, s->animation.delay,
+              s->animation.steps);
+        // The reading bar takes the position after the frame that moved it: the next one shows it.
+        if (s->kind == kSpriteProgressBar) k.add(s->bar.fill);
     }
 }
 
@@ -158,28 +99,17 @@ void add_entry(TurnKey& k, const NavEntry* e)
 {
     k.add(e);
     if (!e) return;
-    k.add(e->document);
-    k.add(e->columnOffset);
-    k.add(e->scrollOffset);
-    k.add(e->twoColumns);
+    k.add(e->document, e->columnOffset, e->scrollOffset, e->twoColumns);
     if (const Document* doc = e->document) {
-        k.add(doc->titleWidth);
-        k.add(doc->titleScroll);
+        k.add(doc->titleWidth, doc->titleScroll);
     }
 }
 
 // The page turn and the covers end on a turn of their own: the next one shows the page.
 void add_sequences(TurnKey& k, const TransitionState& t, const CoversState& c)
 {
-    k.add(t.transitionRunning);
-    k.add(t.transitionBack);
-    k.add(t.transitionStep);
-    k.add(c.coversRunning);
-    k.add(c.coversStage);
-    k.add(c.coversProgress);
-    k.add(c.coversDissolve);
-    k.add(c.coverPicture);
-    k.add(c.backdrop);
+    k.add(t.transitionRunning, t.transitionBack, t.transitionStep, c.coversRunning, c.coversStage, c.coversProgress,
+          c.coversDissolve, c.coverPicture, c.backdrop);
 }
 
 }  // namespace
@@ -192,15 +122,12 @@ std::uint64_t reader_turn_key(const Reader& r)
     add_view(k, r.view);
     add_input(k, r.input);
     add_pointer(k, r.pointer);
-    k.add(r.cursorAlpha);
-    k.add(r.fullScreenHinted);
-    k.add(r.nav.depth);
+    k.add(r.cursorAlpha, r.fullScreenHinted, r.nav.depth);
     add_entry(k, nav_current(r.nav));
     add_sequences(k, r.transition, r.covers);
     add_focus_frame(k, focus_current());
     add_focus_frame(k, focus_fading());
-    k.add(focus_active());
-    k.add(focus_plasma_time());
+    k.add(focus_active(), focus_plasma_time());
     add_sprites(k, display_current());
     return k.h;
 }
